@@ -1,0 +1,203 @@
+// Criteria texts, predefined lists and the specification parser.
+#include "driver/common_types.h"
+
+#include <cstring>
+#include <iostream>
+
+std::vector<std::string> of_names;
+std::vector<std::string> attr_names;
+
+const char* to_string_af(AGGREGATE_FUNCTION f) {
+  static const char* const texts[] = {"COUNT", "SUM", "ALIGNED", "UNSAT_RECOMMENDS",
+                                      "NOT_UP_TO_DATE"};
+  return f <= NOT_UP_TO_DATE ? texts[f] : "ERROR";
+}
+
+const char* to_string_ps(PACKAGE_SET s) {
+  static const char* const texts[] = {"SOLUTION", "CHANGED", "NEW", "REMOVED", "UP", "DOWN"};
+  return s <= DOWN ? texts[s] : "ERROR";
+}
+
+std::string to_string(const Objective& o) {
+  std::string s = o.maximize ? "+" : "-";
+  s += to_string_af(o.function);
+  s += "(";
+  s += to_string_ps(o.set);
+  if (o.function == SUM) {
+    s += ", " + of_names[o.property];
+  } else if (o.function == ALIGNED) {
+    s += ", " + attr_names[o.attribute1] + ", " + attr_names[o.attribute2];
+  }
+  s += ")";
+  return s;
+}
+
+std::ostream& print(const std::vector<Objective>& criteria, std::ostream& out) {
+  const char* sep = "";
+  for (const Objective& o : criteria) {
+    out << sep << to_string(o);
+    sep = ",";
+  }
+  return out;
+}
+
+namespace {
+
+int64_t index_in(std::vector<std::string>& names, const std::string& name) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<int64_t>(i);
+  names.push_back(name);
+  return static_cast<int64_t>(names.size() - 1);
+}
+
+}  // namespace
+
+int64_t get_field_index(const std::string& name) { return index_in(of_names, name); }
+int64_t get_attrb_index(const std::string& name) { return index_in(attr_names, name); }
+
+namespace {
+
+// The rest of keyword after its first character must follow at pos; advances
+// past every matching character.
+bool match(const char* keyword_rest, const char* text, size_t& pos) {
+  for (; *keyword_rest != '\0'; ++keyword_rest, ++pos)
+    if (text[pos] != *keyword_rest) return false;
+  return true;
+}
+
+bool parse_aggregate_function(const char* text, size_t& pos, AGGREGATE_FUNCTION& out) {
+  switch (text[pos++]) {
+    case 'a': out = ALIGNED; return match("ligned", text, pos);
+    case 'c': out = COUNT; return match("ount", text, pos);
+    case 'n': out = NOT_UP_TO_DATE; return match("otuptodate", text, pos);
+    case 's': out = SUM; return match("um", text, pos);
+    case 'u': out = UNSAT_RECOMMENDS; return match("nsat_recommends", text, pos);
+    default: --pos; return false;
+  }
+}
+
+bool parse_package_set(const char* text, size_t& pos, PACKAGE_SET& out) {
+  switch (text[pos++]) {
+    case 'c': out = CHANGED; return match("hanged", text, pos);
+    case 'd': out = DOWN; return match("own", text, pos);
+    case 'n': out = NEW; return match("ew", text, pos);
+    case 'r': out = REMOVED; return match("emoved", text, pos);
+    case 's': out = SOLUTION; return match("olution", text, pos);
+    case 'u': out = UP; return match("p", text, pos);
+    default: --pos; return false;
+  }
+}
+
+// The characters from pos up to the delimiter or the end; pos is left there.
+std::string read_to(char delimiter, const char* text, size_t& pos) {
+  const size_t start = pos;
+  while (text[pos] != '\0' && text[pos] != delimiter) ++pos;
+  return std::string(text + start, pos - start);
+}
+
+bool report(const char* text, size_t pos) {
+  std::cerr << "parsing problem on:" << std::endl
+            << text << std::endl
+            << std::string(pos, ' ') << "^" << std::endl;
+  return false;
+}
+
+// One criterion starting with its sign; pos is left after its ")".
+bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o) {
+  if (text[pos] != '+' && text[pos] != '-') return false;
+  o.maximize = text[pos++] == '+';
+  if (!separated) return false;
+  if (!parse_aggregate_function(text, pos, o.function)) return false;
+  if (text[pos] != '(') return false;
+  ++pos;
+  if (!parse_package_set(text, pos, o.set)) return false;
+  if (o.function == SUM) {
+    const bool comma = text[pos] == ',';
+    if (comma) ++pos;
+    o.property = get_field_index(read_to(')', text, pos));
+    if (!comma) return false;
+  } else if (o.function == ALIGNED) {
+    const bool comma1 = text[pos] == ',';
+    if (comma1) ++pos;
+    o.attribute1 = get_attrb_index(read_to(',', text, pos));
+    const bool comma2 = text[pos] == ',';
+    if (comma2) ++pos;
+    o.attribute2 = get_attrb_index(read_to(')', text, pos));
+    if (!comma1 || !comma2) return false;
+  }
+  if (text[pos] != ')') return false;
+  ++pos;
+  return true;
+}
+
+}  // namespace
+
+bool parse_lexicographic_specification(const char* text, std::vector<Objective>& out) {
+  size_t pos = 0;
+  bool separated = true;
+  if (text[0] == '\0') return true;
+  for (;;) {
+    Objective o;
+    if (!parse_criterion(text, pos, separated, o)) return report(text, pos);
+    out.push_back(o);
+    if (text[pos] == '\0') return true;
+    if (text[pos] == ',')
+      ++pos;
+    else
+      separated = false;
+  }
+}
+
+namespace {
+
+Objective minimize(AGGREGATE_FUNCTION f, PACKAGE_SET s) {
+  Objective o;
+  o.function = f;
+  o.set = s;
+  return o;
+}
+
+Objective minimize_sum(PACKAGE_SET s, const char* property) {
+  Objective o = minimize(SUM, s);
+  o.property = get_field_index(property);
+  return o;
+}
+
+Objective minimize_aligned(const char* a1, const char* a2) {
+  Objective o = minimize(ALIGNED, SOLUTION);
+  o.attribute1 = get_attrb_index(a1);
+  o.attribute2 = get_attrb_index(a2);
+  return o;
+}
+
+}  // namespace
+
+bool make_criteria(const std::string& criterion, std::vector<Objective>& out) {
+  const Objective removed = minimize(COUNT, REMOVED);
+  const Objective changed = minimize(COUNT, CHANGED);
+  const Objective notuptodate = minimize(NOT_UP_TO_DATE, SOLUTION);
+  const Objective recommends = minimize(UNSAT_RECOMMENDS, SOLUTION);
+  const Objective fresh = minimize(COUNT, NEW);
+  if (criterion == "paranoid") {
+    out.insert(out.end(), {removed, changed});
+  } else if (criterion == "paranoid-size") {
+    out.insert(out.end(), {removed, minimize_sum(SOLUTION, "installedsize"), changed});
+  } else if (criterion == "embedded") {
+    out.insert(out.end(), {minimize_sum(SOLUTION, "installedsize"), removed});
+  } else if (criterion == "trendy-size") {
+    out.insert(out.end(), {removed, minimize_sum(SOLUTION, "installedsize"), notuptodate,
+                           recommends, fresh});
+  } else if (criterion == "dist-upgrade") {
+    out.insert(out.end(),
+               {notuptodate, minimize_aligned("source", "sourceversion"), recommends, fresh});
+  } else if (criterion == "upgrade") {
+    out.insert(out.end(), {minimize(COUNT, DOWN), notuptodate,
+                           minimize_aligned("source", "sourceversion"), recommends, fresh});
+  } else if (criterion == "slowlink") {
+    out.insert(out.end(),
+               {minimize_sum(CHANGED, "installedsize"), removed, notuptodate, changed});
+  } else if (!criterion.empty()) {
+    return parse_lexicographic_specification(criterion.c_str(), out);
+  }
+  return true;
+}

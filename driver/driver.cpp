@@ -1,0 +1,62 @@
+// The program driver.
+#include "driver/driver.h"
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "clauses/id_manager.h"
+#include "driver/common_types.h"
+#include "driver/options.h"
+#include "driver/process.h"
+
+void show_info(const std::string& prefix) {
+  std::cout << prefix << "Morvane (Hybrid Package Upgradability solver)" << std::endl
+            << prefix << "Authors: the Morvane development team" << std::endl
+            << prefix << "MaxSAT engines and encodings: the Morvane developers" << std::endl
+            << prefix << "Contributions: the Morvane project community" << std::endl
+            << std::endl;
+}
+
+void morvane_main(int argc, char** argv) {
+  install_signal_thread();
+  const char* program = argc > 0 ? argv[0] : nullptr;
+
+  Options options;
+  if (!options.parse(argc, argv)) {
+    std::cerr << "Error parsing options. Exiting." << std::endl;
+    options.print(std::cerr, program);
+    finish_process(1);
+  }
+  if (options.help) {
+    show_info("");
+    options.print(std::cout, program);
+    finish_process(0);
+  }
+  show_info("c ");
+
+  IDManager id_manager;
+
+  std::unique_ptr<std::ifstream> file;
+  std::istream* input = &std::cin;
+  if (!options.input_files.empty() && options.input_files[0] != "-") {
+    file = std::make_unique<std::ifstream>(options.input_files[0], std::ios::binary);
+    if (!file->good()) {
+      std::cerr << "Failed to read the input file. Exiting." << std::endl;
+      finish_process(1);
+    }
+    input = file.get();
+  }
+
+  std::vector<Objective> criteria;
+  if (!make_criteria(options.criterion, criteria)) {
+    std::cerr << "Failed to parse the user defined criteria '" << options.criterion
+              << "'. Exiting." << std::endl;
+    finish_process(1);
+  }
+  std::cout << "# crit: ";
+  print(criteria, std::cout) << std::endl;
+
+  (void)input;
+  finish_process(0);
+}

@@ -1,0 +1,79 @@
+// Process exit and signal reaction.
+#include "driver/process.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "driver/rusage.h"
+
+namespace {
+
+std::mutex& exit_mutex() {
+  static std::mutex* m = new std::mutex();
+  return *m;
+}
+
+std::mutex& printer_mutex() {
+  static std::mutex* m = new std::mutex();
+  return *m;
+}
+
+std::function<void()>& printer() {
+  static auto* p = new std::function<void()>();
+  return *p;
+}
+
+const int handled_signals[] = {SIGHUP, SIGTERM, SIGABRT, SIGUSR1};
+
+sigset_t handled_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : handled_signals) sigaddset(&set, s);
+  return set;
+}
+
+}  // namespace
+
+void finish_process(int status) {
+  exit_mutex().lock();  // held until the end: a signal reaction can no longer start printing
+  std::cout.flush();
+  std::cerr.flush();
+  std::exit(status);
+}
+
+void set_signal_printer(std::function<void()> p) {
+  std::lock_guard<std::mutex> lock(printer_mutex());
+  printer() = std::move(p);
+}
+
+void SIG_handler(int sig) {
+  exit_mutex().lock();  // never released: this thread ends the process
+  std::cerr << "# received external signal " << sig << "(" << RUSAGE::read_cpu_time() << ")"
+            << std::endl;
+  {
+    std::lock_guard<std::mutex> lock(printer_mutex());
+    if (printer()) printer()();
+  }
+  std::cerr << "Terminating ..." << std::endl;
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+void install_signal_thread() {
+  sigset_t set = handled_set();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    int sig = 0;
+    while (sigwait(&set, &sig) != 0) {
+    }
+    SIG_handler(sig);
+  }).detach();
+}

@@ -1,0 +1,51 @@
+// The record of one package stanza and the registries that index units and
+// versions by name or by package version.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "package/pack_ver.h"
+
+struct InstallableUnit {
+  explicit InstallableUnit(Name name) : name(name) {}
+
+  Name name;
+  bool installed = false;
+  unsigned version = 0;
+  std::vector<PackageVersion> provides;  // in input order; version 0 = unversioned
+  std::vector<PackageVersions> conflicts;
+  Conjunction depends;
+  Conjunction recommends;
+  KeepValue keep = KEEP_NONE;
+  // One entry per numeric criteria property; empty until the stanza's first one.
+  std::vector<int64_t> sizes;
+  // One entry per string criteria property; empty until the stanza's first one,
+  // then a null entry means the stanza does not carry that property.
+  std::vector<std::unique_ptr<char[]>> attributes;
+  bool in_slice = false;  // admitted to the encoded slice of the universe
+  unsigned variable = 0;  // the unit's propositional variable, once admitted
+
+  int64_t size(size_t index) const { return index < sizes.size() ? sizes[index] : 0; }
+  const char* attribute(size_t index) const {
+    return index < attributes.size() ? attributes[index].get() : nullptr;
+  }
+};
+
+using UnitList = std::vector<InstallableUnit*>;
+using NameToVersions = std::unordered_map<Name, std::vector<unsigned>>;
+using NameToVersionSet = std::unordered_map<Name, std::unordered_set<unsigned>>;
+using VersionToUnits = std::unordered_map<PackageVersion, UnitList>;
+using NameToUnits = std::unordered_map<Name, UnitList>;
+
+// Append the version to the name's list (duplicates kept, input order kept).
+void record_version(NameToVersions& map, Name name, unsigned version);
+// Insert the version into the name's set.
+void record_version(NameToVersionSet& map, Name name, unsigned version);
+// Append the unit to the list of the package version.
+void record_unit(VersionToUnits& map, const PackageVersion& key, InstallableUnit* unit);
+// Append the unit to the list of its own name.
+void record_unit(NameToUnits& map, InstallableUnit* unit);

@@ -1,0 +1,77 @@
+// Interned package and feature names.
+//
+// Every distinct name text is stored once in a NameTable; a Name is a handle to
+// that stored text and its precomputed hash, so name equality is a pointer
+// comparison and name-keyed tables never rehash the text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// h = 5h + c over the bytes, each byte taken as a signed char, wrapping mod 2^64.
+inline uint64_t string_hash(const char* text, size_t length) {
+  uint64_t h = 0;
+  for (size_t i = 0; i < length; ++i)
+    h = 5 * h + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(text[i])));
+  return h;
+}
+inline uint64_t string_hash(const std::string& s) { return string_hash(s.data(), s.size()); }
+
+struct NameData {
+  std::string text;
+  uint64_t hash;
+};
+
+class Name {
+ public:
+  Name() : data_(&empty_data()) {}
+  explicit Name(const NameData* data) : data_(data) {}
+  const std::string& str() const { return data_->text; }
+  operator const std::string&() const { return data_->text; }
+  const char* c_str() const { return data_->text.c_str(); }
+  uint64_t hash() const { return data_->hash; }
+  bool empty() const { return data_->text.empty(); }
+  bool operator==(const Name& o) const { return data_ == o.data_; }
+  bool operator!=(const Name& o) const { return data_ != o.data_; }
+
+ private:
+  static const NameData& empty_data();
+  const NameData* data_;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Name& n) { return out << n.str(); }
+
+namespace std {
+template <>
+struct hash<Name> {
+  size_t operator()(const Name& n) const { return static_cast<size_t>(n.hash()); }
+};
+}  // namespace std
+
+// Open-addressing intern table; names live as long as the table.
+class NameTable {
+ public:
+  NameTable();
+  Name intern(const char* text, size_t length);
+  Name intern(const std::string& text) { return intern(text.data(), text.size()); }
+  // The name with this text, if one was interned.
+  bool find(const std::string& text, Name& out) const;
+  size_t size() const { return count_; }
+
+ private:
+  size_t slot_of(const char* text, size_t length, uint64_t h) const;
+  void grow();
+
+  std::deque<NameData> store_;
+  std::vector<NameData*> slots_;
+  size_t count_ = 0;
+};
+
+// The process-wide table shared by the reader and by code that builds units directly.
+NameTable& global_names();

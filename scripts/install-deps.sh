@@ -1,0 +1,11 @@
+#!/bin/sh
+# Installs every Debian package the build, the tests and the benchmarks need.
+set -e
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  build-essential cmake bison libcadical-dev \
+  libgtest-dev googletest libbenchmark-dev \
+  cudf-tools python3 xz-utils

@@ -1,0 +1,55 @@
+// Running the binary under test.
+#include "tests/run_program.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string write_temp_file(const std::string& text, const std::string& suffix) {
+  std::string pattern = "/tmp/morvane_test_XXXXXX" + suffix;
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  const int fd = mkstemps(buf.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) throw std::runtime_error("mkstemps failed");
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return std::string(buf.data());
+}
+
+ProgramResult run_shell(const std::string& command, const std::string& stdin_text) {
+  const std::string in = write_temp_file(stdin_text, ".in");
+  const std::string out = write_temp_file("", ".out");
+  const std::string err = write_temp_file("", ".err");
+  const std::string full = "(" + command + ") < '" + in + "' > '" + out + "' 2> '" + err + "'";
+  const int raw = std::system(full.c_str());
+  ProgramResult r;
+  if (WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+  else if (WIFSIGNALED(raw)) r.status = 128 + WTERMSIG(raw);
+  r.out = read_file(out);
+  r.err = read_file(err);
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return r;
+}
+
+ProgramResult run_morvane(const std::string& args, const std::string& stdin_text) {
+  return run_shell(std::string("'") + MORVANE2_PATH + "' " + args, stdin_text);
+}

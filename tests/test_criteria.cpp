@@ -1,0 +1,170 @@
+// Criteria: predefined lists, texts, and the specification parser with its carets.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "driver/common_types.h"
+
+namespace {
+
+class Criteria : public testing::Test {
+ protected:
+  void SetUp() override {
+    of_names.clear();
+    attr_names.clear();
+  }
+  static std::string text(const std::vector<Objective>& c) {
+    std::ostringstream out;
+    print(c, out);
+    return out.str();
+  }
+};
+
+struct Predefined {
+  const char* name;
+  const char* printed;
+  std::vector<std::string> of;
+  std::vector<std::string> attr;
+};
+
+class PredefinedCriteria : public Criteria, public testing::WithParamInterface<Predefined> {};
+
+TEST_P(PredefinedCriteria, ListAndRegisteredNames) {
+  const Predefined& p = GetParam();
+  std::vector<Objective> c;
+  ASSERT_TRUE(make_criteria(p.name, c));
+  EXPECT_EQ(text(c), p.printed);
+  EXPECT_EQ(of_names, p.of);
+  EXPECT_EQ(attr_names, p.attr);
+  for (const Objective& o : c) EXPECT_FALSE(o.maximize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllNames, PredefinedCriteria,
+    testing::Values(
+        Predefined{"paranoid", "-COUNT(REMOVED),-COUNT(CHANGED)", {}, {}},
+        Predefined{"paranoid-size",
+                   "-COUNT(REMOVED),-SUM(SOLUTION, installedsize),-COUNT(CHANGED)",
+                   {"installedsize"},
+                   {}},
+        Predefined{"embedded", "-SUM(SOLUTION, installedsize),-COUNT(REMOVED)",
+                   {"installedsize"},
+                   {}},
+        Predefined{"trendy-size",
+                   "-COUNT(REMOVED),-SUM(SOLUTION, installedsize),-NOT_UP_TO_DATE(SOLUTION),"
+                   "-UNSAT_RECOMMENDS(SOLUTION),-COUNT(NEW)",
+                   {"installedsize"},
+                   {}},
+        Predefined{"dist-upgrade",
+                   "-NOT_UP_TO_DATE(SOLUTION),-ALIGNED(SOLUTION, source, sourceversion),"
+                   "-UNSAT_RECOMMENDS(SOLUTION),-COUNT(NEW)",
+                   {},
+                   {"source", "sourceversion"}},
+        Predefined{"upgrade",
+                   "-COUNT(DOWN),-NOT_UP_TO_DATE(SOLUTION),-ALIGNED(SOLUTION, source, "
+                   "sourceversion),-UNSAT_RECOMMENDS(SOLUTION),-COUNT(NEW)",
+                   {},
+                   {"source", "sourceversion"}},
+        Predefined{"slowlink",
+                   "-SUM(CHANGED, installedsize),-COUNT(REMOVED),-NOT_UP_TO_DATE(SOLUTION),"
+                   "-COUNT(CHANGED)",
+                   {"installedsize"},
+                   {}},
+        Predefined{"", "", {}, {}}));
+
+TEST_F(Criteria, Texts) {
+  EXPECT_STREQ(to_string_af(UNSAT_RECOMMENDS), "UNSAT_RECOMMENDS");
+  EXPECT_STREQ(to_string_af(static_cast<AGGREGATE_FUNCTION>(5)), "ERROR");
+  EXPECT_STREQ(to_string_ps(DOWN), "DOWN");
+  EXPECT_STREQ(to_string_ps(static_cast<PACKAGE_SET>(6)), "ERROR");
+}
+
+TEST_F(Criteria, UserSpecificationEqualToParanoid) {
+  std::vector<Objective> user, predefined;
+  ASSERT_TRUE(make_criteria("-count(removed),-count(changed)", user));
+  ASSERT_TRUE(make_criteria("paranoid", predefined));
+  EXPECT_EQ(text(user), "-COUNT(REMOVED),-COUNT(CHANGED)");
+  EXPECT_EQ(text(user), text(predefined));
+}
+
+TEST_F(Criteria, SumAndAlignedRegisterTheirNames) {
+  std::vector<Objective> c;
+  ASSERT_TRUE(parse_lexicographic_specification(
+      "+sum(solution,installedsize),-sum(changed,installedsize),-aligned(solution,source,"
+      "sourceversion),-notuptodate(changed)",
+      c));
+  ASSERT_EQ(c.size(), 4u);
+  EXPECT_TRUE(c[0].maximize);
+  EXPECT_EQ(c[0].function, SUM);
+  EXPECT_EQ(c[0].set, SOLUTION);
+  EXPECT_EQ(c[0].property, 0);
+  EXPECT_EQ(c[0].attribute1, -1);
+  EXPECT_EQ(c[1].property, 0);  // the same name gives the same index
+  EXPECT_EQ(c[2].function, ALIGNED);
+  EXPECT_EQ(c[2].property, -1);
+  EXPECT_EQ(c[2].attribute1, 0);
+  EXPECT_EQ(c[2].attribute2, 1);
+  EXPECT_EQ(c[3].function, NOT_UP_TO_DATE);
+  EXPECT_EQ(c[3].set, CHANGED);
+  EXPECT_EQ(c[3].property, -1);
+  EXPECT_EQ(of_names, std::vector<std::string>{"installedsize"});
+  EXPECT_EQ(attr_names, (std::vector<std::string>{"source", "sourceversion"}));
+  EXPECT_EQ(text(c),
+            "+SUM(SOLUTION, installedsize),-SUM(CHANGED, installedsize),-ALIGNED(SOLUTION, "
+            "source, sourceversion),-NOT_UP_TO_DATE(CHANGED)");
+}
+
+TEST_F(Criteria, EveryKeyword) {
+  std::vector<Objective> c;
+  ASSERT_TRUE(parse_lexicographic_specification(
+      "-count(solution),-count(changed),-count(new),-count(removed),-count(up),-count(down),"
+      "-unsat_recommends(solution)",
+      c));
+  EXPECT_EQ(text(c),
+            "-COUNT(SOLUTION),-COUNT(CHANGED),-COUNT(NEW),-COUNT(REMOVED),-COUNT(UP),"
+            "-COUNT(DOWN),-UNSAT_RECOMMENDS(SOLUTION)");
+}
+
+struct Rejected {
+  const char* spec;
+  size_t caret;
+};
+
+class RejectedSpecification : public Criteria, public testing::WithParamInterface<Rejected> {};
+
+TEST_P(RejectedSpecification, CaretUnderTheFault) {
+  const Rejected& r = GetParam();
+  std::vector<Objective> c;
+  testing::internal::CaptureStderr();
+  const bool ok = parse_lexicographic_specification(r.spec, c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(err, "parsing problem on:\n" + std::string(r.spec) + "\n" + std::string(r.caret, ' ') +
+                     "^\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RejectedSpecification,
+    testing::Values(Rejected{"-sum(solution)", 13},                       // under the ")"
+                    Rejected{"-count(removed) -count(changed)", 15},      // under the blank
+                    Rejected{"-count(removed);-count(changed)", 15},      // under the ";"
+                    Rejected{"count(removed)", 0},                        // no sign
+                    Rejected{"-count(removed),", 16},                     // trailing comma
+                    Rejected{"-count(removed)-count(changed)", 16},       // missing separator
+                    Rejected{"-counts(removed)", 6},                      // extra letter
+                    Rejected{"-cont(removed)", 3},                        // misspelt keyword
+                    Rejected{"-xcount(removed)", 1},                      // unknown function
+                    Rejected{"-count(everything)", 7},                    // unknown set
+                    Rejected{"-count(removed", 14},                       // unclosed
+                    Rejected{"-aligned(solution,source)", 25},            // one name only
+                    Rejected{"-", 1},                                     // sign only
+                    Rejected{"-COUNT(REMOVED)", 1}));                     // keywords are lower case
+
+TEST_F(Criteria, RejectedSpecificationThroughMakeCriteria) {
+  std::vector<Objective> c;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(make_criteria("trendy", c));  // not a predefined name here
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Package model: operators at the unsigned edges, keys, registries and texts.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sstream>
+
+#include "package/collections.h"
+#include "package/encoder_types.h"
+#include "package/pack_ver.h"
+
+namespace {
+
+using namespace version_operators;
+
+Name n(const char* text) { return global_names().intern(text); }
+
+struct OpCase {
+  unsigned v;
+  Operator op;
+  unsigned b;
+  bool holds;
+};
+
+class OperatorTable : public testing::TestWithParam<OpCase> {};
+
+TEST_P(OperatorTable, Evaluate) {
+  const OpCase& c = GetParam();
+  EXPECT_EQ(evaluate(c.v, c.op, c.b), c.holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, OperatorTable,
+    testing::Values(OpCase{3, GREATER, 3, false}, OpCase{3, GREATER_EQUAL, 3, true},
+                    OpCase{0, LESS, UINT_MAX, true}, OpCase{UINT_MAX, GREATER, 0, true},
+                    OpCase{UINT_MAX, LESS_EQUAL, UINT_MAX, true},
+                    OpCase{0x80000000u, GREATER, 0x7fffffffu, true},  // not a signed comparison
+                    OpCase{0, NONE, UINT_MAX, true}, OpCase{UINT_MAX, NONE, 0, true},
+                    OpCase{2, EQUAL, 2, true}, OpCase{2, NOT_EQUAL, 2, false},
+                    OpCase{1, LESS, 1, false}, OpCase{1, LESS_EQUAL, 1, true},
+                    OpCase{1, static_cast<Operator>(7), 1, false}));
+
+TEST(Package, OperatorAndKeepTexts) {
+  const char* texts[] = {"", "=", "!=", ">=", ">", "<=", "<"};
+  for (unsigned i = 0; i <= LESS; ++i)
+    EXPECT_STREQ(version_operators::to_string(static_cast<Operator>(i)), texts[i]);
+  EXPECT_EQ(version_operators::to_string(static_cast<Operator>(7)), nullptr);
+  EXPECT_STREQ(to_string(KEEP_FEATURE), "KEEP_FEATURE");
+  EXPECT_STREQ(to_string(KEEP_NONE), "KEEP_NONE");
+  EXPECT_EQ(to_string(static_cast<KeepValue>(4)), nullptr);
+}
+
+TEST(Package, NamesAreInternedWithTheirHash) {
+  const std::string text = "libfoo";
+  Name a = n("libfoo");
+  Name b = global_names().intern(text.data(), text.size());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(&a.str(), &b.str());
+  EXPECT_NE(a, n("libfoo2"));
+  // h = 5h + c
+  EXPECT_EQ(string_hash("ab", 2), uint64_t(5 * 'a' + 'b'));
+  // bytes are signed
+  const char high[] = {char(0xff)};
+  EXPECT_EQ(string_hash(high, 1), uint64_t(-1));
+  EXPECT_EQ(a.hash(), string_hash(text));
+}
+
+TEST(Package, PackageVersionKeys) {
+  PackageVersion a1(n("a"), 1), a2(n("a"), 2), again(n("a"), 1);
+  EXPECT_NE(a1, a2);
+  EXPECT_EQ(a1, again);
+  EXPECT_EQ(hash_package_version()(a1), hash_package_version()(again));
+  EXPECT_EQ(a1.hash, string_hash("a", 1) ^ 1u);
+  // the version is sign-extended into the hash
+  PackageVersion big(n("a"), 0x80000000u);
+  EXPECT_EQ(big.hash, string_hash("a", 1) ^ 0xffffffff80000000ull);
+  EXPECT_EQ(PackageVersion(n("x"), 0).to_string(), "[x,0]");
+  EXPECT_EQ(PackageVersion(n("libfoo"), 3).to_string(), "[libfoo,3]");
+}
+
+TEST(Package, Registries) {
+  InstallableUnit u1(n("r")), u2(n("r"));
+  NameToUnits by_name;
+  record_unit(by_name, &u1);
+  record_unit(by_name, &u2);
+  EXPECT_EQ(by_name[n("r")], (UnitList{&u1, &u2}));
+
+  VersionToUnits by_version;
+  record_unit(by_version, PackageVersion(n("f"), 2), &u1);
+  record_unit(by_version, PackageVersion(n("f"), 2), &u2);
+  EXPECT_EQ(by_version.size(), 1u);
+
+  NameToVersions versions;
+  record_version(versions, n("r"), 3);
+  record_version(versions, n("r"), 1);
+  record_version(versions, n("r"), 3);
+  EXPECT_EQ(versions[n("r")], (std::vector<unsigned>{3, 1, 3}));
+
+  NameToVersionSet version_set;
+  record_version(version_set, n("r"), 3);
+  record_version(version_set, n("r"), 3);
+  EXPECT_EQ(version_set[n("r")].size(), 1u);
+}
+
+TEST(Package, UnitDefaultsAndNullArrays) {
+  InstallableUnit u(n("u"));
+  EXPECT_FALSE(u.installed);
+  EXPECT_EQ(u.version, 0u);
+  EXPECT_EQ(u.keep, KEEP_NONE);
+  EXPECT_TRUE(u.sizes.empty());
+  EXPECT_EQ(u.size(3), 0);
+  EXPECT_EQ(u.attribute(0), nullptr);
+}
+
+TEST(Package, CollectionTexts) {
+  std::vector<PackageVersions> refs{{n("a"), NONE, 0}, {n("b"), GREATER_EQUAL, 2},
+                                    {n("c"), EQUAL, 1}};
+  std::ostringstream out;
+  collection_printing::print(refs, out);
+  EXPECT_EQ(out.str(), "a, b>=2, c=1");
+
+  std::ostringstream empty;
+  collection_printing::print(std::vector<PackageVersions>{}, empty);
+  EXPECT_EQ(empty.str(), "");
+
+  Conjunction cnf{{{n("a"), NONE, 0}, {n("b"), LESS, 4}}, {{n("c"), NOT_EQUAL, 1}}};
+  std::ostringstream conj;
+  collection_printing::print(cnf, conj);
+  EXPECT_EQ(conj.str(), "a, b<4 & c!=1");
+
+  std::ostringstream features;
+  collection_printing::print(std::vector<PackageVersion>{{n("x"), 1}, {n("y"), 0}}, features);
+  EXPECT_EQ(features.str(), "[x,1], [y,0]");
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Run-time utilities: the CPU clock and the fatal abort.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "driver/rusage.h"
+
+namespace {
+
+TEST(RunTime, CpuClockCountsWorkNotSleep) {
+  const double t0 = RUSAGE::read_cpu_time();
+  volatile unsigned long sink = 0;
+  for (unsigned long i = 0; i < 50000000ul; ++i) sink = sink + i;
+  const double t1 = RUSAGE::read_cpu_time();
+  EXPECT_GE(t1, t0);
+  EXPECT_GT(t1, t0);
+  usleep(200000);
+  const double t2 = RUSAGE::read_cpu_time();
+  EXPECT_LT(t2 - t1, 0.1);
+}
+
+TEST(RunTime, ToolAbortPrintsAndExitsFive) {
+  EXPECT_EXIT(tool_abort("x"), testing::ExitedWithCode(5), "");
+  testing::internal::CaptureStdout();
+  EXPECT_EXIT(
+      {
+        std::cout.rdbuf(std::cerr.rdbuf());  // make the line visible to the death test
+        tool_abort("x");
+      },
+      testing::ExitedWithCode(5), "^ERROR: x\n$");
+  testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
