@@ -1,0 +1,76 @@
+// Tokenizer of CUDF documents.
+//
+// CUDF is line oriented: "name: value", a line starting with a space continues
+// the value before it. The lexer is a hand-written state machine with one mode
+// for the start of a line and one per kind of value; it reads the stream in
+// blocks into a 124-byte buffer, so a single token (the preamble and request
+// lines are single tokens) must fit in 124 bytes. Property lines that the
+// grammar does not know are skipped, except the numeric and string properties
+// registered for the criteria, returned as SIZE_DEF / ATTR_DEF with their index.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cudf/p_tab.h"
+
+class Lexer {
+ public:
+  static constexpr unsigned BUFFER_SIZE = 124;
+
+  explicit Lexer(std::istream& in);
+
+  void add_size_token(const char* name);
+  void add_attr_token(const char* name);
+
+  // The next token code (0 at the end of input); sets yylval for value tokens.
+  int yylex_internal();
+  unsigned get_current_line() const { return static_cast<unsigned>(line); }
+  // The text of the last token produced, for error messages.
+  const std::string& last_token_text() const { return last_text; }
+
+  // A new NUL-terminated copy of text; the receiver owns it.
+  static char* mkstring(const char* text, unsigned length);
+
+ private:
+  enum Mode { LINE_START, VALUE, KEEP_VALUE, INSTALLED_VALUE, ATTR_VALUE, ATTR_END, FINISHED };
+
+  int peek() {
+    if (pos < end) return static_cast<unsigned char>(buffer[pos]);
+    return refill() ? static_cast<unsigned char>(buffer[pos]) : -1;
+  }
+  bool refill();
+  void begin_token() { token_start = static_cast<int>(pos); }
+  // Ends the token begun at token_start; its text becomes last_text.
+  void end_token();
+  int text_token(int code);
+  [[noreturn]] void lexical_error();
+
+  int line_start();
+  int line_keyword(const char* word, unsigned length);
+  void skip_line_rest();
+  int newline_in_value();
+  int value();
+  int word_value(const char* const words[], const int codes[], unsigned count);
+  int attr_value();
+  int quoted_string();
+
+  std::vector<std::pair<unsigned, std::string>> attr_tokens;
+  std::vector<std::pair<unsigned, std::string>> size_tokens;
+  std::istream* input;
+  char buffer[BUFFER_SIZE];
+  int line = 1;
+
+  Mode mode = LINE_START;
+  int token_start = -1;  // buffer index of the token being read, -1 when none
+  unsigned pos = 0;      // read position in buffer
+  unsigned end = 0;      // end of buffered data
+  bool exhausted = false;
+  std::string last_text;
+};
+
+extern Lexer* lexer;
+int yylex();
+unsigned get_current_line();

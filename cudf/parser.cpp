@@ -1,0 +1,80 @@
+// Shared parser actions: interning, numbers, conjunctive forms.
+#include "cudf/parser.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "driver/read_exception.h"
+
+Parser* parser_ = nullptr;
+
+namespace {
+
+bool read_long(const char* text, int64_t& out) {
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return false;
+  errno = 0;
+  out = std::strtoll(p, nullptr, 10);  // saturates instead of overflowing
+  return true;
+}
+
+}  // namespace
+
+bool read_version_number(const char* text, unsigned& out) {
+  int64_t value;
+  if (!read_long(text, value)) return false;
+  out = static_cast<unsigned>(static_cast<uint64_t>(value));
+  return true;
+}
+
+bool read_size_number(const char* text, int64_t& out) { return read_long(text, out); }
+
+Parser::Parser() : current_feature(Name(), 0), names(global_names()) {}
+
+void Parser::action_package_name(char* text) {
+  std::unique_ptr<char[]> owned(text);
+  current_name = names.intern(text, std::strlen(text));
+}
+
+void Parser::action_version(char* text) {
+  std::unique_ptr<char[]> owned(text);
+  if (!read_version_number(text, version_value))
+    throw ReadException(std::string("Invalid version number: ") + text);
+}
+
+void Parser::action_size(unsigned long index, char* text) {
+  std::unique_ptr<char[]> owned(text);
+  if (!read_size_number(text, size_value))
+    throw ReadException(std::string("Invalid size number: ") + text);
+  package_size(index, size_value);
+}
+
+void Parser::action_first_literal() {
+  current_disjunction.clear();
+  current_disjunction.push_back(current_versions);
+}
+
+void Parser::action_next_literal() { current_disjunction.push_back(current_versions); }
+
+void Parser::action_first_disjunction() {
+  cnf.clear();
+  cnf.push_back(std::move(current_disjunction));
+  current_disjunction.clear();
+}
+
+void Parser::action_next_disjunction() {
+  cnf.push_back(std::move(current_disjunction));
+  current_disjunction.clear();
+}
+
+void Parser::action_CNF_true() { cnf.clear(); }
+
+void Parser::action_CNF_false() {
+  cnf.clear();
+  cnf.emplace_back();
+}

@@ -1,0 +1,73 @@
+// The actions of the CUDF grammar.
+//
+// Parser assembles what several stanzas share (names, version numbers,
+// operators, reference lists, the conjunctive form of dependencies) and
+// interns package names; every decision about the universe is left to a
+// subclass through the pure virtual actions, called by yyparse in input order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "package/name.h"
+#include "package/pack_ver.h"
+
+class Parser {
+ public:
+  Parser();
+  virtual ~Parser() = default;
+
+  virtual void start_package() = 0;
+  virtual void close_package() = 0;
+  virtual void end_processed_package_version() = 0;
+  virtual void close_universe() = 0;
+  virtual void close_input() = 0;
+  virtual void package_provides() = 0;
+  virtual void package_conflicts() = 0;
+  virtual void package_depends() = 0;
+  virtual void package_recommends() = 0;
+  virtual void package_keep() = 0;
+  virtual void package_installed(bool value) = 0;
+  virtual void package_size(unsigned long index, long long value) = 0;
+  virtual void package_attr(unsigned long index, char* text) = 0;  // takes the text
+  virtual void request_install() = 0;
+  virtual void request_remove() = 0;
+  virtual void upgrade() = 0;
+
+  // The grammar's own actions; each takes ownership of the token text.
+  void action_package_name(char* text);
+  void action_version(char* text);
+  void action_size(unsigned long index, char* text);
+  void action_first_literal();
+  void action_next_literal();
+  void action_first_disjunction();
+  void action_next_disjunction();
+  void action_CNF_true();
+  void action_CNF_false();
+
+  Name current_name;
+  unsigned version_value = 0;
+  int64_t size_value = 0;
+  version_operators::Operator current_op = version_operators::NONE;
+  KeepValue keep_value = KEEP_NONE;
+  PackageVersions current_versions;
+  PackageVersion current_feature;
+  std::vector<PackageVersion> feature_list;
+  Conjunction cnf;  // the conjunction being read; subclasses may move its disjunctions out
+  Disjunction current_disjunction;
+  std::vector<PackageVersions> versions_list;
+  NameTable& names;
+};
+
+// The action object of the running parse.
+extern Parser* parser_;
+
+// Parses the document from yylex(); 0 accepted, 1 syntax error, 2 stack exhausted.
+int yyparse();
+void yyerror(const char* message);
+
+// Decimal text as the C library's "%d" / "%ld" read it, with defined results:
+// saturated to the 64-bit range, and for versions then wrapped to 32 bits (so
+// -1 reads as 4294967295). False when the text does not start with a number.
+bool read_version_number(const char* text, unsigned& out);
+bool read_size_number(const char* text, int64_t& out);

@@ -1,0 +1,48 @@
+// Helpers for tests of the CUDF reader: token lists and a recording action object.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cudf/lexer.h"
+#include "cudf/parser.h"
+
+// "KIND" or "KIND(text)" per token up to the end of input.
+std::vector<std::string> tokens_of(const std::string& document,
+                                   const std::vector<std::string>& sizes = {},
+                                   const std::vector<std::string>& attrs = {});
+
+// Records every action as a line of text.
+class RecordingParser : public Parser {
+ public:
+  void start_package() override;
+  void close_package() override { log.push_back("close_package"); }
+  void end_processed_package_version() override;
+  void close_universe() override { log.push_back("close_universe"); }
+  void close_input() override { log.push_back("close_input"); }
+  void package_provides() override;
+  void package_conflicts() override;
+  void package_depends() override;
+  void package_recommends() override;
+  void package_keep() override;
+  void package_installed(bool value) override;
+  void package_size(unsigned long index, long long value) override;
+  void package_attr(unsigned long index, char* text) override;
+  void request_install() override;
+  void request_remove() override;
+  void upgrade() override;
+
+  std::vector<std::string> log;
+};
+
+struct ParseOutcome {
+  int result = -1;
+  std::string out;  // what the parse printed on standard output
+  std::vector<std::string> log;
+};
+
+// Parses document with a RecordingParser, with the given registered properties.
+ParseOutcome parse_document(const std::string& document,
+                            const std::vector<std::string>& sizes = {},
+                            const std::vector<std::string>& attrs = {});
