@@ -108,19 +108,25 @@ bool Lexer::refill() {
   return true;
 }
 
+void Lexer::set_last_text(const char* text, unsigned length) {
+  std::memcpy(last_text, text, length);
+  last_length = length;
+}
+
 void Lexer::end_token() {
-  last_text.assign(buffer + token_start, pos - static_cast<unsigned>(token_start));
+  set_last_text(buffer + token_start, pos - static_cast<unsigned>(token_start));
   token_start = -1;
 }
 
 int Lexer::text_token(int code) {
   end_token();
-  yylval.text = mkstring(last_text.data(), static_cast<unsigned>(last_text.size()));
+  yylval.text = mkstring(last_text, last_length);
   return code;
 }
 
 void Lexer::lexical_error() {
-  std::cout << "LEXER ERROR: " << line << ":" << last_text;
+  std::cout << "LEXER ERROR: " << line << ":";
+  std::cout.write(last_text, last_length);
   finish_process(1);
 }
 
@@ -240,7 +246,7 @@ int Lexer::newline_in_value() {
     ++pos;
     return 0;
   }
-  last_text = "\n";
+  set_last_text("\n", 1);
   mode = LINE_START;
   return TOK_NEW_LINE;
 }
@@ -348,7 +354,7 @@ int Lexer::attr_value() {
   if (c == '\n') {
     ++pos;
     ++line;
-    last_text = "\n";
+    set_last_text("\n", 1);
     mode = LINE_START;
     return TOK_NEW_LINE;
   }

@@ -29,7 +29,7 @@ class Lexer {
   int yylex_internal();
   unsigned get_current_line() const { return static_cast<unsigned>(line); }
   // The text of the last token produced, for error messages.
-  const std::string& last_token_text() const { return last_text; }
+  std::string last_token_text() const { return std::string(last_text, last_length); }
 
   // A new NUL-terminated copy of text; the receiver owns it.
   static char* mkstring(const char* text, unsigned length);
@@ -45,6 +45,7 @@ class Lexer {
   void begin_token() { token_start = static_cast<int>(pos); }
   // Ends the token begun at token_start; its text becomes last_text.
   void end_token();
+  void set_last_text(const char* text, unsigned length);
   int text_token(int code);
   [[noreturn]] void lexical_error();
 
@@ -68,7 +69,8 @@ class Lexer {
   unsigned pos = 0;      // read position in buffer
   unsigned end = 0;      // end of buffered data
   bool exhausted = false;
-  std::string last_text;
+  char last_text[BUFFER_SIZE];  // the last token produced
+  unsigned last_length = 0;
 };
 
 extern Lexer* lexer;

@@ -2,7 +2,7 @@
 #include "cudf/parser.h"
 
 #include <cctype>
-#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,13 +13,20 @@ Parser* parser_ = nullptr;
 
 namespace {
 
+// Leading white space, an optional sign, digits; saturates at the 64-bit range.
 bool read_long(const char* text, int64_t& out) {
   const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
-  if (!std::isdigit(static_cast<unsigned char>(*digits))) return false;
-  errno = 0;
-  out = std::strtoll(p, nullptr, 10);  // saturates instead of overflowing
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  if (*p < '0' || *p > '9') return false;
+  const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+  uint64_t magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+  }
+  out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
   return true;
 }
 

@@ -8,51 +8,60 @@ const NameData& Name::empty_data() {
   return empty;
 }
 
-NameTable::NameTable() : slots_(1024, nullptr) {}
+namespace {
+
+// The h = 5h + c hash is weak in its low bits for short texts: mix before masking.
+inline size_t home_slot(uint64_t h, size_t mask) {
+  return static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+}  // namespace
+
+NameTable::NameTable() : slots_(1 << 16, Slot{0, nullptr}) {}
 
 size_t NameTable::slot_of(const char* text, size_t length, uint64_t h) const {
   const size_t mask = slots_.size() - 1;
-  size_t i = static_cast<size_t>(h ^ (h >> 29)) & mask;
-  while (slots_[i] != nullptr) {
-    const NameData* d = slots_[i];
-    if (d->hash == h && d->text.size() == length && std::memcmp(d->text.data(), text, length) == 0)
-      return i;
+  size_t i = home_slot(h, mask);
+  while (slots_[i].data != nullptr) {
+    if (slots_[i].hash == h) {
+      const std::string& t = slots_[i].data->text;
+      if (t.size() == length && std::memcmp(t.data(), text, length) == 0) return i;
+    }
     i = (i + 1) & mask;
   }
   return i;
 }
 
 void NameTable::grow() {
-  std::vector<NameData*> old;
+  std::vector<Slot> old(slots_.size() * 2, Slot{0, nullptr});
   old.swap(slots_);
-  slots_.assign(old.size() * 2, nullptr);
   const size_t mask = slots_.size() - 1;
-  for (NameData* d : old) {
-    if (d == nullptr) continue;
-    size_t i = static_cast<size_t>(d->hash ^ (d->hash >> 29)) & mask;
-    while (slots_[i] != nullptr) i = (i + 1) & mask;
-    slots_[i] = d;
+  for (const Slot& s : old) {
+    if (s.data == nullptr) continue;
+    size_t i = home_slot(s.hash, mask);
+    while (slots_[i].data != nullptr) i = (i + 1) & mask;
+    slots_[i] = s;
   }
 }
 
 Name NameTable::intern(const char* text, size_t length) {
   const uint64_t h = string_hash(text, length);
   size_t i = slot_of(text, length, h);
-  if (slots_[i] != nullptr) return Name(slots_[i]);
+  if (slots_[i].data != nullptr) return Name(slots_[i].data);
   if (2 * (count_ + 1) > slots_.size()) {
     grow();
     i = slot_of(text, length, h);
   }
   store_.push_back(NameData{std::string(text, length), h});
-  slots_[i] = &store_.back();
+  slots_[i] = Slot{h, &store_.back()};
   ++count_;
-  return Name(slots_[i]);
+  return Name(slots_[i].data);
 }
 
 bool NameTable::find(const std::string& text, Name& out) const {
   size_t i = slot_of(text.data(), text.size(), string_hash(text));
-  if (slots_[i] == nullptr) return false;
-  out = Name(slots_[i]);
+  if (slots_[i].data == nullptr) return false;
+  out = Name(slots_[i].data);
   return true;
 }
 

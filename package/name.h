@@ -68,8 +68,14 @@ class NameTable {
   size_t slot_of(const char* text, size_t length, uint64_t h) const;
   void grow();
 
+  // The hash sits in the slot so that probing touches only the slot array.
+  struct Slot {
+    uint64_t hash;
+    NameData* data;  // null: empty slot
+  };
+
   std::deque<NameData> store_;
-  std::vector<NameData*> slots_;
+  std::vector<Slot> slots_;
   size_t count_ = 0;
 };
 

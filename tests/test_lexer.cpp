@@ -87,7 +87,10 @@ TEST(Lexer, LineNumbersCountEveryNewline) {
   Lexer lex(in);
   lexer = &lex;
   std::vector<unsigned> lines;
-  while (lex.yylex_internal() != 0) lines.push_back(lex.get_current_line());
+  for (int code = lex.yylex_internal(); code != 0; code = lex.yylex_internal()) {
+    lines.push_back(lex.get_current_line());
+    if (code == TOK_IDENTIFIER || code == TOK_NUMBER) delete[] yylval.text;
+  }
   // PACKAGE a b NEW_LINE VERSION 1 NEW_LINE
   EXPECT_EQ(lines, (std::vector<unsigned>{5, 5, 6, 7, 7, 7, 8}));
   lexer = nullptr;

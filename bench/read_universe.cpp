@@ -1,0 +1,42 @@
+// morvane-read: reads a CUDF document into units, as the solver does, and
+// reports what it read. Used to check real documents and to time the reader.
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "cudf/reader.h"
+#include "cudf/unit_builder.h"
+#include "driver/common_types.h"
+
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: morvane-read FILE [CRITERIA]" << std::endl;
+    return 2;
+  }
+  std::vector<Objective> criteria;
+  if (!make_criteria(argc > 2 ? argv[2] : "trendy-size", criteria)) return 2;
+  make_criteria("upgrade", criteria);  // registers the string properties too
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in.good()) {
+    std::cerr << "cannot open " << argv[1] << std::endl;
+    return 2;
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  UnitCollector collector;
+  const int result = read_document(in, collector);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  size_t installed = 0, depends = 0, provides = 0;
+  for (const InstallableUnit* u : collector.units) {
+    installed += u->installed ? 1 : 0;
+    depends += u->depends.size();
+    provides += u->provides.size();
+  }
+  std::cout << "result " << result << " complete " << collector.complete << " units "
+            << collector.units.size() << " installed " << installed << " disjunctions " << depends
+            << " provides " << provides << " request_lines " << collector.request_lines << " names " << global_names().size()
+            << " seconds " << seconds << std::endl;
+  return result == 0 && collector.complete ? 0 : 1;
+}

@@ -1,0 +1,49 @@
+// Filling units from the parsed stanza.
+#include "cudf/unit_builder.h"
+
+#include <iterator>
+
+#include "driver/common_types.h"
+
+void UnitBuilder::start_package() { current_unit = new InstallableUnit(current_name); }
+
+void UnitBuilder::end_processed_package_version() { current_unit->version = version_value; }
+
+void UnitBuilder::package_provides() {
+  current_unit->provides.insert(current_unit->provides.end(), feature_list.begin(),
+                                feature_list.end());
+}
+
+void UnitBuilder::package_conflicts() {
+  current_unit->conflicts.insert(current_unit->conflicts.end(), versions_list.begin(),
+                                 versions_list.end());
+}
+
+void UnitBuilder::package_depends() {
+  current_unit->depends.insert(current_unit->depends.end(), std::make_move_iterator(cnf.begin()),
+                               std::make_move_iterator(cnf.end()));
+  cnf.clear();
+}
+
+void UnitBuilder::package_recommends() {
+  current_unit->recommends.insert(current_unit->recommends.end(),
+                                  std::make_move_iterator(cnf.begin()),
+                                  std::make_move_iterator(cnf.end()));
+  cnf.clear();
+}
+
+void UnitBuilder::package_keep() { current_unit->keep = keep_value; }
+
+void UnitBuilder::package_installed(bool value) { current_unit->installed = value; }
+
+void UnitBuilder::package_size(unsigned long index, long long value) {
+  if (current_unit->sizes.empty()) current_unit->sizes.assign(of_names.size(), 0);
+  if (index >= current_unit->sizes.size()) current_unit->sizes.resize(index + 1, 0);
+  current_unit->sizes[index] = value;
+}
+
+void UnitBuilder::package_attr(unsigned long index, char* text) {
+  if (current_unit->attributes.empty()) current_unit->attributes.resize(attr_names.size());
+  if (index >= current_unit->attributes.size()) current_unit->attributes.resize(index + 1);
+  current_unit->attributes[index].reset(text);
+}

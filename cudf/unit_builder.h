@@ -1,0 +1,44 @@
+// Parser actions that fill one InstallableUnit per package stanza.
+//
+// What happens to a finished unit and to the request lines is left to
+// subclasses: the universe builder hands them to the encoder, tools and tests
+// may simply keep them.
+#pragma once
+
+#include <vector>
+
+#include "cudf/parser.h"
+#include "package/encoder_types.h"
+
+class UnitBuilder : public Parser {
+ public:
+  void start_package() override;
+  void end_processed_package_version() override;
+  void package_provides() override;
+  void package_conflicts() override;
+  void package_depends() override;
+  void package_recommends() override;
+  void package_keep() override;
+  void package_installed(bool value) override;
+  void package_size(unsigned long index, long long value) override;
+  void package_attr(unsigned long index, char* text) override;
+
+ protected:
+  InstallableUnit* current_unit = nullptr;  // the unit of the stanza being read
+};
+
+// Keeps every unit and counts the request lines: for tools and tests that read
+// a document without encoding it.
+class UnitCollector : public UnitBuilder {
+ public:
+  void close_package() override { units.push_back(current_unit); }
+  void close_universe() override {}
+  void close_input() override { complete = true; }
+  void request_install() override { ++request_lines; }
+  void request_remove() override { ++request_lines; }
+  void upgrade() override { ++request_lines; }
+
+  std::vector<InstallableUnit*> units;
+  size_t request_lines = 0;
+  bool complete = false;  // the request stanza was read to its end
+};

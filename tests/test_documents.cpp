@@ -1,0 +1,95 @@
+// Real documents made from Debian's package lists read to their end.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "cudf/lexer.h"
+#include "cudf/unit_builder.h"
+#include "tests/run_program.h"
+
+namespace {
+
+struct ReadOutcome {
+  int result = -1;
+  size_t units = 0;
+  size_t installed = 0;
+  size_t request_lines = 0;
+  bool complete = false;
+  std::string out;
+};
+
+ReadOutcome read_text(const std::string& text) {
+  std::istringstream in(text);
+  Lexer lex(in);
+  UnitCollector collector;
+  lexer = &lex;
+  parser_ = &collector;
+  testing::internal::CaptureStdout();
+  ReadOutcome r;
+  r.result = yyparse();
+  r.out = testing::internal::GetCapturedStdout();
+  r.units = collector.units.size();
+  for (InstallableUnit* u : collector.units) {
+    r.installed += u->installed ? 1 : 0;
+    delete u;
+  }
+  r.request_lines = collector.request_lines;
+  r.complete = collector.complete;
+  lexer = nullptr;
+  parser_ = nullptr;
+  return r;
+}
+
+TEST(Documents, SliceFixtureReadsToTheEnd) {
+  const ReadOutcome r = read_text(read_file(std::string(SOURCE_DIR) + "/tests/data/D01-install-openssh-server.cudf"));
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.complete);
+  EXPECT_EQ(r.units, 411u);
+  EXPECT_EQ(r.installed, 248u);
+  EXPECT_EQ(r.request_lines, 1u);
+}
+
+// Every benchmark document is one of the universes followed by one request
+// stanza; reading each universe once and each request on its own covers them all.
+TEST(Documents, WholeBenchmarkCorpus) {
+  const char* configured = std::getenv("MORVANE_BENCH");
+  const std::string corpus =
+      configured != nullptr ? configured : std::string(SOURCE_DIR) + "/../shared/bench";
+  if (!std::ifstream(corpus + "/requests.tsv").good()) GTEST_SKIP() << "no corpus at " << corpus;
+  const struct {
+    const char* name;
+    size_t units;
+    size_t installed;
+  } universes[] = {{"slice-dev", 411, 248}, {"slice-desktop", 2497, 451}, {"bookworm-full", 65827, 828}};
+  for (const auto& u : universes) {
+    const std::string path = corpus + "/universes/" + u.name + ".univ.cudf.xz";
+    ProgramResult xz = run_shell("xz -dc '" + path + "'");
+    ASSERT_EQ(xz.status, 0) << path;
+    const ReadOutcome r = read_text(xz.out + "\nrequest: \n");
+    EXPECT_EQ(r.result, 0) << u.name << r.out;
+    EXPECT_TRUE(r.complete) << u.name;
+    EXPECT_EQ(r.units, u.units) << u.name;
+    EXPECT_EQ(r.installed, u.installed) << u.name;
+  }
+  DIR* dir = opendir((corpus + "/requests").c_str());
+  ASSERT_NE(dir, nullptr);
+  int requests = 0;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".req") continue;
+    const ReadOutcome r = read_text(read_file(corpus + "/requests/" + name));
+    EXPECT_EQ(r.result, 0) << name << r.out;
+    EXPECT_TRUE(r.complete) << name;
+    EXPECT_GE(r.request_lines, 1u) << name;
+    ++requests;
+  }
+  closedir(dir);
+  EXPECT_EQ(requests, 36);
+}
+
+}  // namespace
