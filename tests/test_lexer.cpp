@@ -108,6 +108,7 @@ class LexerErrors : public testing::TestWithParam<LexError> {};
 // Runs the tokenizer to its end in a child; the message goes to stderr there so
 // that the death test can see it.
 void tokenize_all(const std::string& document, const std::vector<std::string>& attrs) {
+  std::ios_base::sync_with_stdio(false);  // before the redirect: it replaces the stream buffers
   std::cout.rdbuf(std::cerr.rdbuf());
   tokens_of(document, {}, attrs);
   std::exit(0);
