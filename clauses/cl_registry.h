@@ -1,0 +1,39 @@
+// The process-wide registry: one BasicClause per distinct normalised literal
+// vector, with the number of clause sets holding it.
+#pragma once
+
+#include <unordered_map>
+
+#include "clauses/basic_clause.h"
+
+struct LitVectHash {
+  size_t operator()(const LitVector* v) const {
+    uint64_t h = 0;
+    for (int64_t l : *v) h = (h << 3) ^ static_cast<uint64_t>(l < 0 ? -l : l);
+    return static_cast<size_t>(h);
+  }
+};
+struct LitVectEqual {
+  bool operator()(const LitVector* a, const LitVector* b) const { return *a == *b; }
+};
+
+class ClauseRegistry {
+ public:
+  static ClauseRegistry* clreg_instance;
+
+  // The registered clause of the literals, created if new; the vector
+  // overload normalises the caller's vector in place.
+  BasicClause* create_clause(LitVector& literals);
+  BasicClause* create_clause(size_t count, const int64_t* literals);
+  BasicClause* lookup_vect(const LitVector& normalised) const;
+  void register_clause(BasicClause* clause);
+  static void remove_duplicates(LitVector& literals);
+  void incr_cl_refs(BasicClause* clause) { ++refs[clause]; }
+  // Drops one holder; a clause nobody holds any more is deleted.
+  void decr_cl_refs(BasicClause* clause);
+  int64_t ref_count(BasicClause* clause) const;
+
+ private:
+  std::unordered_map<const LitVector*, BasicClause*, LitVectHash, LitVectEqual> by_literals;
+  std::unordered_map<BasicClause*, int64_t> refs;
+};

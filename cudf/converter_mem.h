@@ -1,0 +1,26 @@
+// The universe builder: one unit per stanza handed to the encoder, the request
+// lines too, and encoding and solving once the request stanza is complete.
+#pragma once
+
+#include "cudf/unit_builder.h"
+#include "encoder/encoder.h"
+
+class ConverterMem : public UnitBuilder {
+ public:
+  ConverterMem(SolverWrapper<void*>& solver, IDManager& ids) : encoder(solver, ids) {}
+
+  Encoder* get_encoder() { return &encoder; }
+
+  void close_package() override { encoder.add_unit(current_unit); }
+  void close_universe() override {}
+  void close_input() override {
+    encoder.encode();
+    encoder.solution();
+  }
+  void request_install() override { encoder.add_install(versions_list); }
+  void request_remove() override { encoder.add_remove(versions_list); }
+  void upgrade() override { encoder.add_upgrade(versions_list); }
+
+ private:
+  Encoder encoder;
+};

@@ -1,0 +1,324 @@
+// Encoder state, constraint translation and the hard constraints of the universe.
+#include "encoder/encoder.h"
+
+#include <algorithm>
+#include <climits>
+
+using namespace version_operators;
+
+Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& ids)
+    : solver(solver), id_manager(ids), variables(ids), intervals(ids), not_removed(slice_units) {
+  solver.init();
+}
+
+void Encoder::add_unit(InstallableUnit* u) {
+  u->in_slice = false;
+  record_unit(all_units, u);
+  for (const PackageVersion& p : u->provides) {
+    record_unit(providers, p, u);
+    record_version(provided_versions, p.name, p.version);
+  }
+  if (!u->installed) return;
+  switch (u->keep) {
+    case KEEP_VERSION: required.insert(PackageVersions(u->name, EQUAL, u->version)); break;
+    case KEEP_PACKAGE: required.insert(PackageVersions(u->name, NONE, 0)); break;
+    case KEEP_FEATURE:
+      for (const PackageVersion& p : u->provides)
+        required.insert(p.version != 0 ? PackageVersions(p.name, EQUAL, p.version)
+                                       : PackageVersions(p.name, NONE, 0));
+      break;
+    case KEEP_NONE: break;
+  }
+}
+
+void Encoder::add_install(const std::vector<PackageVersions>& list) {
+  required.insert(list.begin(), list.end());
+}
+
+void Encoder::add_upgrade(const std::vector<PackageVersions>& list) {
+  upgrade_requests.insert(upgrade_requests.end(), list.begin(), list.end());
+}
+
+void Encoder::add_remove(const std::vector<PackageVersions>& list) {
+  remove_requests.insert(remove_requests.end(), list.begin(), list.end());
+}
+
+void Encoder::set_lexicographic(const std::vector<Objective>& list) {
+  criteria.insert(criteria.end(), list.begin(), list.end());
+  recommends_needed = latest_needed = false;
+  for (const Objective& o : criteria) {
+    if (o.maximize) continue;
+    recommends_needed |= o.function == UNSAT_RECOMMENDS;
+    latest_needed |= o.function == NOT_UP_TO_DATE;
+  }
+}
+
+unsigned Encoder::get_package_version_variable(const PackageVersion& pv) const {
+  unsigned v = 0;
+  return variables.find_variable(pv, v) ? v : 0;
+}
+
+// A name that is also a feature keeps meaning its own packages too: each unit
+// of such a name provides the feature at its own version.
+void Encoder::provide_own_names() {
+  for (auto& [name, units] : all_units) {
+    auto versions = provided_versions.find(name);
+    if (versions == provided_versions.end()) continue;
+    for (InstallableUnit* u : units) {
+      const PackageVersion own(name, u->version);
+      if (std::find(u->provides.begin(), u->provides.end(), own) != u->provides.end()) continue;
+      u->provides.push_back(own);
+      record_unit(providers, own, u);
+      versions->second.insert(u->version);
+    }
+  }
+}
+
+void Encoder::encode() {
+  provide_own_names();
+  refine_upgrade_request();
+  slice();
+  solver.set_top(1);
+  solver.set_level_count(criteria.size());
+  for (auto& entry : slice_units)
+    std::sort(entry.second.begin(), entry.second.end(),
+              [](const InstallableUnit* a, const InstallableUnit* b) { return a->version < b->version; });
+  for (auto& entry : slice_feature_versions) std::sort(entry.second.begin(), entry.second.end());
+  encode_provides();
+  for (auto& entry : slice_units) {
+    for (InstallableUnit* u : entry.second) {
+      encode_depends(u);
+      encode_conflicts(u);
+      if (recommends_needed) encode_recommends(u);
+    }
+  }
+  for (const PackageVersions& r : required) {
+    LitVector clause;
+    request_to_clause(r, clause);
+    emit(clause);
+    if (protect_required && !is_feature(r.name)) not_removed.add(r.name);
+  }
+  encode_upgrade();
+  encode_request_remove();
+  encode_lexicographic();
+  if (protect_required) assert_not_removed();
+  process_interval_variables();
+}
+
+void Encoder::candidates(Name name, std::vector<unsigned>& versions, LitVector& literals) const {
+  auto features = slice_feature_versions.find(name);
+  if (features != slice_feature_versions.end()) {
+    for (unsigned e : features->second) {
+      versions.push_back(e);
+      literals.push_back(feature_literal(name, e));
+    }
+    return;
+  }
+  auto units = slice_units.find(name);
+  if (units == slice_units.end()) return;
+  for (const InstallableUnit* u : units->second) {
+    versions.push_back(u->version);
+    literals.push_back(u->variable);
+  }
+}
+
+bool Encoder::range_literals(Name name, unsigned v, bool up, bool negate, LitVector& out) {
+  std::vector<unsigned> versions;
+  LitVector literals;
+  candidates(name, versions, literals);
+  // The matching candidates form one end of the ascending list.
+  size_t first = 0, last = versions.size();  // [first, last)
+  if (up) {
+    first = std::lower_bound(versions.begin(), versions.end(), v) - versions.begin();
+  } else {
+    last = std::upper_bound(versions.begin(), versions.end(), v) - versions.begin();
+  }
+  if (first >= last) return false;
+  if (last - first <= interval_threshold) {
+    const int64_t sign = negate ? -1 : 1;
+    if (up) {
+      for (size_t i = first; i < last; ++i) out.push_back(sign * literals[i]);
+    } else {
+      for (size_t i = last; i-- > first;) out.push_back(sign * literals[i]);
+    }
+    return true;
+  }
+  const PackageVersion boundary(name, up ? versions[first] : versions[last - 1]);
+  unsigned var;
+  if (up)
+    var = negate ? intervals.get_disable_up(boundary) : intervals.get_require_up(boundary);
+  else
+    var = negate ? intervals.get_disable_down(boundary) : intervals.get_require_down(boundary);
+  out.push_back(var);
+  return true;
+}
+
+bool Encoder::require_up_to_clause(Name name, unsigned v, LitVector& clause) {
+  return range_literals(name, v, true, false, clause);
+}
+bool Encoder::require_down_to_clause(Name name, unsigned v, LitVector& clause) {
+  return range_literals(name, v, false, false, clause);
+}
+bool Encoder::disable_up_to_term(Name name, unsigned v, LitVector& term) {
+  return range_literals(name, v, true, true, term);
+}
+bool Encoder::disable_down_to_term(Name name, unsigned v, LitVector& term) {
+  return range_literals(name, v, false, true, term);
+}
+
+namespace {
+
+// The versions accepted by (op, v) as at most two ranges: >= up_from and
+// <= down_to; a range that is empty at the edge of the unsigned range is left out.
+struct Ranges {
+  bool up = false;
+  unsigned up_from = 0;
+  bool down = false;
+  unsigned down_to = 0;
+};
+
+Ranges ranges_of(Operator op, unsigned v) {
+  Ranges r;
+  switch (op) {
+    case NONE: r.up = true; r.up_from = 0; break;
+    case GREATER_EQUAL: r.up = true; r.up_from = v; break;
+    case GREATER: r.up = v != UINT_MAX; r.up_from = v + 1; break;
+    case LESS_EQUAL: r.down = true; r.down_to = v; break;
+    case LESS: r.down = v != 0; r.down_to = v - 1; break;
+    case NOT_EQUAL:
+      r.up = v != UINT_MAX; r.up_from = v + 1;
+      r.down = v != 0; r.down_to = v - 1;
+      break;
+    case EQUAL: break;
+  }
+  return r;
+}
+
+}  // namespace
+
+void Encoder::request_to_clause(const PackageVersions& r, LitVector& clause) {
+  const size_t before = clause.size();
+  if (r.op == EQUAL) {
+    if (unsigned var = get_package_version_variable(PackageVersion(r.name, r.version)))
+      clause.push_back(var);
+  } else {
+    const Ranges ranges = ranges_of(r.op, r.version);
+    if (ranges.up) require_up_to_clause(r.name, ranges.up_from, clause);
+    if (ranges.down) require_down_to_clause(r.name, ranges.down_to, clause);
+  }
+  if (clause.size() == before && is_feature(r.name)) {
+    if (int64_t z = feature_literal(r.name, 0)) clause.push_back(z);
+  }
+}
+
+void Encoder::requests_to_clause(const std::vector<PackageVersions>& rs, LitVector& clause) {
+  for (const PackageVersions& r : rs) request_to_clause(r, clause);
+}
+
+void Encoder::disable_to_term(const PackageVersions& r, LitVector& term) {
+  const size_t before = term.size();
+  if (r.op == EQUAL) {
+    if (unsigned var = get_package_version_variable(PackageVersion(r.name, r.version)))
+      term.push_back(-static_cast<int64_t>(var));
+  } else {
+    const Ranges ranges = ranges_of(r.op, r.version);
+    if (ranges.up) disable_up_to_term(r.name, ranges.up_from, term);
+    if (ranges.down) disable_down_to_term(r.name, ranges.down_to, term);
+  }
+  if (term.size() == before && is_feature(r.name)) {
+    if (int64_t z = feature_literal(r.name, 0)) term.push_back(-z);
+  }
+}
+
+void Encoder::encode_provides() {
+  for (const auto& [name, versions] : slice_feature_versions) {
+    const int64_t z = feature_literal(name, 0);
+    for (unsigned e : versions) {
+      const int64_t f = feature_literal(name, e);
+      LitVector clause{-f};
+      if (e != 0 && z != 0) {
+        solver.output_binary_clause(-z, f);
+        clause.push_back(z);
+      }
+      auto p = providers.find(PackageVersion(name, e));
+      if (p != providers.end()) {
+        for (const InstallableUnit* u : p->second) {
+          if (!u->in_slice) continue;
+          solver.output_binary_clause(-static_cast<int64_t>(u->variable), f);
+          clause.push_back(u->variable);
+        }
+      }
+      emit(clause);
+    }
+  }
+}
+
+void Encoder::encode_depends(InstallableUnit* u) {
+  for (const Disjunction& d : u->depends) {
+    LitVector clause{-static_cast<int64_t>(u->variable)};
+    requests_to_clause(d, clause);
+    emit(clause);
+  }
+}
+
+void Encoder::conflict_all(InstallableUnit* u, const PackageVersions& r) {
+  std::vector<int64_t> others;  // variables of the admitted providers r reaches
+  auto add_providers = [&](unsigned e) {
+    auto p = providers.find(PackageVersion(r.name, e));
+    if (p == providers.end()) return;
+    for (const InstallableUnit* w : p->second)
+      if (w->in_slice && w != u) others.push_back(w->variable);
+  };
+  add_providers(0);
+  auto versions = slice_feature_versions.find(r.name);
+  if (versions != slice_feature_versions.end()) {
+    for (unsigned e : versions->second)
+      if (e != 0 && r.accepts(e)) add_providers(e);
+  }
+  std::sort(others.begin(), others.end());
+  others.erase(std::unique(others.begin(), others.end()), others.end());
+  for (int64_t s : others) solver.output_binary_clause(-static_cast<int64_t>(u->variable), -s);
+}
+
+void Encoder::encode_conflicts(InstallableUnit* u) {
+  for (const PackageVersions& r : u->conflicts) {
+    const bool provides_it = is_feature(r.name) &&
+                             std::any_of(u->provides.begin(), u->provides.end(),
+                                         [&](const PackageVersion& p) { return p.name == r.name; });
+    if (provides_it) {
+      conflict_all(u, r);
+    } else if (r.name == u->name) {
+      encode_package_self_conflict(u, r);
+    } else {
+      LitVector term;
+      disable_to_term(r, term);
+      for (int64_t t : term) solver.output_binary_clause(-static_cast<int64_t>(u->variable), t);
+    }
+  }
+}
+
+void Encoder::encode_package_self_conflict(InstallableUnit* u, const PackageVersions& r) {
+  const UnitList& units = slice_units[u->name];
+  const int64_t x = u->variable;
+  if (r.op != NONE) {
+    for (const InstallableUnit* w : units)
+      if (w->version != u->version && r.accepts(w->version))
+        solver.output_binary_clause(-x, -static_cast<int64_t>(w->variable));
+    return;
+  }
+  LitVector term;
+  if (u->version != UINT_MAX) disable_up_to_term(u->name, u->version + 1, term);
+  if (u->version != 0) disable_down_to_term(u->name, u->version - 1, term);
+  for (int64_t t : term) solver.output_binary_clause(-x, t);
+}
+
+void Encoder::encode_recommends(InstallableUnit* u) {
+  for (const Disjunction& d : u->recommends) {
+    LitVector clause{-static_cast<int64_t>(u->variable)};
+    requests_to_clause(d, clause);
+    recommends_clauses.push_back(std::move(clause));
+  }
+}
+
+// The soft clauses of the criteria come with the MaxSAT engines.
+void Encoder::encode_lexicographic() {}

@@ -1,0 +1,133 @@
+// Translation of a CUDF universe and request into clauses.
+//
+// Units arrive one by one (add_unit), then the request lines; encode() slices
+// the universe to what the request and criteria reach, gives a variable to
+// each admitted unit and feature version, and emits every hard clause and the
+// soft clauses of each criterion level into the solver wrapper. solution()
+// solves and prints the CUDF solution document.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "clauses/id_manager.h"
+#include "driver/common_types.h"
+#include "package/encoder_types.h"
+#include "package/pack_ver_vars.h"
+#include "wrappers/solver_wrapper.h"
+
+class Encoder {
+ public:
+  Encoder(SolverWrapper<void*>& solver, IDManager& ids);
+  virtual ~Encoder() = default;
+
+  void add_unit(InstallableUnit* unit);
+  void add_install(const std::vector<PackageVersions>& list);
+  void add_upgrade(const std::vector<PackageVersions>& list);
+  void add_remove(const std::vector<PackageVersions>& list);
+  void set_lexicographic(const std::vector<Objective>& list);
+
+  void encode();
+  int solution();
+  // Prints the solution document (or the failure lines) once per run.
+  void print_solution();
+
+  // The variable of a unit or feature version, 0 when it has none.
+  unsigned get_package_version_variable(const PackageVersion& pv) const;
+
+  // Settings and state, as the driver and the encoding steps use them.
+  unsigned unit_count = 0;
+  unsigned unit_limit = 2147483647;
+  std::vector<Objective> criteria;
+  std::ostream* output = nullptr;  // null: standard output
+  SolverWrapper<void*>& solver;
+  IDManager& id_manager;
+  PackageVersionVariables variables;
+  IntervalVariables intervals;
+  int edges_enabled = 0;
+  bool recommends_needed = false;
+  unsigned interval_threshold = 3;
+  bool solution_printed = false;
+  std::vector<LitVector> recommends_clauses;
+  NameToUnits all_units;
+  NameToUnits slice_units;
+  VersionToUnits providers;
+  NameToVersionSet provided_versions;
+  NameToVersions slice_feature_versions;
+  std::unordered_set<PackageVersion> needed_features;
+  std::unordered_map<Name, unsigned> up_reference;
+  std::unordered_map<Name, unsigned> down_reference;
+  std::unordered_set<PackageVersions> required;
+  std::vector<PackageVersions> upgrade_requests;
+  std::vector<PackageVersions> remove_requests;
+  bool protect_required = false;
+  NotRemoved not_removed;
+  bool latest_needed = false;
+
+  // Constraint translation: literals whose disjunction means r holds, and
+  // literals whose conjunction means r does not hold.
+  void request_to_clause(const PackageVersions& r, LitVector& clause);
+  void requests_to_clause(const std::vector<PackageVersions>& rs, LitVector& clause);
+  void disable_to_term(const PackageVersions& r, LitVector& term);
+  bool require_up_to_clause(Name name, unsigned v, LitVector& clause);
+  bool require_down_to_clause(Name name, unsigned v, LitVector& clause);
+  bool disable_up_to_term(Name name, unsigned v, LitVector& term);
+  bool disable_down_to_term(Name name, unsigned v, LitVector& term);
+
+  // Steps of encode().
+  void provide_own_names();
+  void refine_upgrade_request();
+  void slice();
+  void encode_provides();
+  void encode_depends(InstallableUnit* u);
+  void encode_conflicts(InstallableUnit* u);
+  void encode_package_self_conflict(InstallableUnit* u, const PackageVersions& r);
+  void encode_recommends(InstallableUnit* u);
+  void encode_upgrade();
+  void encode_request_remove();
+  void encode_lexicographic();
+  void assert_not_removed();
+  void process_interval_variables();
+  void encode_edges();
+
+  // Slicing.
+  void need(InstallableUnit* u);
+  void need(const Conjunction& cnf);
+  void need(const PackageVersions& r);
+  void need_packages(Name name, version_operators::Operator op, unsigned v);
+  void need_features(Name name, version_operators::Operator op, unsigned v);
+  void need_feature(const PackageVersion& p);
+  void need_latest(Name name);
+  void slice_changed();
+  void slice_up();
+  void slice_down();
+
+  // Requests.
+  bool find_latest_installed_version_in_original_problem(Name name, unsigned& out) const;
+  bool latest_installed_feature_version(Name name, unsigned& out) const;
+  void atmost_1(Name name, unsigned w);
+  void atmost_1_feature(Name name, unsigned w);
+
+ private:
+  bool is_feature(Name name) const { return provided_versions.count(name) != 0; }
+  bool is_slice_feature(Name name) const { return slice_feature_versions.count(name) != 0; }
+  int64_t feature_literal(Name name, unsigned version) const {
+    return get_package_version_variable(PackageVersion(name, version));
+  }
+  void emit(LitVector& clause) { solver.output_clause(clause); }
+  void conflict_all(InstallableUnit* u, const PackageVersions& r);
+  // The range translations share one scan; up: versions >= v, else <= v.
+  bool range_literals(Name name, unsigned v, bool up, bool negate, LitVector& out);
+  void process_require_up(Name name, std::vector<unsigned>& bounds, bool feature);
+  void process_require_down(Name name, std::vector<unsigned>& bounds, bool feature);
+  void process_disable_up(Name name, std::vector<unsigned>& bounds, bool feature);
+  void process_disable_down(Name name, std::vector<unsigned>& bounds, bool feature);
+  // Candidate versions of a name in ascending order, with their literals.
+  void candidates(Name name, std::vector<unsigned>& versions, LitVector& literals) const;
+
+  std::vector<InstallableUnit*> pending_units;  // admitted, not yet followed
+  bool draining = false;
+};

@@ -1,0 +1,160 @@
+// Slicing: admitting the units and feature versions the request and criteria reach.
+#include "encoder/encoder.h"
+
+using namespace version_operators;
+
+// Admission marks the unit at once, so cycles end; what the unit reaches is
+// admitted from a work list rather than by recursion, as dependency chains
+// in real universes run thousands deep.
+void Encoder::need(InstallableUnit* u) {
+  if (u->in_slice || unit_count > unit_limit) return;
+  ++unit_count;
+  u->in_slice = true;
+  u->variable = variables.add_variable(PackageVersion(u->name, u->version));
+  slice_units[u->name].push_back(u);
+  pending_units.push_back(u);
+  if (draining) return;
+  draining = true;
+  while (!pending_units.empty()) {
+    InstallableUnit* next = pending_units.back();
+    pending_units.pop_back();
+    need(next->depends);
+    if (recommends_needed) need(next->recommends);
+    if (latest_needed) need_latest(next->name);
+  }
+  draining = false;
+}
+
+void Encoder::need(const Conjunction& cnf) {
+  for (const Disjunction& d : cnf)
+    for (const PackageVersions& r : d) need(r);
+}
+
+void Encoder::need(const PackageVersions& r) {
+  if (is_feature(r.name))
+    need_features(r.name, r.op, r.version);
+  else
+    need_packages(r.name, r.op, r.version);
+}
+
+void Encoder::need_packages(Name name, Operator op, unsigned v) {
+  auto units = all_units.find(name);
+  if (units == all_units.end()) return;
+  for (InstallableUnit* u : units->second)
+    if (evaluate(u->version, op, v)) need(u);
+}
+
+void Encoder::need_features(Name name, Operator op, unsigned v) {
+  need_feature(PackageVersion(name, 0));
+  auto versions = provided_versions.find(name);
+  if (versions == provided_versions.end()) return;
+  // Copy: admitting providers never adds versions, but keep the walk independent.
+  const std::vector<unsigned> list(versions->second.begin(), versions->second.end());
+  for (unsigned e : list)
+    if (evaluate(e, op, v)) need_feature(PackageVersion(name, e));
+}
+
+void Encoder::need_feature(const PackageVersion& p) {
+  if (needed_features.count(p) != 0) return;
+  auto found = providers.find(p);
+  if (found == providers.end()) return;
+  needed_features.insert(p);
+  variables.add_variable_feature(p);
+  slice_feature_versions[p.name].push_back(p.version);
+  const UnitList list = found->second;
+  for (InstallableUnit* u : list) need(u);
+}
+
+void Encoder::need_latest(Name name) {
+  auto units = all_units.find(name);
+  if (units == all_units.end() || units->second.empty()) return;
+  InstallableUnit* latest = units->second.front();
+  for (InstallableUnit* u : units->second)
+    if (u->version > latest->version) latest = u;
+  need(latest);
+}
+
+namespace {
+
+const Objective* first_on(const std::vector<Objective>& criteria, PACKAGE_SET set) {
+  for (const Objective& o : criteria)
+    if (o.set == set) return &o;
+  return nullptr;
+}
+
+bool has_installed(const UnitList& units) {
+  for (const InstallableUnit* u : units)
+    if (u->installed) return true;
+  return false;
+}
+
+}  // namespace
+
+void Encoder::slice_changed() {
+  const Objective* o = first_on(criteria, CHANGED);
+  if (o == nullptr) return;
+  for (auto& entry : all_units)
+    for (InstallableUnit* u : entry.second)
+      if (u->installed != o->maximize) need(u);
+}
+
+void Encoder::slice_up() {
+  const Objective* o = first_on(criteria, UP);
+  if (o == nullptr) return;
+  for (auto& [name, units] : all_units) {
+    bool found = false;
+    unsigned highest = 0;
+    for (const InstallableUnit* u : units)
+      if (u->installed && (!found || u->version > highest)) highest = u->version, found = true;
+    if (!found) continue;
+    up_reference[name] = highest;
+    if (o->maximize)
+      for (InstallableUnit* u : units)
+        if (u->version > highest) need(u);
+  }
+}
+
+void Encoder::slice_down() {
+  const Objective* o = first_on(criteria, DOWN);
+  if (o == nullptr) return;
+  for (auto& [name, units] : all_units) {
+    bool found = false;
+    unsigned lowest = 0;
+    for (const InstallableUnit* u : units)
+      if (u->installed && (!found || u->version < lowest)) lowest = u->version, found = true;
+    if (!found) continue;
+    down_reference[name] = lowest;
+    if (o->maximize)
+      for (InstallableUnit* u : units)
+        if (u->version < lowest) need(u);
+  }
+}
+
+void Encoder::slice() {
+  for (const PackageVersions& r : upgrade_requests) need(r);
+  for (const PackageVersions& r : required) need(r);
+  const Objective* removed = first_on(criteria, REMOVED);
+  if (removed != nullptr && !removed->maximize) {
+    for (auto& [name, units] : all_units)
+      if (has_installed(units)) need_packages(name, NONE, 0);
+  }
+  const Objective* fresh = first_on(criteria, NEW);
+  if (fresh != nullptr && fresh->maximize) {
+    for (auto& [name, units] : all_units)
+      if (!has_installed(units)) need_packages(name, NONE, 0);
+  }
+  slice_changed();
+  slice_up();
+  slice_down();
+  // Feature variables for what admitted providers provide.
+  for (auto& entry : slice_units) {
+    for (const InstallableUnit* u : entry.second) {
+      for (const PackageVersion& p : u->provides) {
+        unsigned existing;
+        if (needed_features.count(p) != 0 || variables.find_feature_variable(p, existing)) continue;
+        variables.add_variable_feature(p);
+        slice_feature_versions[p.name].push_back(p.version);
+      }
+    }
+  }
+}

@@ -1,0 +1,137 @@
+// Encoder: clause-level cases that pin down the translation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "encoder/encoder.h"
+#include "tests/recording_wrapper.h"
+
+namespace {
+
+using namespace version_operators;
+
+Name n(const char* text) { return global_names().intern(text); }
+
+class EncoderTest : public testing::Test {
+ protected:
+  InstallableUnit* unit(const char* name, unsigned version, bool installed = false) {
+    units.push_back(std::make_unique<InstallableUnit>(n(name)));
+    InstallableUnit* u = units.back().get();
+    u->version = version;
+    u->installed = installed;
+    return u;
+  }
+  void add_all() {
+    for (auto& u : units) encoder.add_unit(u.get());
+  }
+  int64_t x(const InstallableUnit* u) const { return u->variable; }
+  bool has_hard(LitVector clause) const {
+    normalise_literals(clause);
+    for (const auto& c : wrapper.clauses)
+      if (!c.soft && c.literals == clause) return true;
+    return false;
+  }
+
+  IDManager ids;
+  RecordingWrapper wrapper;
+  Encoder encoder{wrapper, ids};
+  std::vector<std::unique_ptr<InstallableUnit>> units;
+};
+
+TEST_F(EncoderTest, ThresholdListsThreeVersionsAndLaddersFour) {
+  InstallableUnit* a = unit("a", 1);
+  a->depends.push_back({PackageVersions(n("foo"), GREATER_EQUAL, 2)});
+  std::vector<InstallableUnit*> foo;
+  for (unsigned v = 1; v <= 4; ++v) foo.push_back(unit("foo", v));
+  add_all();
+  encoder.add_install({PackageVersions(n("a"), NONE, 0)});
+  encoder.encode();
+  EXPECT_TRUE(has_hard({-x(a), x(foo[1]), x(foo[2]), x(foo[3])}));
+}
+
+TEST_F(EncoderTest, FiveVersionsUseARequireUpLadder) {
+  InstallableUnit* a = unit("a", 1);
+  a->depends.push_back({PackageVersions(n("foo"), GREATER_EQUAL, 2)});
+  std::vector<InstallableUnit*> foo;
+  for (unsigned v = 1; v <= 5; ++v) foo.push_back(unit("foo", v));
+  add_all();
+  encoder.add_install({PackageVersions(n("a"), NONE, 0)});
+  encoder.encode();
+  const int64_t v2 = encoder.intervals.get_require_up(PackageVersion(n("foo"), 2));
+  EXPECT_TRUE(has_hard({-x(a), v2}));
+  EXPECT_TRUE(has_hard({-v2, x(foo[1]), x(foo[2]), x(foo[3]), x(foo[4])}));
+}
+
+TEST_F(EncoderTest, SelfConflictWithoutOperator) {
+  std::vector<InstallableUnit*> foo;
+  for (unsigned v = 1; v <= 3; ++v) foo.push_back(unit("foo", v));
+  foo[2]->conflicts.push_back(PackageVersions(n("foo"), NONE, 0));
+  add_all();
+  encoder.add_install({PackageVersions(n("foo"), NONE, 0)});  // admits every version
+  encoder.encode();
+  EXPECT_TRUE(has_hard({-x(foo[2]), -x(foo[1])}));
+  EXPECT_TRUE(has_hard({-x(foo[2]), -x(foo[0])}));
+  EXPECT_FALSE(has_hard({-x(foo[2])}));
+}
+
+TEST_F(EncoderTest, RemoveBelowAVersion) {
+  std::vector<InstallableUnit*> foo;
+  for (unsigned v = 1; v <= 5; ++v) foo.push_back(unit("foo", v, true));
+  add_all();
+  encoder.add_remove({PackageVersions(n("foo"), LESS, 3)});
+  encoder.set_lexicographic({Objective{false, COUNT, REMOVED, -1, -1, -1}});
+  encoder.encode();
+  // unit clauses -x(foo 2), -x(foo 1), in that order
+  std::vector<LitVector> units_emitted;
+  for (const auto& c : wrapper.clauses)
+    if (!c.soft && c.literals.size() == 1) units_emitted.push_back(c.literals);
+  EXPECT_EQ(units_emitted, (std::vector<LitVector>{{-x(foo[1])}, {-x(foo[0])}}));
+}
+
+TEST_F(EncoderTest, NotEqualZeroExcludesVersionZero) {
+  InstallableUnit* a = unit("a", 1);
+  a->depends.push_back({PackageVersions(n("z0"), NOT_EQUAL, 0)});
+  InstallableUnit* z0 = unit("z0", 0);
+  add_all();
+  encoder.add_install({PackageVersions(n("a"), NONE, 0)});
+  encoder.encode();
+  EXPECT_TRUE(has_hard({-x(a)}));  // nothing but version 0 exists
+  (void)z0;
+}
+
+TEST_F(EncoderTest, PrintSolutionOnceAndNeverPastTheModel) {
+  InstallableUnit* a = unit("a", 1, true);
+  InstallableUnit* b = unit("b", 2, true);
+  add_all();
+  encoder.add_install({PackageVersions(n("a"), NONE, 0), PackageVersions(n("b"), NONE, 0)});
+  encoder.encode();
+  std::ostringstream out;
+  encoder.output = &out;
+  wrapper.answer_has_solution = true;
+  wrapper.answer_model = LitVector(std::min(x(a), x(b)) + 1, 0);  // too short for the other
+  wrapper.answer_model[std::min(x(a), x(b))] = std::min(x(a), x(b));
+  testing::internal::CaptureStderr();
+  encoder.solution();
+  encoder.print_solution();
+  testing::internal::GetCapturedStderr();
+  const InstallableUnit* in = x(a) < x(b) ? a : b;
+  EXPECT_EQ(out.str(), "# beginning of solution from morvane2\npackage: " + in->name.str() +
+                           "\nversion: " + std::to_string(in->version) +
+                           "\ninstalled: true\n\n# end of solution from morvane2\n");
+}
+
+TEST_F(EncoderTest, UnsatisfiableRequestPrintsFailLines) {
+  add_all();
+  encoder.add_install({PackageVersions(n("nowhere"), NONE, 0)});
+  encoder.encode();
+  EXPECT_TRUE(has_hard({}));  // the empty clause
+  std::ostringstream out;
+  encoder.output = &out;
+  testing::internal::CaptureStderr();
+  encoder.solution();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.str(), "FAIL\nno solution (UNSAT)\n");
+}
+
+}  // namespace
