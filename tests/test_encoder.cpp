@@ -28,8 +28,11 @@ class EncoderTest : public testing::Test {
   int64_t x(const InstallableUnit* u) const { return u->variable; }
   bool has_hard(LitVector clause) const {
     normalise_literals(clause);
-    for (const auto& c : wrapper.clauses)
-      if (!c.soft && c.literals == clause) return true;
+    for (const auto& c : wrapper.clauses) {
+      LitVector stored = c.literals;  // binary clauses arrive in the caller's order
+      normalise_literals(stored);
+      if (!c.soft && stored == clause) return true;
+    }
     return false;
   }
 
