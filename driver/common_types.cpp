@@ -1,4 +1,4 @@
-// Criteria texts, predefined lists and the specification parser.
+// Criteria texts, predefined lists and the parser of user-defined criteria.
 #include "driver/common_types.h"
 
 #include <cstring>

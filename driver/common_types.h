@@ -47,10 +47,10 @@ std::ostream& print(const std::vector<Objective>& criteria, std::ostream& out);
 int64_t get_field_index(const std::string& name);
 int64_t get_attrb_index(const std::string& name);
 
-// Appends the criteria of a user-defined specification to out. On a syntax
+// Appends the criteria of a user-defined criteria text to out. On a syntax
 // error, reports the position with a caret on standard error and returns false.
 bool parse_lexicographic_specification(const char* text, std::vector<Objective>& out);
 
 // The criterion option as a list: a predefined name, "" (no criteria) or a
-// user-defined specification. False when the specification is rejected.
+// user-defined criteria text. False when the text is rejected.
 bool make_criteria(const std::string& criterion, std::vector<Objective>& out);

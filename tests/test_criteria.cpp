@@ -1,4 +1,4 @@
-// Criteria: predefined lists, texts, and the specification parser with its carets.
+// Criteria: predefined lists, texts, and the parser of criteria texts with its carets.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -126,7 +126,7 @@ TEST_F(Criteria, EveryKeyword) {
 }
 
 struct Rejected {
-  const char* spec;
+  const char* text;
   size_t caret;
 };
 
@@ -136,10 +136,10 @@ TEST_P(RejectedSpecification, CaretUnderTheFault) {
   const Rejected& r = GetParam();
   std::vector<Objective> c;
   testing::internal::CaptureStderr();
-  const bool ok = parse_lexicographic_specification(r.spec, c);
+  const bool ok = parse_lexicographic_specification(r.text, c);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(ok);
-  EXPECT_EQ(err, "parsing problem on:\n" + std::string(r.spec) + "\n" + std::string(r.caret, ' ') +
+  EXPECT_EQ(err, "parsing problem on:\n" + std::string(r.text) + "\n" + std::string(r.caret, ' ') +
                      "^\n");
 }
 

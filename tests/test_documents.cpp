@@ -45,7 +45,10 @@ ReadOutcome read_text(const std::string& text) {
 }
 
 TEST(Documents, SliceFixtureReadsToTheEnd) {
-  const ReadOutcome r = read_text(read_file(std::string(SOURCE_DIR) + "/tests/data/D01-install-openssh-server.cudf"));
+  ProgramResult xz =
+      run_shell("xz -dc '" + std::string(SOURCE_DIR) + "/tests/data/D01-install-openssh-server.cudf.xz'");
+  ASSERT_EQ(xz.status, 0);
+  const ReadOutcome r = read_text(xz.out);
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.complete);
