@@ -11,8 +11,8 @@ struct LexCase {
   const char* name;
   std::string document;
   Tokens expected;
-  std::vector<std::string> sizes;
-  std::vector<std::string> attrs;
+  std::vector<std::string> sizes = {};
+  std::vector<std::string> attrs = {};
 };
 
 class LexerTable : public testing::TestWithParam<LexCase> {};
@@ -100,7 +100,7 @@ struct LexError {
   const char* name;
   std::string document;
   std::string message;  // on standard output, no newline
-  std::vector<std::string> attrs;
+  std::vector<std::string> attrs = {};
 };
 
 class LexerErrors : public testing::TestWithParam<LexError> {};
