@@ -104,6 +104,7 @@ class Encoder {
   void slice_changed();
   void slice_up();
   void slice_down();
+  void slice_reference(PACKAGE_SET set, std::unordered_map<Name, unsigned>& reference);
 
   // Requests.
   bool find_latest_installed_version_in_original_problem(Name name, unsigned& out) const;

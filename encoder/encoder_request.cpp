@@ -21,10 +21,7 @@ bool Encoder::find_latest_installed_version_in_original_problem(Name name, unsig
     return found;
   }
   auto units = all_units.find(name);
-  if (units == all_units.end()) return false;
-  for (const InstallableUnit* u : units->second)
-    if (u->installed && (!found || u->version > out)) out = u->version, found = true;
-  return found;
+  return units != all_units.end() && installed_version_bound(units->second, true, out);
 }
 
 void Encoder::refine_upgrade_request() {
@@ -88,11 +85,8 @@ void Encoder::encode_upgrade() {
       if (protect_required) not_removed.add(n);
       auto units = slice_units.find(n);
       if (units == slice_units.end()) continue;
-      bool found = false;
-      unsigned w = 0;
-      for (const InstallableUnit* u : units->second)
-        if (u->installed && (!found || u->version > w)) w = u->version, found = true;
-      if (!found) continue;
+      unsigned w;
+      if (!installed_version_bound(units->second, true, w)) continue;
       solver.output_unary_clause(intervals.get_require_up(PackageVersion(n, w)));
       atmost_1(n, w);
     } else {

@@ -98,37 +98,25 @@ void Encoder::slice_changed() {
       if (u->installed != o->maximize) need(u);
 }
 
-void Encoder::slice_up() {
-  const Objective* o = first_on(criteria, UP);
+// The reference version of every installed name (highest for UP, lowest for
+// DOWN); a maximised criterion also admits every unit beyond it.
+void Encoder::slice_reference(PACKAGE_SET set, std::unordered_map<Name, unsigned>& reference) {
+  const Objective* o = first_on(criteria, set);
   if (o == nullptr) return;
+  const bool up = set == UP;
   for (auto& [name, units] : all_units) {
-    bool found = false;
-    unsigned highest = 0;
-    for (const InstallableUnit* u : units)
-      if (u->installed && (!found || u->version > highest)) highest = u->version, found = true;
-    if (!found) continue;
-    up_reference[name] = highest;
-    if (o->maximize)
-      for (InstallableUnit* u : units)
-        if (u->version > highest) need(u);
+    unsigned bound;
+    if (!installed_version_bound(units, up, bound)) continue;
+    reference[name] = bound;
+    if (!o->maximize) continue;
+    for (InstallableUnit* u : units)
+      if (up ? u->version > bound : u->version < bound) need(u);
   }
 }
 
-void Encoder::slice_down() {
-  const Objective* o = first_on(criteria, DOWN);
-  if (o == nullptr) return;
-  for (auto& [name, units] : all_units) {
-    bool found = false;
-    unsigned lowest = 0;
-    for (const InstallableUnit* u : units)
-      if (u->installed && (!found || u->version < lowest)) lowest = u->version, found = true;
-    if (!found) continue;
-    down_reference[name] = lowest;
-    if (o->maximize)
-      for (InstallableUnit* u : units)
-        if (u->version < lowest) need(u);
-  }
-}
+void Encoder::slice_up() { slice_reference(UP, up_reference); }
+
+void Encoder::slice_down() { slice_reference(DOWN, down_reference); }
 
 void Encoder::slice() {
   for (const PackageVersions& r : upgrade_requests) need(r);

@@ -41,6 +41,9 @@ using NameToVersionSet = std::unordered_map<Name, std::unordered_set<unsigned>>;
 using VersionToUnits = std::unordered_map<PackageVersion, UnitList>;
 using NameToUnits = std::unordered_map<Name, UnitList>;
 
+// The highest (or lowest) version among the installed units; false when none is installed.
+bool installed_version_bound(const UnitList& units, bool highest, unsigned& out);
+
 // Append the version to the name's list (duplicates kept, input order kept).
 void record_version(NameToVersions& map, Name name, unsigned version);
 // Insert the version into the name's set.
