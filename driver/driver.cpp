@@ -6,9 +6,13 @@
 #include <memory>
 
 #include "clauses/id_manager.h"
+#include "cudf/converter_mem.h"
+#include "cudf/reader.h"
 #include "driver/common_types.h"
 #include "driver/options.h"
 #include "driver/process.h"
+#include "maxsat/bmo_ext.h"
+#include "wrappers/bmo_wrap.h"
 
 void show_info(const std::string& prefix) {
   std::cout << prefix << "Morvane (Hybrid Package Upgradability solver)" << std::endl
@@ -16,6 +20,10 @@ void show_info(const std::string& prefix) {
             << prefix << "MaxSAT engines and encodings: the Morvane developers" << std::endl
             << prefix << "Contributions: the Morvane project community" << std::endl
             << std::endl;
+}
+
+SolverWrapper<void*>* make_solver(Options& options, IDManager& id_manager) {
+  return new BMOWrapper(id_manager, options);
 }
 
 void morvane_main(int argc, char** argv) {
@@ -34,8 +42,16 @@ void morvane_main(int argc, char** argv) {
     finish_process(0);
   }
   show_info("c ");
+  if (!BMOExt::known_mode(options.mode)) {
+    std::cerr << "Unknown mode '" << options.mode << "'. Valid modes: msu1" << std::endl;
+    finish_process(1);
+  }
 
   IDManager id_manager;
+  std::unique_ptr<SolverWrapper<void*>> solver(make_solver(options, id_manager));
+  auto* builder = new ConverterMem(*solver, id_manager);  // lives until the process ends
+  Encoder* encoder = builder->get_encoder();
+  set_signal_printer([encoder] { encoder->print_solution(); });
 
   std::unique_ptr<std::ifstream> file;
   std::istream* input = &std::cin;
@@ -48,15 +64,24 @@ void morvane_main(int argc, char** argv) {
     input = file.get();
   }
 
+  encoder->edges_enabled = 1;
+  encoder->interval_threshold = 3;
+  encoder->protect_required = true;
+
   std::vector<Objective> criteria;
   if (!make_criteria(options.criterion, criteria)) {
     std::cerr << "Failed to parse the user defined criteria '" << options.criterion
               << "'. Exiting." << std::endl;
     finish_process(1);
   }
+  encoder->set_lexicographic(criteria);
   std::cout << "# crit: ";
-  print(criteria, std::cout) << std::endl;
+  print(encoder->criteria, std::cout) << std::endl;
 
-  (void)input;
+  encoder->output = &std::cout;
+  read_document(*input, *builder);
+
+  set_signal_printer(nullptr);  // the wrapper goes; a late signal prints nothing more
+  solver.reset();
   finish_process(0);
 }

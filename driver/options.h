@@ -17,7 +17,7 @@ class Options {
   void print(std::ostream& out, const char* program_name) const;
 
   std::vector<std::string> input_files;
-  int approx;               // leading criteria approximated by the MCS tool
+  int approx;               // last criteria approximated by the MCS tool
   std::string approx_args;  // extra arguments of the approximation tool
   bool calc_lb;             // compute lower bounds in the core-guided engines
   std::string criterion;    // predefined criteria name or user-defined text

@@ -40,6 +40,17 @@ sigset_t handled_set() {
 
 }  // namespace
 
+std::mutex& output_mutex() {
+  static std::mutex* m = new std::mutex();
+  return *m;
+}
+
+void print_out(const std::string& text) {
+  std::lock_guard<std::mutex> lock(output_mutex());
+  std::cout << text;
+  std::cout.flush();
+}
+
 void finish_process(int status) {
   exit_mutex().lock();  // held until the end: a signal reaction can no longer start printing
   std::cout.flush();
@@ -53,7 +64,8 @@ void set_signal_printer(std::function<void()> p) {
 }
 
 void SIG_handler(int sig) {
-  exit_mutex().lock();  // never released: this thread ends the process
+  exit_mutex().lock();    // never released: this thread ends the process
+  output_mutex().lock();  // likewise: the main flow prints no more lines
   std::cerr << "# received external signal " << sig << "(" << RUSAGE::read_cpu_time() << ")"
             << std::endl;
   {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
+#include <string>
 
 // Flushes the standard streams and ends the process with the status, unless a
 // signal reaction is printing: then that reaction ends the process.
@@ -22,3 +24,10 @@ void set_signal_printer(std::function<void()> printer);
 // The reaction to signal sig: the signal line with the CPU time, the printer's
 // output, "Terminating ...", status 0.
 [[noreturn]] void SIG_handler(int sig);
+
+// Held while a block of lines goes to standard output, so the lines of the
+// main flow and a signal reaction never interleave.
+std::mutex& output_mutex();
+
+// Writes text to standard output under the output lock and flushes it.
+void print_out(const std::string& text);

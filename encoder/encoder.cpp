@@ -320,5 +320,3 @@ void Encoder::encode_recommends(InstallableUnit* u) {
   }
 }
 
-// The soft clauses of the criteria come with the MaxSAT engines.
-void Encoder::encode_lexicographic() {}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
@@ -106,6 +107,18 @@ class Encoder {
   void slice_down();
   void slice_reference(PACKAGE_SET set, std::unordered_map<Name, unsigned>& reference);
 
+  // Criteria: the soft clauses of one criterion on its level. attr is the
+  // property index of SUM, -1 otherwise.
+  void encode_solution_set(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
+  void encode_changed(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
+  void encode_new(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
+  void encode_removed(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
+  void encode_up(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
+  void encode_down(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
+  void encode_solution_aligned(uint64_t level, bool maximise, int64_t attr1, int64_t attr2);
+  void encode_unsat_recommends(uint64_t level, bool maximise);
+  void encode_not_up_to_date(uint64_t level, bool maximise);
+
   // Requests.
   bool find_latest_installed_version_in_original_problem(Name name, unsigned& out) const;
   bool latest_installed_feature_version(Name name, unsigned& out) const;
@@ -119,6 +132,10 @@ class Encoder {
     return get_package_version_variable(PackageVersion(name, version));
   }
   void emit(LitVector& clause) { solver.output_clause(clause); }
+  // COUNT: soft (wanted, 1); SUM: the unit's value of attr as the weight, the
+  // literal negated for a negative value.
+  void weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level,
+                  AGGREGATE_FUNCTION function, int64_t attr);
   void conflict_all(InstallableUnit* u, const PackageVersions& r);
   // The range translations share one scan; up: versions >= v, else <= v.
   bool range_literals(Name name, unsigned v, bool up, bool negate, LitVector& out);
@@ -129,6 +146,7 @@ class Encoder {
   // Candidate versions of a name in ascending order, with their literals.
   void candidates(Name name, std::vector<unsigned>& versions, LitVector& literals) const;
 
+  std::mutex print_mutex;  // one document at a time, even from the signal reaction
   std::vector<InstallableUnit*> pending_units;  // admitted, not yet followed
   bool draining = false;
 };

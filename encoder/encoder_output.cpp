@@ -15,6 +15,7 @@ int Encoder::solution() {
 }
 
 void Encoder::print_solution() {
+  std::lock_guard<std::mutex> lock(print_mutex);
   if (solution_printed) return;
   solution_printed = true;
   std::ostream& out = output != nullptr ? *output : std::cout;

@@ -1,0 +1,246 @@
+// The soft clauses of the optimisation criteria: criterion i on level i, every
+// criterion as a cost to minimise (a maximised one rewards the opposite).
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "encoder/encoder.h"
+
+namespace {
+
+int64_t lit(const InstallableUnit* u) { return static_cast<int64_t>(u->variable); }
+
+}  // namespace
+
+void Encoder::encode_lexicographic() {
+  for (size_t i = 0; i < criteria.size(); ++i) {
+    const Objective& o = criteria[i];
+    const uint64_t level = i;
+    const int64_t attr = o.function == SUM ? o.property : -1;
+    switch (o.set) {
+      case SOLUTION:
+        switch (o.function) {
+          case COUNT:
+          case SUM: encode_solution_set(level, o.maximize, o.function, attr); break;
+          case ALIGNED:
+            encode_solution_aligned(level, o.maximize, o.attribute1, o.attribute2);
+            break;
+          case UNSAT_RECOMMENDS: encode_unsat_recommends(level, o.maximize); break;
+          case NOT_UP_TO_DATE: encode_not_up_to_date(level, o.maximize); break;
+          default: break;
+        }
+        break;
+      case CHANGED: encode_changed(level, o.maximize, o.function, attr); break;
+      case NEW: encode_new(level, o.maximize, o.function, attr); break;
+      case REMOVED: encode_removed(level, o.maximize, o.function, attr); break;
+      case UP: encode_up(level, o.maximize, o.function, attr); break;
+      case DOWN: encode_down(level, o.maximize, o.function, attr); break;
+      default: break;
+    }
+  }
+}
+
+void Encoder::weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level,
+                         AGGREGATE_FUNCTION function, int64_t attr) {
+  if (function != SUM) {
+    solver.output_unary_weighted_clause(wanted, level, 1);
+    return;
+  }
+  if (u->sizes.empty()) return;
+  const int64_t a = u->size(static_cast<size_t>(attr));
+  if (a > 0)
+    solver.output_unary_weighted_clause(wanted, level, a);
+  else if (a < 0)
+    solver.output_unary_weighted_clause(-wanted, level, -a);
+}
+
+void Encoder::encode_solution_set(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
+                                  int64_t attr) {
+  for (const auto& entry : slice_units)
+    for (const InstallableUnit* u : entry.second)
+      weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
+}
+
+void Encoder::encode_changed(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
+                             int64_t attr) {
+  for (const auto& entry : slice_units) {
+    for (const InstallableUnit* u : entry.second) {
+      const int64_t stay = u->installed ? lit(u) : -lit(u);
+      weigh_unit(u, maximise ? -stay : stay, level, function, attr);
+    }
+  }
+}
+
+void Encoder::encode_new(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
+                         int64_t attr) {
+  for (const auto& entry : slice_units) {
+    bool any_installed = false;
+    for (const InstallableUnit* u : entry.second) any_installed |= u->installed;
+    if (any_installed) continue;
+    for (const InstallableUnit* u : entry.second)
+      weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
+  }
+}
+
+void Encoder::encode_up(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
+                        int64_t attr) {
+  for (const auto& entry : slice_units) {
+    auto ref = up_reference.find(entry.first);
+    if (ref == up_reference.end()) continue;
+    for (const InstallableUnit* u : entry.second)
+      if (u->version > ref->second)
+        weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
+  }
+}
+
+void Encoder::encode_down(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
+                          int64_t attr) {
+  for (const auto& entry : slice_units) {
+    auto ref = down_reference.find(entry.first);
+    if (ref == down_reference.end()) continue;
+    for (const InstallableUnit* u : entry.second)
+      if (u->version < ref->second)
+        weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
+  }
+}
+
+void Encoder::encode_removed(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
+                             int64_t attr) {
+  if (function != COUNT && function != SUM) return;
+  for (const auto& entry : slice_units) {
+    const UnitList& units = entry.second;
+    if (units.empty()) continue;
+    int64_t s = 0;
+    for (const InstallableUnit* u : units) {
+      if (!u->installed) continue;
+      s += function == SUM ? u->size(static_cast<size_t>(attr)) : 1;
+    }
+    if (s == 0) continue;
+    const Name name = entry.first;
+    int64_t v;  // true when the cost s is not due
+    if (!is_feature(name)) {
+      const PackageVersion low(name, units.front()->version);
+      v = maximise ? intervals.get_disable_up(low) : intervals.get_require_up(low);
+    } else {
+      // The interval of a name that is also a feature counts every provider
+      // as keeping the package; here only the units of the name do.
+      const auto kept = static_cast<int64_t>(id_manager.new_id());
+      LitVector any{-kept};
+      for (const InstallableUnit* u : units) {
+        any.push_back(lit(u));
+        solver.output_binary_clause(-lit(u), kept);
+      }
+      solver.output_clause(any);
+      v = maximise ? -kept : kept;
+    }
+    if (s > 0)
+      solver.output_unary_weighted_clause(v, level, s);
+    else
+      solver.output_unary_weighted_clause(-v, level, -s);
+  }
+}
+
+void Encoder::encode_unsat_recommends(uint64_t level, bool maximise) {
+  if (!maximise) {
+    for (LitVector clause : recommends_clauses) solver.output_weighted_clause(clause, level, 1);
+    return;
+  }
+  for (const auto& entry : slice_units) {
+    for (const InstallableUnit* u : entry.second) {
+      for (const Disjunction& d : u->recommends) {
+        const auto f = static_cast<int64_t>(id_manager.new_id());  // d is unsatisfied
+        for (const PackageVersions& r : d) {
+          LitVector term;
+          disable_to_term(r, term);
+          for (int64_t t : term) solver.output_binary_clause(-f, t);
+        }
+        const auto g = static_cast<int64_t>(id_manager.new_id());
+        solver.output_binary_clause(-g, f);
+        solver.output_binary_clause(-g, lit(u));
+        solver.output_unary_weighted_clause(g, level, 1);
+      }
+    }
+  }
+}
+
+void Encoder::encode_not_up_to_date(uint64_t level, bool maximise) {
+  for (const auto& entry : slice_units) {
+    const UnitList& units = entry.second;
+    if (units.size() < 2) continue;
+    const int64_t latest = lit(units.back());
+    if (protect_required && not_removed.get_names().count(entry.first) != 0) {
+      solver.output_unary_weighted_clause(maximise ? -latest : latest, level, 1);
+      continue;
+    }
+    const auto f = static_cast<int64_t>(id_manager.new_id());
+    if (!maximise) {
+      for (size_t i = 0; i + 1 < units.size(); ++i) solver.output_binary_clause(-lit(units[i]), f);
+      solver.output_binary_weighted_clause(-f, latest, level, 1);
+    } else {
+      LitVector some_older{-f};
+      for (size_t i = 0; i + 1 < units.size(); ++i) some_older.push_back(lit(units[i]));
+      solver.output_clause(some_older);
+      const auto g = static_cast<int64_t>(id_manager.new_id());
+      solver.output_binary_clause(-g, f);
+      solver.output_binary_clause(-g, -latest);
+      solver.output_unary_weighted_clause(g, level, 1);
+    }
+  }
+}
+
+void Encoder::encode_solution_aligned(uint64_t level, bool, int64_t attr1, int64_t attr2) {
+  struct Group {
+    LitVector vars;
+  };
+  // attr1 value -> attr2 values in first-seen order; (attr1, attr2) -> units
+  std::map<std::string, std::vector<std::string>> seconds;
+  std::vector<std::string> firsts;  // attr1 values in first-seen order
+  std::map<std::pair<std::string, std::string>, Group> groups;
+  for (const auto& entry : slice_units) {
+    for (const InstallableUnit* u : entry.second) {
+      const char* a1 = u->attribute(static_cast<size_t>(attr1));
+      const char* a2 = u->attribute(static_cast<size_t>(attr2));
+      if (a1 == nullptr || a2 == nullptr) {
+        std::cerr << "Package " << u->name << ": " << u->version << " does not have attributes"
+                  << std::endl;
+        continue;
+      }
+      auto key = std::make_pair(std::string(a1), std::string(a2));
+      auto found = groups.find(key);
+      if (found == groups.end()) {
+        found = groups.emplace(key, Group{}).first;
+        auto& list = seconds[key.first];
+        if (list.empty()) firsts.push_back(key.first);
+        list.push_back(key.second);
+      }
+      found->second.vars.push_back(lit(u));
+    }
+  }
+  for (const std::string& first : firsts) {
+    const std::vector<std::string>& values = seconds[first];
+    if (values.size() < 2) continue;
+    LitVector indicators;
+    for (const std::string& second : values) {
+      const LitVector& vars = groups[std::make_pair(first, second)].vars;
+      if (vars.size() == 1) {
+        indicators.push_back(vars[0]);
+        continue;
+      }
+      const auto d = static_cast<int64_t>(id_manager.new_id());
+      for (int64_t x : vars) solver.output_binary_clause(-x, d);
+      indicators.push_back(d);
+    }
+    if (indicators.size() == 2) {
+      solver.output_binary_weighted_clause(-indicators[0], -indicators[1], level, 1);
+      continue;
+    }
+    LitVector hs;
+    for (int64_t d : indicators) {
+      const auto h = static_cast<int64_t>(id_manager.new_id());
+      solver.output_binary_weighted_clause(-d, h, level, 1);
+      hs.push_back(h);
+    }
+    for (size_t i = 0; i < hs.size(); ++i)
+      for (size_t j = i + 1; j < hs.size(); ++j) solver.output_binary_clause(-hs[i], -hs[j]);
+  }
+}

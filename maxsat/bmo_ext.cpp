@@ -1,0 +1,388 @@
+#include "maxsat/bmo_ext.h"
+
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "driver/process.h"
+#include "maxsat/wms_msu1.h"
+
+namespace {
+
+double cpu_seconds() { return static_cast<double>(std::clock()) / 1000000.0; }
+
+double wall_seconds() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1000000.0;
+}
+
+void print_result(const char* status_line, int64_t cost) {
+  print_out(std::string(status_line) + "\no " + std::to_string(cost) + "\n");
+}
+
+// A word the command processor passes through unchanged.
+std::string shell_quote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  return quoted + "'";
+}
+
+// Creates path, failing if anything (a file or a link) already has that name.
+bool create_exclusive(const std::string& path, const std::string& content) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const char* p = content.data();
+  size_t left = content.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n <= 0) {
+      close(fd);
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return close(fd) == 0;
+}
+
+}  // namespace
+
+BMOSolv::BMOSolv(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
+                 std::vector<std::vector<int64_t>>& weights, Options& options)
+    : id_manager(ids),
+      orig_top(static_cast<int>(ids.top_id)),
+      hard_clauses(hard),
+      soft_clauses(soft),
+      soft_weights(weights),
+      options(options) {}
+
+BMOExt::BMOExt(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
+               std::vector<std::vector<int64_t>>& weights, Options& options)
+    : BMOSolv(ids, hard, soft, weights, options) {}
+
+BMOExt::~BMOExt() = default;
+
+bool BMOExt::known_mode(const std::string& mode) { return mode == "msu1"; }
+
+bool BMOExt::solve() {
+  start_time = cpu_seconds();
+  solve_exact();
+  if (status == sat::l_False) return false;
+  if (!options.use_tavok_lib) solve_approx_ext();
+  if (status == sat::l_True && !engine) solve_without_soft();
+  if (status != sat::l_True) return false;
+  extract_model(model);
+  return true;
+}
+
+void BMOExt::solve_exact() {
+  const uint64_t n = soft_clauses.size();
+  current_level = 0;
+  if (n == 0) {
+    init_oracle(no_soft, no_weights);
+    status = engine->solve();
+    if (status == sat::l_True && on_level_solved) {
+      std::vector<bool> bits;
+      extract_model(bits);
+      on_level_solved(bits);
+    }
+    return;
+  }
+  const uint64_t a = static_cast<uint64_t>(static_cast<int64_t>(options.approx));
+  if (a >= n) {
+    status = sat::l_True;
+    return;
+  }
+  for (current_level = 0; current_level < n - a; ++current_level) {
+    init_oracle(soft_clauses[current_level], soft_weights[current_level]);
+    status = engine->solve();
+    if (status != sat::l_True) return;
+    if (on_level_solved) {
+      std::vector<bool> bits;
+      extract_model(bits);
+      on_level_solved(bits);
+    }
+    print_result("s OPTIMUM FOUND", engine->cost);
+    hard_clauses.clear();
+    copy_soft();
+    copy_hard();
+    id_manager.top_id = std::max(id_manager.top_id, engine->id_manager.top_id);
+  }
+}
+
+void BMOExt::copy_soft() {
+  size_t kept = 0;
+  for (size_t i = 0; i < engine->soft_clauses.size(); ++i) {
+    if (!engine->active_soft[i]) continue;
+    sat::Clause* soft = engine->soft_clauses[i];
+    const uint64_t block = engine->block_vars[i];
+    auto* hardened = new sat::Clause;
+    hardened->reserve(soft->size());
+    for (sat::Lit l : *soft)
+      if (sat::var(l) != block) hardened->push_back(l);
+    hard_clauses.push_back(hardened);
+    engine->soft_clauses[kept] = soft;
+    engine->block_vars[kept] = block;
+    ++kept;
+  }
+  engine->soft_clauses.resize(kept);
+  engine->block_vars.resize(kept);
+}
+
+void BMOExt::copy_hard() {
+  hard_clauses.insert(hard_clauses.end(), engine->hard_clauses.begin(),
+                      engine->hard_clauses.end());
+}
+
+void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
+  engine.reset();
+  double limit = -1.0;
+  if (options.timeout_exact != 0) {
+    limit = static_cast<double>(options.timeout_exact) - (cpu_seconds() - start_time);
+    if (limit < 0) limit = 0;  // spent: the first poll interrupts
+  }
+  const bool determ = options.determ > 0;
+  const bool verbose = options.verbosity > 0;
+  if (options.mode == "msu1") {
+    engine = std::make_unique<WMSU1>(hard_clauses, soft, weights, id_manager, limit,
+                                     options.calc_lb, determ, options.rel_polar, verbose);
+  } else {
+    std::cerr << "fatal error: unknown mode " << options.mode << std::endl;
+    finish_process(1);
+  }
+}
+
+void BMOExt::solve_without_soft() {
+  engine.reset();
+  engine = std::make_unique<WMSU1>(hard_clauses, no_soft, no_weights, id_manager, -1.0, false,
+                                   options.determ > 0, false, false);
+  status = engine->solve();
+}
+
+void BMOExt::extract_model(std::vector<bool>& bits) const {
+  bits.assign(static_cast<size_t>(orig_top) + 1, false);
+  const std::vector<sat::lbool>& values = engine->model();
+  for (size_t v = 1; v <= static_cast<size_t>(orig_top) && v < values.size(); ++v)
+    bits[v] = values[v] == sat::l_True;
+}
+
+void BMOExt::solve_approx_ext() {
+  const uint64_t n = soft_clauses.size();
+  const uint64_t a = static_cast<uint64_t>(static_cast<int64_t>(options.approx));
+  uint64_t d;
+  if (a == 0) {
+    if (current_level == n) return;
+    d = 0;
+  } else {
+    d = std::min(a, n);
+  }
+  char host[100] = {0};
+  gethostname(host, sizeof host - 1);
+  const int pid = static_cast<int>(getpid());
+  out_path = "tavok_out_" + std::string(host) + "_" + std::to_string(pid);
+  in_path = "tavok_in_" + std::string(host) + "_" + std::to_string(pid);
+
+  if (current_level < n - d) recover_soft();
+  start_time = wall_seconds();
+  if (current_level < n) {
+    int64_t best = INT64_MAX;
+    run_tavok_ext(current_level, best);
+    if (best == INT64_MAX) {
+      status = sat::l_False;
+      remove_temp_files();
+      print_out("s APPROX NOT FOUND\n");
+      return;
+    }
+    print_result("s APPROX FOUND", best);
+    for (uint64_t l = current_level + 1; l < n; ++l) show_approx_solution(l);
+  }
+  remove_temp_files();
+  start_time = cpu_seconds();
+  engine.reset();
+  engine = std::make_unique<WMSU1>(hard_clauses, no_soft, no_weights, id_manager, -1.0, false,
+                                   options.determ > 0, false, true);
+  engine->verbose = false;
+  status = engine->solve();
+}
+
+void BMOExt::remove_temp_files() {
+  if (!in_path.empty()) std::remove(in_path.c_str());
+  if (!out_path.empty()) std::remove(out_path.c_str());
+}
+
+void BMOExt::run_tavok_ext(uint64_t level, int64_t& best) {
+  best = INT64_MAX;
+  std::ostringstream formula;
+  dump_formula(level, formula);
+  // Both files are made here, new: the tool's output replaces the empty one.
+  if (!create_exclusive(in_path, formula.str()) || !create_exclusive(out_path, "")) {
+    std::cerr << "cannot create the temporary files " << in_path << " and " << out_path
+              << std::endl;
+    return;
+  }
+  std::string command = "tavok2 ";
+  const int limit = options.timeout_approx;
+  if (limit != 0) {
+    const int elapsed = static_cast<int>(wall_seconds() - start_time);
+    const int remaining = limit - elapsed;
+    if (remaining <= 0) {
+      print_out("c no time left; not running tavok2\n");
+      return;
+    }
+    command += "-T " + std::to_string(remaining) + " ";
+  }
+  command += options.approx_args + " " + shell_quote(in_path) + " > " + shell_quote(out_path) +
+             " 2>&1";
+  int ignored = std::system(command.c_str());
+  (void)ignored;
+  get_tavok_result(out_path, best, level);
+}
+
+bool BMOExt::parse_tavok_line(const std::string& text, std::vector<int>& numbers) {
+  numbers.clear();
+  if (text.empty()) return true;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find(' ', start);
+    std::string piece = text.substr(start, end == std::string::npos ? end : end - start);
+    if (piece.empty() || piece.find_first_not_of("0123456789") != std::string::npos) return false;
+    long long value = 0;
+    for (char c : piece) {
+      value = value * 10 + (c - '0');
+      if (value > INT_MAX) return false;
+    }
+    if (value != 0) numbers.push_back(static_cast<int>(value) - 1);
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+void BMOExt::get_tavok_result(const std::string& path, int64_t& best, uint64_t level) {
+  best = INT64_MAX;
+  std::ifstream in(path);
+  const int64_t h = static_cast<int64_t>(hard_clauses.size());
+  const sat::ClauseList& soft = soft_clauses[level];
+  const std::vector<int64_t>& ws = soft_weights[level];
+  std::vector<int> kept, numbers;
+  bool found = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string rest;
+    if (line.compare(0, 7, "c MCS: ") == 0)
+      rest = line.substr(7);
+    else if (line.compare(0, 14, "c Approx MCS: ") == 0)
+      rest = line.substr(14);
+    else
+      continue;
+    if (!parse_tavok_line(rest, numbers)) continue;
+    int64_t weight = 0;
+    bool usable = true;
+    for (int p : numbers) {
+      const int64_t i = p - h;
+      if (i < 0 || i >= static_cast<int64_t>(soft.size())) {
+        usable = false;  // names a hard clause or nothing at all
+        break;
+      }
+      weight += ws[static_cast<size_t>(i)];
+    }
+    if (!usable) continue;
+    if (!found || weight < best) {
+      found = true;
+      best = weight;
+      kept = numbers;
+    }
+  }
+  if (found) calc_approx_model(kept, level);
+}
+
+void BMOExt::calc_approx_model(const std::vector<int>& set, uint64_t level) {
+  const size_t h = hard_clauses.size();
+  const sat::ClauseList& soft = soft_clauses[level];
+  std::vector<bool> marked(h + soft.size(), false);
+  for (int p : set) marked[static_cast<size_t>(p)] = true;
+  for (size_t i = 0; i < soft.size(); ++i)
+    if (!marked[h + i]) hard_clauses.push_back(new sat::Clause(*soft[i]));
+  start_time = cpu_seconds();
+  engine.reset();
+  engine = std::make_unique<WMSU1>(hard_clauses, no_soft, no_weights, id_manager, -1.0, false,
+                                   options.determ > 0, false, false);
+  if (engine->solve() != sat::l_True) {
+    remove_temp_files();
+    std::cerr << "fatal error: tavok2 produced an empty MCS but the instance is not satisfiable"
+              << std::endl;
+    finish_process(1);
+  }
+  extract_model(approx_model);
+}
+
+int64_t BMOExt::show_approx_solution(uint64_t level) {
+  int64_t cost = 0;
+  const sat::ClauseList& soft = soft_clauses[level];
+  for (size_t i = 0; i < soft.size(); ++i) {
+    bool satisfied = false;
+    for (sat::Lit l : *soft[i]) {
+      const uint64_t v = sat::var(l);
+      const bool value = v < approx_model.size() && approx_model[v];
+      if (value != sat::sign(l)) {
+        satisfied = true;
+        break;
+      }
+    }
+    if (!satisfied) cost += soft_weights[level][i];
+  }
+  print_result("s APPROX CALCULATED", cost);
+  return cost;
+}
+
+void BMOExt::recover_soft() {
+  const uint64_t top = static_cast<uint64_t>(engine ? engine->orig_top : orig_top);
+  for (sat::Clause*& c : soft_clauses[current_level]) {
+    auto* plain = new sat::Clause;
+    for (sat::Lit l : *c)
+      if (sat::var(l) <= top) plain->push_back(l);
+    delete c;
+    c = plain;
+  }
+}
+
+void BMOExt::dump_clause(std::ostream& out, const sat::Clause* clause, int64_t top,
+                         int64_t weight) {
+  if (top != 1) out << weight << " ";
+  for (sat::Lit l : *clause) {
+    if (sat::sign(l)) out << "-";
+    out << sat::var(l) << " ";
+  }
+  out << "0\n";
+}
+
+void BMOExt::dump_formula(uint64_t level, std::ostream& out) {
+  int64_t top = 1;
+  for (int64_t w : soft_weights[level]) top += w;
+  out << (top == 1 ? "p cnf " : "p wcnf ") << id_manager.top_id << " "
+      << soft_clauses[level].size() + hard_clauses.size();
+  if (top != 1) out << " " << top;
+  out << "\n";
+  for (const sat::Clause* c : hard_clauses) dump_clause(out, c, top, top);
+  for (size_t i = 0; i < soft_clauses[level].size(); ++i)
+    dump_clause(out, soft_clauses[level][i], top, soft_weights[level][i]);
+}
+
+bool BMOExt::dump_formula(uint64_t level, const std::string& path) {
+  std::ofstream out(path, std::ios::trunc);
+  dump_formula(level, out);
+  return static_cast<bool>(out);
+}

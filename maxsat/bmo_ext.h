@@ -1,0 +1,88 @@
+// Boolean multilevel optimisation: hard clauses plus soft clauses in levels,
+// minimised level 0 first. The first levels are solved exactly, one engine
+// per level, each optimum hardened before the next level; the last levels
+// (and a level the exact phase cannot finish in time) can be approximated by
+// the outside correction-set tool tavok2.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "clauses/id_manager.h"
+#include "driver/options.h"
+#include "maxsat/sat_types.h"
+#include "maxsat/wms_base.h"
+
+class BMOSolv {
+ public:
+  BMOSolv(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
+          std::vector<std::vector<int64_t>>& weights, Options& options);
+  virtual ~BMOSolv() = default;
+
+  virtual bool solve() = 0;
+  virtual void copy_soft() = 0;
+  virtual void copy_hard() = 0;
+  virtual void dump_clause(std::ostream& out, const sat::Clause* clause, int64_t top,
+                           int64_t weight) = 0;
+  virtual bool dump_formula(uint64_t level, const std::string& path) = 0;
+
+  IDManager id_manager;
+  int orig_top;
+  sat::ClauseList& hard_clauses;
+  std::vector<sat::ClauseList>& soft_clauses;
+  std::vector<std::vector<int64_t>>& soft_weights;
+  Options& options;
+  uint64_t current_level = 0;
+  std::vector<bool> model;
+  std::vector<bool> approx_model;
+  sat::lbool status = sat::l_Undef;
+  double start_time = 0;
+  // Told the assignment of every level solved exactly, as soon as it is known.
+  std::function<void(const std::vector<bool>&)> on_level_solved;
+};
+
+class BMOExt : public BMOSolv {
+ public:
+  BMOExt(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
+         std::vector<std::vector<int64_t>>& weights, Options& options);
+  ~BMOExt() override;
+
+  bool solve() override;
+  void copy_soft() override;
+  void copy_hard() override;
+  void dump_clause(std::ostream& out, const sat::Clause* clause, int64_t top,
+                   int64_t weight) override;
+  bool dump_formula(uint64_t level, const std::string& path) override;
+  void dump_formula(uint64_t level, std::ostream& out);
+
+  // Reads the tool's answer for level; best receives the weight of the
+  // lightest correction set, INT64_MAX when there is none.
+  void get_tavok_result(const std::string& out_path, int64_t& best, uint64_t level);
+  static bool parse_tavok_line(const std::string& text, std::vector<int>& numbers);
+  // Evaluates level l on the approximate assignment and prints its cost.
+  int64_t show_approx_solution(uint64_t level);
+
+  // The engine names this driver knows.
+  static bool known_mode(const std::string& mode);
+
+  std::unique_ptr<WMSAlgo> engine;
+
+ private:
+  void solve_exact();
+  void solve_approx_ext();
+  void init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights);
+  void solve_without_soft();
+  void run_tavok_ext(uint64_t level, int64_t& best);
+  void calc_approx_model(const std::vector<int>& set, uint64_t level);
+  void recover_soft();
+  void extract_model(std::vector<bool>& bits) const;
+  void remove_temp_files();
+
+  std::string in_path, out_path;
+  sat::ClauseList no_soft;
+  std::vector<int64_t> no_weights;
+};

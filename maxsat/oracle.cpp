@@ -1,0 +1,84 @@
+#include "maxsat/oracle.h"
+
+#include <cadical.hpp>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace sat {
+
+struct Oracle::Terminator : CaDiCaL::Terminator {
+  explicit Terminator(std::atomic<bool>& flag) : flag(flag) {}
+  bool terminate() override { return flag.load(std::memory_order_relaxed); }
+  std::atomic<bool>& flag;
+};
+
+namespace {
+int to_external(Lit l) {
+  uint64_t v = var(l);
+  if (v == 0 || v > static_cast<uint64_t>(INT_MAX)) {
+    std::fprintf(stderr, "fatal error: variable %llu outside the SAT solver's range\n",
+                 static_cast<unsigned long long>(v));
+    std::exit(1);
+  }
+  return sign(l) ? -static_cast<int>(v) : static_cast<int>(v);
+}
+}  // namespace
+
+Oracle::Oracle() : solver(new CaDiCaL::Solver), terminator(new Terminator(stop)) {
+  // Must precede the first clause, or the solver reports on standard output.
+  solver->set("quiet", 1);
+  solver->connect_terminator(terminator.get());
+}
+
+Oracle::~Oracle() {
+  solver->disconnect_terminator();
+}
+
+void Oracle::new_vars(uint64_t n) {
+  if (n <= vars) return;
+  if (n > static_cast<uint64_t>(INT_MAX)) to_external(mkLit(n));
+  vars = n;
+  solver->reserve(static_cast<int>(n));
+}
+
+void Oracle::set_polarity(uint64_t v, bool negative_first) {
+  if (v == 0 || v > vars) return;
+  int e = static_cast<int>(v);
+  solver->phase(negative_first ? -e : e);
+}
+
+void Oracle::add_clause(const Clause& clause) {
+  if (clause.empty()) empty_clause = true;
+  for (Lit l : clause) {
+    if (var(l) > vars) new_vars(var(l));
+    solver->add(to_external(l));
+  }
+  solver->add(0);
+}
+
+lbool Oracle::solve(const std::vector<Lit>& assumptions) {
+  model.clear();
+  conflict.clear();
+  if (empty_clause) return l_False;
+  for (Lit l : assumptions) {
+    if (var(l) > vars) new_vars(var(l));
+    solver->assume(to_external(l));
+  }
+  int result = solver->solve();
+  if (result == 10) {
+    model.assign(vars + 1, l_False);
+    for (uint64_t v = 1; v <= vars; ++v)
+      model[v] = solver->val(static_cast<int>(v)) > 0 ? l_True : l_False;
+    return l_True;
+  }
+  if (result == 20) {
+    for (Lit l : assumptions)
+      if (solver->failed(to_external(l))) conflict.push_back(~l);
+    return l_False;
+  }
+  return l_Undef;
+}
+
+}  // namespace sat

@@ -1,0 +1,55 @@
+// The SAT oracle of the engines: clauses, solving under assumptions, the
+// failed assumptions as the final conflict, the model, phases, and an
+// interrupt that a second thread may raise while a call runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "maxsat/sat_types.h"
+
+namespace CaDiCaL {
+class Solver;
+}
+
+namespace sat {
+
+class Oracle {
+ public:
+  Oracle();
+  ~Oracle();
+  Oracle(const Oracle&) = delete;
+  Oracle& operator=(const Oracle&) = delete;
+
+  // Makes variables 1..n known (0 exists but is never used).
+  void new_vars(uint64_t n);
+  uint64_t var_count() const { return vars; }
+  // With negative_first, the search tries the variable false first.
+  void set_polarity(uint64_t v, bool negative_first);
+  void add_clause(const Clause& clause);
+
+  // Arms the interrupt for the next call; then solve() may run in another
+  // thread while interrupt() is raised from this one.
+  void arm() { stop.store(false); }
+  void interrupt() { stop.store(true); }
+  // l_True with the model, l_False with the conflict, l_Undef if interrupted.
+  lbool solve(const std::vector<Lit>& assumptions);
+
+  // After l_True: the value of every variable 0..var_count().
+  std::vector<lbool> model;
+  // After l_False: the negations of the assumptions that made it fail
+  // (empty when the clauses alone are unsatisfiable).
+  std::vector<Lit> conflict;
+
+ private:
+  struct Terminator;
+  std::unique_ptr<CaDiCaL::Solver> solver;
+  std::unique_ptr<Terminator> terminator;
+  std::atomic<bool> stop{false};
+  uint64_t vars = 0;
+  bool empty_clause = false;
+};
+
+}  // namespace sat

@@ -1,0 +1,39 @@
+// Literals and clauses as the engines hold them: literal code 2v for +v and
+// 2v + 1 for -v; a clause is a vector of such literals read as a disjunction.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace sat {
+
+struct Lit {
+  uint64_t x;
+  bool operator==(Lit o) const { return x == o.x; }
+  bool operator!=(Lit o) const { return x != o.x; }
+};
+
+inline Lit mkLit(uint64_t var, bool negative = false) { return Lit{2 * var + (negative ? 1 : 0)}; }
+inline uint64_t var(Lit l) { return l.x >> 1; }
+inline bool sign(Lit l) { return (l.x & 1) != 0; }  // true for a negative literal
+inline Lit operator~(Lit l) { return Lit{l.x ^ 1}; }
+
+// From and to the signed form of the clause store: +v / -v.
+inline Lit from_signed(int64_t c) {
+  return c < 0 ? mkLit(static_cast<uint64_t>(-c), true) : mkLit(static_cast<uint64_t>(c));
+}
+inline int64_t to_signed(Lit l) {
+  return sign(l) ? -static_cast<int64_t>(var(l)) : static_cast<int64_t>(var(l));
+}
+
+using Clause = std::vector<Lit>;
+using ClauseList = std::vector<Clause*>;
+
+// Truth values in one byte: 0 true, 1 false, 2 undefined.
+using lbool = uint8_t;
+constexpr lbool l_True = 0;
+constexpr lbool l_False = 1;
+constexpr lbool l_Undef = 2;
+
+}  // namespace sat

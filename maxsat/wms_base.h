@@ -1,0 +1,93 @@
+// The common base of the core-guided MaxSAT engines. One engine solves one
+// level: hard clauses, soft clauses and weights in, the minimum total weight
+// of falsified soft clauses and a model out.
+//
+// Each soft clause gets a blocking variable, assumed false in every SAT call;
+// an unsatisfiable call names a core of soft clauses through the failed
+// assumptions, which the subclass relaxes and bounds. The oracle is rebuilt
+// from the clause lists after every core. Each SAT call runs in a worker
+// thread, polled against a processor-time budget and interrupted when the
+// budget is spent.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <unordered_map>
+#include <vector>
+
+#include "clauses/basic_clause.h"
+#include "clauses/id_manager.h"
+#include "maxsat/oracle.h"
+#include "maxsat/sat_types.h"
+
+class WMSAlgo {
+ public:
+  WMSAlgo(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& weights,
+          IDManager& ids, double timeout, bool calc_lb, bool determ, bool rel_polar,
+          bool verbose);
+  virtual ~WMSAlgo();
+  WMSAlgo(const WMSAlgo&) = delete;
+  WMSAlgo& operator=(const WMSAlgo&) = delete;
+
+  // l_True: optimum found, cost is its weight, the model is in the oracle;
+  // l_False: the hard clauses are unsatisfiable; l_Undef: budget spent.
+  virtual sat::lbool solve();
+
+  void initialize_oracle();
+  void reinitialize_oracle();
+  sat::lbool ask_sat_oracle();
+  // The next possible cost above lb: the smallest subset sum of the weights
+  // greater than lb (lb + 1 when unweighted).
+  int64_t refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) const;
+  void add_hard_clause(const BasicClause& clause);
+  void add_hard_clause(sat::Clause* clause) { hard_clauses.push_back(clause); }
+  void dump_formula(std::ostream& out);
+  void dump_clause(std::ostream& out, const sat::Clause* clause, uint64_t skip, int64_t weight);
+  // The model of the last satisfiable call (truth values by variable).
+  const std::vector<sat::lbool>& model() const { return oracle->model; }
+
+  std::unique_ptr<sat::Oracle> oracle;
+  std::vector<sat::Lit> assumptions;
+  std::atomic<sat::lbool> oracle_result{sat::l_Undef};
+  int64_t orig_top;
+  IDManager id_manager;
+  std::vector<uint64_t> block_vars;
+  std::unordered_map<uint64_t, uint64_t> block_var_index;
+  std::vector<int64_t> relax_vars;
+  sat::ClauseList hard_clauses;
+  sat::ClauseList soft_clauses;
+  std::vector<int64_t> weights;
+  std::vector<bool> active_soft;
+  int64_t top_weight;
+  int cost_width = 1;
+  std::vector<uint64_t> unsat_core;
+  int64_t cost = 0;
+  int64_t core_count = 0;
+  bool calc_lb;
+  bool determ;
+  bool rel_polar;
+  bool verbose;
+  bool weighted;
+  double start_time;
+  double timeout;  // processor seconds from start_time; -1.0: none
+
+ protected:
+  virtual bool process_unsat_core(bool bound);
+  virtual void relax_unsat_core() = 0;
+  virtual void bound_unsat_cores(bool last_only) = 0;
+  virtual void solve_loop(bool bound);
+  virtual void calc_unsat_core();
+  virtual void solve_loop_w(bool bound);
+  virtual int64_t calc_unsat_core_w();
+  virtual void split_unsat_core(int64_t& minimum) = 0;
+
+  void remove_unit_core();
+  // Adds the clauses of a scratch set to the hard list, in creation order
+  // when determ is set.
+  void add_hard_clauses(const class BasicClauseSet& set);
+
+ private:
+  void sat_call();
+};

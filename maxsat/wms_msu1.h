@@ -1,0 +1,25 @@
+// The default engine: every soft clause of a core gets a fresh relaxation
+// variable, and at most one relaxation variable of each core may be true.
+// Weighted cores are first split: clauses heavier than the core's minimum
+// weight keep the minimum and a clone carries the rest.
+#pragma once
+
+#include "maxsat/wms_base.h"
+
+class WMSU1 : public WMSAlgo {
+ public:
+  WMSU1(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& weights,
+        IDManager& ids, double timeout, bool calc_lb, bool determ, bool rel_polar, bool verbose)
+      : WMSAlgo(hard, soft, weights, ids, timeout, calc_lb, determ, rel_polar, verbose) {}
+
+  // Adds "at most one of lits is true" to the hard clauses.
+  void bound_unsat_core(const LitVector& lits);
+
+  std::vector<int> core_ends{0};
+  int last_bounded = 0;
+
+ protected:
+  void relax_unsat_core() override;
+  void bound_unsat_cores(bool last_only) override;
+  void split_unsat_core(int64_t& minimum) override;
+};
