@@ -1,6 +1,9 @@
 // The driver through the real binary: exit statuses, channels and the lines it prints.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
+
 #include "tests/run_program.h"
 
 namespace {
@@ -66,21 +69,96 @@ TEST(Driver, CriteriaLine) {
       {"'--criterion=+sum(solution,installedsize)'", "# crit: +SUM(SOLUTION, installedsize)\n"},
   };
   for (const auto& c : cases) {
+    // the empty input then ends in a grammar error
     ProgramResult r = run_morvane(std::string(c.args) + " -", "");
     EXPECT_EQ(r.status, 0) << c.args;
-    EXPECT_EQ(r.out, banner_c + c.line) << c.args;
+    EXPECT_EQ(r.out, banner_c + c.line +
+                         "ERROR(PARSER): 1: syntax error, unexpected end of file, expecting REQUEST\n")
+        << c.args;
   }
 }
 
 TEST(Driver, InputSelection) {
-  const std::string file = write_temp_file("request: \n");
-  // no file, "-", a file, and two files (only the first is read) all run
-  for (const std::string& args : {std::string(""), std::string("-"), file,
-                                  file + " /no/such/second"}) {
-    ProgramResult r = run_morvane(args, "request: \n");
-    EXPECT_EQ(r.status, 0) << args;
+  const std::string from_file =
+      "package: fromfile\nversion: 1\ninstalled: true\n\nrequest: \n";
+  const std::string from_stdin =
+      "package: fromstdin\nversion: 1\ninstalled: true\n\nrequest: \n";
+  const std::string file = write_temp_file(from_file);
+  struct {
+    std::string args;
+    const char* package;
+  } cases[] = {
+      {"-vv", "fromstdin"},
+      {"-vv -", "fromstdin"},
+      {"-vv " + file, "fromfile"},
+      {"-vv " + file + " /no/such/second", "fromfile"},  // only the first is read
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = run_morvane(c.args, from_stdin);
+    EXPECT_EQ(r.status, 0) << c.args;
+    EXPECT_NE(r.out.find(std::string("package: ") + c.package + "\nversion: 1\n"),
+              std::string::npos)
+        << c.args << "\n"
+        << r.out;
   }
   std::remove(file.c_str());
+}
+
+// What follows the criteria line for small documents, whole.
+TEST(Driver, ResultLinesAndSolutionDocument) {
+  const std::string begin = "# beginning of solution from morvane2\n";
+  const std::string end = "# end of solution from morvane2\n";
+  const std::string two_optima = "s OPTIMUM FOUND\no 0\ns OPTIMUM FOUND\no 0\n";
+  struct {
+    const char* name;
+    const char* args;
+    std::string document;
+    std::string after_criteria;
+  } cases[] = {
+      {"already satisfied: the installed units, unchanged", "-vv",
+       "package: a\nversion: 1\ninstalled: true\n\n"
+       "package: a\nversion: 2\n\n"
+       "request: \ninstall: a\n",
+       two_optima + begin + "package: a\nversion: 1\ninstalled: true\n\n" + end},
+      {"nothing installed: an empty document", "-vv",
+       "package: a\nversion: 1\n\nrequest: \n", two_optima + begin + end},
+      {"verbosity 0: no document", "",
+       "package: a\nversion: 1\ninstalled: true\n\nrequest: \n", two_optima},
+      {"unsatisfiable: the failure lines", "-vv",
+       "package: a\nversion: 1\n\nrequest: \ninstall: nosuchname\n",
+       "FAIL\nno solution (UNSAT)\n"},
+      {"no criteria: one satisfiability level", "-vv -c ''",
+       "package: a\nversion: 1\n\nrequest: \ninstall: a\n",
+       begin + "package: a\nversion: 1\ninstalled: true\n\n" + end},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = run_morvane(c.args, c.document);
+    EXPECT_EQ(r.status, 0) << c.name;
+    // the lines of -v runs start "c "; leave them out
+    std::string lines, line;
+    std::istringstream in(r.out.substr(r.out.find("# crit: ")));
+    std::getline(in, line);
+    while (std::getline(in, line))
+      if (line.compare(0, 2, "c ") != 0) lines += line + "\n";
+    EXPECT_EQ(lines, c.after_criteria) << c.name;
+  }
+}
+
+TEST(Driver, UnsatisfiableReportsOnBothChannels) {
+  ProgramResult r = run_morvane("-vv -", "package: a\nversion: 1\n\nrequest: \ninstall: a = 2\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("# solving \n"), std::string::npos);
+  EXPECT_NE(r.err.find("no solution\n"), std::string::npos);
+  EXPECT_NE(r.err.find("# sol printed\n"), std::string::npos);
+}
+
+TEST(Driver, UnknownModeRejectedBeforeReading) {
+  for (const char* mode : {"pm3", "msu3", "zorbic"}) {
+    ProgramResult r = run_morvane(std::string("-m ") + mode + " /no/such/file.cudf");
+    EXPECT_EQ(r.status, 1) << mode;
+    EXPECT_EQ(r.out, banner_c) << mode;
+    EXPECT_EQ(r.err, std::string("Unknown mode '") + mode + "'. Valid modes: msu1\n") << mode;
+  }
 }
 
 }  // namespace
