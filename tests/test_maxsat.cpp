@@ -1,0 +1,324 @@
+// The core-guided engine and the lexicographic driver, against brute force on
+// small random formulas, plus the engine's bookkeeping cases.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "driver/options.h"
+#include "maxsat/bmo_ext.h"
+#include "maxsat/wms_msu1.h"
+
+namespace {
+
+using sat::Clause;
+using sat::ClauseList;
+
+Clause* clause(std::initializer_list<int64_t> lits) {
+  auto* c = new Clause;
+  for (int64_t l : lits) c->push_back(sat::from_signed(l));
+  return c;
+}
+
+bool satisfied(const Clause& c, unsigned bits) {
+  for (sat::Lit l : c) {
+    const bool value = (bits >> (sat::var(l) - 1)) & 1u;
+    if (value != sat::sign(l)) return true;
+  }
+  return false;
+}
+
+struct Formula {
+  int vars;
+  std::vector<std::vector<int64_t>> hard;
+  std::vector<std::vector<std::vector<int64_t>>> soft;  // per level
+  std::vector<std::vector<int64_t>> weights;
+
+  ClauseList hard_list() const {
+    ClauseList out;
+    for (const auto& c : hard) {
+      auto* x = new Clause;
+      for (int64_t l : c) x->push_back(sat::from_signed(l));
+      out.push_back(x);
+    }
+    return out;
+  }
+  ClauseList soft_list(size_t level) const {
+    ClauseList out;
+    for (const auto& c : soft[level]) {
+      auto* x = new Clause;
+      for (int64_t l : c) x->push_back(sat::from_signed(l));
+      out.push_back(x);
+    }
+    return out;
+  }
+  // Lexicographic optimum by enumeration; empty when the hard part fails.
+  std::vector<int64_t> optimum() const {
+    std::vector<int64_t> best;
+    for (unsigned bits = 0; bits < (1u << vars); ++bits) {
+      bool ok = true;
+      for (const auto& c : hard) ok = ok && satisfied(to_clause(c), bits);
+      if (!ok) continue;
+      std::vector<int64_t> costs;
+      for (size_t l = 0; l < soft.size(); ++l) {
+        int64_t cost = 0;
+        for (size_t i = 0; i < soft[l].size(); ++i)
+          if (!satisfied(to_clause(soft[l][i]), bits)) cost += weights[l][i];
+        costs.push_back(cost);
+      }
+      if (best.empty() || costs < best) best = costs;
+    }
+    return best;
+  }
+  static Clause to_clause(const std::vector<int64_t>& c) {
+    Clause x;
+    for (int64_t l : c) x.push_back(sat::from_signed(l));
+    return x;
+  }
+};
+
+Formula random_formula(std::mt19937& rng, int levels, bool weighted) {
+  Formula f;
+  f.vars = 3 + static_cast<int>(rng() % 5);
+  auto random_clause = [&](int width) {
+    std::vector<int64_t> c;
+    for (int i = 0; i < width; ++i) {
+      int64_t v = 1 + static_cast<int64_t>(rng() % static_cast<unsigned>(f.vars));
+      c.push_back(rng() % 2 ? v : -v);
+    }
+    return c;
+  };
+  const int hard = static_cast<int>(rng() % 8);
+  for (int i = 0; i < hard; ++i) f.hard.push_back(random_clause(1 + static_cast<int>(rng() % 3)));
+  for (int l = 0; l < levels; ++l) {
+    f.soft.emplace_back();
+    f.weights.emplace_back();
+    const int soft = 1 + static_cast<int>(rng() % 8);
+    for (int i = 0; i < soft; ++i) {
+      f.soft[l].push_back(random_clause(1 + static_cast<int>(rng() % 2)));
+      f.weights[l].push_back(weighted ? 1 + static_cast<int64_t>(rng() % 6) : 1);
+    }
+  }
+  return f;
+}
+
+TEST(Engine, OptimumOfRandomFormulas) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 1000; ++round) {
+    const bool weighted = round % 2 == 1;
+    const bool calc_lb = round % 4 >= 2;
+    const bool rel_polar = round % 8 >= 4;
+    Formula f = random_formula(rng, 1, weighted);
+    ClauseList hard = f.hard_list(), soft = f.soft_list(0);
+    std::vector<int64_t> weights = f.weights[0];
+    IDManager ids;
+    ids.top_id = static_cast<uint64_t>(f.vars);
+    WMSU1 engine(hard, soft, weights, ids, -1.0, calc_lb, true, rel_polar, false);
+    const sat::lbool result = engine.solve();
+    const std::vector<int64_t> expected = f.optimum();
+    if (expected.empty()) {
+      EXPECT_EQ(result, sat::l_False) << round;
+      continue;
+    }
+    ASSERT_EQ(result, sat::l_True) << round;
+    EXPECT_EQ(engine.cost, expected[0]) << round;
+    // the model meets the hard clauses and has exactly that cost
+    unsigned bits = 0;
+    for (int v = 1; v <= f.vars; ++v)
+      if (engine.model()[static_cast<size_t>(v)] == sat::l_True) bits |= 1u << (v - 1);
+    int64_t cost = 0;
+    for (size_t i = 0; i < f.soft[0].size(); ++i)
+      if (!satisfied(Formula::to_clause(f.soft[0][i]), bits)) cost += f.weights[0][i];
+    for (const auto& c : f.hard) EXPECT_TRUE(satisfied(Formula::to_clause(c), bits)) << round;
+    EXPECT_EQ(cost, expected[0]) << round;
+  }
+}
+
+TEST(Engine, NoSoftClauses) {
+  ClauseList hard{clause({1, 2})}, soft;
+  std::vector<int64_t> weights;
+  IDManager ids;
+  ids.top_id = 2;
+  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  EXPECT_EQ(engine.top_weight, 1);
+  EXPECT_FALSE(engine.weighted);
+  EXPECT_EQ(engine.solve(), sat::l_True);
+  EXPECT_EQ(engine.cost, 0);
+  std::ostringstream dump;
+  engine.dump_formula(dump);
+  EXPECT_EQ(dump.str(), "p cnf 2 1\n1 2 0\n");
+}
+
+TEST(Engine, UnitCoreHardensTheClause) {
+  ClauseList hard{clause({-1})}, soft{clause({1}), clause({2})};
+  std::vector<int64_t> weights{1, 1};
+  IDManager ids;
+  ids.top_id = 2;
+  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  EXPECT_EQ(engine.solve(), sat::l_True);
+  EXPECT_EQ(engine.cost, 1);
+  EXPECT_EQ(engine.core_count, 0);
+  EXPECT_FALSE(engine.active_soft[0]);
+  EXPECT_TRUE(engine.active_soft[1]);
+  // one unit per literal of the soft clause: its own and its blocking literal (3)
+  ASSERT_EQ(engine.hard_clauses.size(), 3u);
+  EXPECT_EQ(*engine.hard_clauses[1], Formula::to_clause({-1}));
+  EXPECT_EQ(*engine.hard_clauses[2], Formula::to_clause({-3}));
+}
+
+TEST(Engine, CoreOfTwoGetsOneBinaryBound) {
+  ClauseList hard{clause({-1, -2})}, soft{clause({1}), clause({2})};
+  std::vector<int64_t> weights{1, 1};
+  IDManager ids;
+  ids.top_id = 2;
+  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  EXPECT_EQ(engine.solve(), sat::l_True);
+  EXPECT_EQ(engine.cost, 1);
+  EXPECT_EQ(engine.core_count, 1);
+  ASSERT_EQ(engine.relax_vars.size(), 2u);
+  ASSERT_EQ(engine.hard_clauses.size(), 2u);
+  Clause bound = *engine.hard_clauses[1];
+  std::sort(bound.begin(), bound.end(), [](sat::Lit a, sat::Lit b) { return a.x < b.x; });
+  EXPECT_EQ(bound, Formula::to_clause({-engine.relax_vars[0], -engine.relax_vars[1]}));
+}
+
+TEST(Engine, WeightedCoreSplitsHeavierClauses) {
+  // one core of all three, weights 4, 1, 3: minimum 1, clones of 3 and 2
+  ClauseList hard{clause({-1, -2, -3})}, soft{clause({1}), clause({2}), clause({3})};
+  std::vector<int64_t> weights{4, 1, 3};
+  IDManager ids;
+  ids.top_id = 3;
+  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  EXPECT_TRUE(engine.weighted);
+  EXPECT_EQ(engine.solve(), sat::l_True);
+  EXPECT_EQ(engine.cost, 1);
+  EXPECT_EQ(engine.weights, (std::vector<int64_t>{1, 1, 1, 3, 2}));
+  ASSERT_EQ(engine.soft_clauses.size(), 5u);
+  EXPECT_EQ(engine.soft_clauses[3]->front(), sat::mkLit(1));  // the clone of clause 1
+  EXPECT_EQ(engine.soft_clauses[4]->front(), sat::mkLit(3));
+}
+
+TEST(Engine, RefineLowerBound) {
+  ClauseList hard, soft{clause({1}), clause({2})};
+  std::vector<int64_t> weights{3, 5};
+  IDManager ids;
+  ids.top_id = 2;
+  WMSU1 weighted(hard, soft, weights, ids, -1.0, false, false, false, false);
+  EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 3), 5);
+  EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 5), 8);
+  EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 8), 9);
+  ClauseList soft1{clause({1}), clause({2})};
+  std::vector<int64_t> ones{1, 1};
+  WMSU1 unweighted(hard, soft1, ones, ids, -1.0, false, false, false, false);
+  EXPECT_EQ(unweighted.refine_lower_bound({1, 1}, 3), 4);
+}
+
+// Pigeons into fewer holes: hard enough that the search is still running
+// when the spent budget interrupts it.
+ClauseList pigeonhole(int holes, IDManager& ids) {
+  const int pigeons = holes + 1;
+  auto x = [&](int p, int h) { return static_cast<int64_t>(p * holes + h + 1); };
+  ClauseList out;
+  for (int p = 0; p < pigeons; ++p) {
+    auto* c = new Clause;
+    for (int h = 0; h < holes; ++h) c->push_back(sat::from_signed(x(p, h)));
+    out.push_back(c);
+  }
+  for (int h = 0; h < holes; ++h)
+    for (int p = 0; p < pigeons; ++p)
+      for (int q = p + 1; q < pigeons; ++q) out.push_back(clause({-x(p, h), -x(q, h)}));
+  ids.top_id = static_cast<uint64_t>(pigeons * holes);
+  return out;
+}
+
+TEST(Engine, SpentBudgetInterrupts) {
+  IDManager ids;
+  ClauseList hard = pigeonhole(11, ids), soft{clause({1})};
+  std::vector<int64_t> weights{1};
+  WMSU1 engine(hard, soft, weights, ids, 0.0, false, false, false, false);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(engine.solve(), sat::l_Undef);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "c interrupted!\n");
+}
+
+TEST(Engine, ProgressLinesAlignTheCost) {
+  // top weight 1500: costs in a field of 5
+  ClauseList hard{clause({-1, -2, -3})};
+  ClauseList soft{clause({1}), clause({2}), clause({3}), clause({4})};
+  std::vector<int64_t> weights{1, 1, 1, 1496};
+  IDManager ids;
+  ids.top_id = 4;
+  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, true);
+  EXPECT_EQ(engine.cost_width, 5);
+  testing::internal::CaptureStdout();
+  engine.solve();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "c current cost: 1    ; core size: 3\n"
+            "c solving loop finished; current cost: 1\n");
+}
+
+// ---- the lexicographic driver ----
+
+struct Levels {
+  ClauseList hard;
+  std::vector<ClauseList> soft;
+  std::vector<std::vector<int64_t>> weights;
+};
+
+Levels levels_of(const Formula& f) {
+  Levels l;
+  l.hard = f.hard_list();
+  for (size_t i = 0; i < f.soft.size(); ++i) {
+    l.soft.push_back(f.soft_list(i));
+    l.weights.push_back(f.weights[i]);
+  }
+  return l;
+}
+
+TEST(Lexicographic, OptimumOfRandomFormulas) {
+  std::mt19937 rng(11);
+  Options options;
+  options.determ = 1;
+  for (int round = 0; round < 200; ++round) {
+    Formula f = random_formula(rng, 1 + round % 3, round % 2 == 1);
+    Levels l = levels_of(f);
+    IDManager ids;
+    ids.top_id = static_cast<uint64_t>(f.vars);
+    BMOExt driver(ids, l.hard, l.soft, l.weights, options);
+    testing::internal::CaptureStdout();
+    const bool solved = driver.solve();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<int64_t> expected = f.optimum();
+    ASSERT_EQ(solved, !expected.empty()) << round;
+    if (!solved) {
+      EXPECT_EQ(out, "") << round;
+      continue;
+    }
+    std::string lines;
+    for (int64_t cost : expected) lines += "s OPTIMUM FOUND\no " + std::to_string(cost) + "\n";
+    EXPECT_EQ(out, lines) << round;
+    unsigned bits = 0;
+    for (int v = 1; v <= f.vars; ++v)
+      if (driver.model[static_cast<size_t>(v)]) bits |= 1u << (v - 1);
+    for (const auto& c : f.hard) EXPECT_TRUE(satisfied(Formula::to_clause(c), bits)) << round;
+    for (size_t level = 0; level < f.soft.size(); ++level) {
+      int64_t cost = 0;
+      for (size_t i = 0; i < f.soft[level].size(); ++i)
+        if (!satisfied(Formula::to_clause(f.soft[level][i]), bits)) cost += f.weights[level][i];
+      EXPECT_EQ(cost, expected[level]) << round << " level " << level;
+    }
+  }
+}
+
+TEST(Lexicographic, NoLevelsIsSatisfiability) {
+  Formula f{2, {{1}, {-1, 2}}, {}, {}};
+  Levels l = levels_of(f);
+  IDManager ids;
+  ids.top_id = 2;
+  Options options;
+  BMOExt driver(ids, l.hard, l.soft, l.weights, options);
+  EXPECT_TRUE(driver.solve());
+  EXPECT_EQ(driver.model, (std::vector<bool>{false, true, true}));
+}
+
+}  // namespace
