@@ -42,21 +42,22 @@ std::string shell_quote(const std::string& word) {
 }
 
 // Creates path, failing if anything (a file or a link) already has that name.
-bool create_exclusive(const std::string& path, const std::string& content) {
+// True once the file is ours (even if writing then failed: it is still ours
+// to delete), false when the name was taken.
+bool create_exclusive(const std::string& path, const std::string& content, bool& written) {
+  written = false;
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const char* p = content.data();
   size_t left = content.size();
   while (left > 0) {
     ssize_t n = write(fd, p, left);
-    if (n <= 0) {
-      close(fd);
-      return false;
-    }
+    if (n <= 0) break;
     p += n;
     left -= static_cast<size_t>(n);
   }
-  return close(fd) == 0;
+  written = close(fd) == 0 && left == 0;
+  return true;
 }
 
 }  // namespace
@@ -220,8 +221,9 @@ void BMOExt::solve_approx_ext() {
 }
 
 void BMOExt::remove_temp_files() {
-  if (!in_path.empty()) std::remove(in_path.c_str());
-  if (!out_path.empty()) std::remove(out_path.c_str());
+  if (created_in) std::remove(in_path.c_str());
+  if (created_out) std::remove(out_path.c_str());
+  created_in = created_out = false;
 }
 
 void BMOExt::run_tavok_ext(uint64_t level, int64_t& best) {
@@ -229,7 +231,10 @@ void BMOExt::run_tavok_ext(uint64_t level, int64_t& best) {
   std::ostringstream formula;
   dump_formula(level, formula);
   // Both files are made here, new: the tool's output replaces the empty one.
-  if (!create_exclusive(in_path, formula.str()) || !create_exclusive(out_path, "")) {
+  bool written_in = false, written_out = false;
+  created_in = create_exclusive(in_path, formula.str(), written_in);
+  created_out = created_in && create_exclusive(out_path, "", written_out);
+  if (!written_in || !written_out) {
     std::cerr << "cannot create the temporary files " << in_path << " and " << out_path
               << std::endl;
     return;

@@ -83,6 +83,7 @@ class BMOExt : public BMOSolv {
   void remove_temp_files();
 
   std::string in_path, out_path;
+  bool created_in = false, created_out = false;  // only files made here are deleted
   sat::ClauseList no_soft;
   std::vector<int64_t> no_weights;
 };

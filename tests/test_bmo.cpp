@@ -1,0 +1,249 @@
+// The solver wrapper of the core-guided modes, and the approximation phase of
+// the lexicographic driver with a stand-in for the outside tool.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+
+#include "driver/options.h"
+#include "maxsat/bmo_ext.h"
+#include "tests/run_program.h"
+#include "wrappers/bmo_wrap.h"
+
+namespace {
+
+using sat::Clause;
+using sat::ClauseList;
+
+Clause* clause(std::initializer_list<int64_t> lits) {
+  auto* c = new Clause;
+  for (int64_t l : lits) c->push_back(sat::from_signed(l));
+  return c;
+}
+
+Clause plain(std::initializer_list<int64_t> lits) {
+  Clause c;
+  for (int64_t l : lits) c.push_back(sat::from_signed(l));
+  return c;
+}
+
+TEST(BMOWrapper, HardClausesOnceSoftClausesEveryTime) {
+  IDManager ids;
+  ids.top_id = 3;
+  Options options;
+  BMOWrapper w(ids, options);
+  EXPECT_TRUE(w.get_model().empty());  // before solving
+  EXPECT_FALSE(w.has_solution());
+  w.set_level_count(1);
+  LitVector a{2, -1}, b{-1, 2}, c{3};
+  w.output_clause(a);
+  w.output_clause(b);  // the same clause in another order
+  w.output_clause(c);
+  w.output_unary_weighted_clause(-2, 0, 4);
+  w.output_unary_weighted_clause(-2, 0, 4);
+  EXPECT_EQ(w.hard_set.size(), 2u);
+  ASSERT_EQ(w.soft_clauses[0].size(), 2u);
+  EXPECT_EQ(w.soft_weights[0], (std::vector<int64_t>{4, 4}));
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(w.solve());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "s OPTIMUM FOUND\no 0\n");
+  EXPECT_EQ(w.hard_set.size(), 2u);
+  EXPECT_TRUE(w.has_solution());
+  EXPECT_EQ(w.get_model(), (LitVector{0, -1, -2, 3}));
+}
+
+TEST(BMOWrapper, DetermKeepsCreationOrder) {
+  for (int run = 0; run < 2; ++run) {
+    IDManager ids;
+    ids.top_id = 40;
+    Options options;
+    options.determ = 1;
+    BMOWrapper w(ids, options);
+    w.set_level_count(0);
+    for (int64_t v = 40; v >= 1; --v) w.output_binary_clause(v, -((v % 40) + 1));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(w.solve());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(w.hard_clauses.size(), 40u);
+    for (size_t i = 0; i < 40; ++i) {
+      const int64_t v = 40 - static_cast<int64_t>(i);
+      Clause expected = plain({v, -((v % 40) + 1)});
+      std::sort(expected.begin(), expected.end(),
+                [](sat::Lit x, sat::Lit y) { return sat::var(x) < sat::var(y); });
+      EXPECT_EQ(*w.hard_clauses[i], expected) << i;
+    }
+  }
+}
+
+TEST(BMOWrapper, NoSolutionLeavesTheModelEmpty) {
+  IDManager ids;
+  ids.top_id = 1;
+  Options options;
+  BMOWrapper w(ids, options);
+  w.set_level_count(1);
+  w.output_unary_clause(1);
+  w.output_unary_clause(-1);
+  w.output_unary_weighted_clause(1, 0, 1);
+  EXPECT_FALSE(w.solve());
+  EXPECT_FALSE(w.has_solution());
+  EXPECT_TRUE(w.get_model().empty());
+}
+
+TEST(ToolAnswer, ParseLine) {
+  struct {
+    const char* text;
+    bool ok;
+    std::vector<int> numbers;
+  } cases[] = {
+      {"3 5 0", true, {2, 4}}, {"4 0", true, {3}},  {"0", true, {}},    {"", true, {}},
+      {"3 x 0", false, {}},    {" 3 0", false, {}}, {"3  5", false, {}}, {"3 -5", false, {}},
+      {"99999999999 0", false, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> numbers;
+    EXPECT_EQ(BMOExt::parse_tavok_line(c.text, numbers), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(numbers, c.numbers) << c.text;
+    }
+  }
+}
+
+// A stand-in for the outside tool, first on PATH: it logs its arguments and
+// prints the lines of $TAVOK_LINES, where Sk stands for the position of the
+// level's soft clause k in the file it was given.
+class Approximation : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morvane-tool-XXXXXX";
+    dir = mkdtemp(pattern);
+    std::ofstream script(dir + "/tavok2");
+    script << "#!/bin/sh\n"
+              "printf '%s\\n' \"$@\" > \"$TAVOK_LOG\"\n"
+              "for last; do :; done\n"
+              "n=$(head -n 1 \"$last\" | cut -d ' ' -f 4)\n"
+              "printf '%s\\n' \"$TAVOK_LINES\" | awk -v h=$((n - TAVOK_SOFT)) '{\n"
+              "  while (match($0, /S[0-9]+/)) {\n"
+              "    k = substr($0, RSTART + 1, RLENGTH - 1)\n"
+              "    $0 = substr($0, 1, RSTART - 1) (h + k + 1) substr($0, RSTART + RLENGTH)\n"
+              "  }\n"
+              "  print }'\n";
+    script.close();
+    chmod((dir + "/tavok2").c_str(), 0755);
+    old_path = std::getenv("PATH");
+    setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+    setenv("TAVOK_LOG", (dir + "/args").c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", old_path.c_str(), 1);
+    run_shell("rm -rf '" + dir + "'");
+  }
+  std::string tool_args() { return read_file(dir + "/args"); }
+
+  // x1 and x2 exclude each other; level 0 wants both (optimum 1); level 1
+  // wants x3 (weight 2) and not x3 (weight 5); level 2 wants x1 (weight 7).
+  std::string run(Options& options, const std::string& lines, bool expect_solved,
+                  std::vector<bool>* model = nullptr) {
+    setenv("TAVOK_LINES", lines.c_str(), 1);
+    setenv("TAVOK_SOFT", options.approx == 1 ? "1" : "2", 1);
+    hard = {clause({-1, -2})};
+    soft = {{clause({1}), clause({2})}, {clause({3}), clause({-3})}, {clause({1})}};
+    weights = {{1, 1}, {2, 5}, {7}};
+    IDManager ids;
+    ids.top_id = 3;
+    BMOExt driver(ids, hard, soft, weights, options);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(driver.solve(), expect_solved);
+    if (model) *model = driver.model;
+    return testing::internal::GetCapturedStdout();
+  }
+  static bool temp_files_left() {
+    DIR* d = opendir(".");
+    bool found = false;
+    while (dirent* e = readdir(d)) found |= std::string(e->d_name).rfind("tavok_", 0) == 0;
+    closedir(d);
+    return found;
+  }
+
+  std::string dir, old_path;
+  ClauseList hard;
+  std::vector<ClauseList> soft;
+  std::vector<std::vector<int64_t>> weights;
+};
+
+TEST_F(Approximation, LastLevelsFromTheLightestCorrectionSet) {
+  Options options;
+  options.approx = 2;
+  std::vector<bool> model;
+  // bad lines are skipped; of the two sets, the lighter one (weight 2) wins
+  const std::string out = run(options,
+                              "c MCS: S1 0\n"
+                              "c MCS: S0 x 0\n"
+                              "c MCS:  S0 0\n"
+                              "c Approx MCS: S0 0\n"
+                              "c other line S0 0",
+                              true, &model);
+  EXPECT_EQ(out,
+            "s OPTIMUM FOUND\no 1\n"
+            "s APPROX FOUND\no 2\n"
+            "s APPROX CALCULATED\no " +
+                std::string(model[1] ? "0" : "7") + "\n");
+  EXPECT_FALSE(model[3]);  // soft clause 0 of level 1 (x3) was given up
+  EXPECT_EQ(tool_args().rfind("-T\n5\ntavok_in_", 0), 0u);
+  EXPECT_FALSE(temp_files_left());
+}
+
+TEST_F(Approximation, EmptyCorrectionSetHardensTheLevel) {
+  Options options;
+  options.approx = 1;
+  options.timeout_approx = 0;  // no -T part
+  // level 2 alone: x1 (weight 7) is satisfiable after the exact levels
+  const std::string out = run(options, "c MCS: 0", true);
+  EXPECT_EQ(out, "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 2\ns APPROX FOUND\no 0\n");
+  EXPECT_EQ(tool_args().rfind("tavok_in_", 0), 0u);
+  EXPECT_FALSE(temp_files_left());
+}
+
+TEST_F(Approximation, NoUsableAnswer) {
+  Options options;
+  options.approx = 1;
+  EXPECT_EQ(run(options, "nothing useful", false),
+            "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 2\ns APPROX NOT FOUND\n");
+  EXPECT_FALSE(temp_files_left());
+}
+
+TEST_F(Approximation, ApproxZeroRunsNoTool) {
+  Options options;
+  const std::string out = run(options, "c MCS: 0", true);
+  EXPECT_EQ(out, "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 2\ns OPTIMUM FOUND\no 0\n");
+  EXPECT_EQ(read_file(dir + "/args"), "");  // never ran
+}
+
+TEST_F(Approximation, AnswerThatBreaksTheHardClausesIsFatal) {
+  Options options;
+  options.approx = 3;  // level 0 too: keeping both x1 and x2 is impossible
+  EXPECT_EXIT(run(options, "c MCS: 0", true), testing::ExitedWithCode(1),
+              "fatal error: tavok2 produced an empty MCS but the instance is not satisfiable");
+  EXPECT_FALSE(temp_files_left());
+}
+
+TEST_F(Approximation, TakenTemporaryNameFailsCleanly) {
+  char host[100] = {0};
+  gethostname(host, sizeof host - 1);
+  const std::string taken = "tavok_in_" + std::string(host) + "_" + std::to_string(getpid());
+  const std::string target = dir + "/target";
+  { std::ofstream(target) << "keep me\n"; }
+  ASSERT_EQ(symlink(target.c_str(), taken.c_str()), 0);
+  Options options;
+  options.approx = 1;
+  testing::internal::CaptureStderr();
+  const std::string out = run(options, "c MCS: 0", false);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 2\ns APPROX NOT FOUND\n");
+  EXPECT_EQ(read_file(target), "keep me\n");
+  std::remove(taken.c_str());
+}
+
+}  // namespace
