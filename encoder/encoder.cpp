@@ -8,6 +8,7 @@ using namespace version_operators;
 
 Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& ids)
     : solver(solver), id_manager(ids), variables(ids), intervals(ids), not_removed(slice_units) {
+  not_removed.set_providers(provided_versions, providers);
   solver.init();
 }
 
@@ -20,8 +21,14 @@ void Encoder::add_unit(InstallableUnit* u) {
   }
   if (!u->installed) return;
   switch (u->keep) {
-    case KEEP_VERSION: required.insert(PackageVersions(u->name, EQUAL, u->version)); break;
-    case KEEP_PACKAGE: required.insert(PackageVersions(u->name, NONE, 0)); break;
+    case KEEP_VERSION:
+      required.insert(PackageVersions(u->name, EQUAL, u->version));
+      kept_units.push_back(u);
+      break;
+    case KEEP_PACKAGE:
+      required.insert(PackageVersions(u->name, NONE, 0));
+      kept_names.push_back(u->name);
+      break;
     case KEEP_FEATURE:
       for (const PackageVersion& p : u->provides)
         required.insert(p.version != 0 ? PackageVersions(p.name, EQUAL, p.version)
@@ -98,11 +105,29 @@ void Encoder::encode() {
     emit(clause);
     if (protect_required && !is_feature(r.name)) not_removed.add(r.name);
   }
+  encode_keep();
   encode_upgrade();
   encode_request_remove();
   encode_lexicographic();
   if (protect_required) assert_not_removed();
   process_interval_variables();
+}
+
+// The constraints of keep values are met by providers too once the name is
+// also a feature; the unit itself, or a unit of the name, must stay.
+void Encoder::encode_keep() {
+  for (const InstallableUnit* u : kept_units) {
+    LitVector clause;
+    if (u->in_slice) clause.push_back(u->variable);
+    emit(clause);
+  }
+  for (Name name : kept_names) {
+    LitVector clause;
+    auto units = slice_units.find(name);
+    if (units != slice_units.end())
+      for (const InstallableUnit* u : units->second) clause.push_back(u->variable);
+    emit(clause);
+  }
 }
 
 void Encoder::candidates(Name name, std::vector<unsigned>& versions, LitVector& literals) const {

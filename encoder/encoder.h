@@ -63,6 +63,8 @@ class Encoder {
   std::unordered_map<Name, unsigned> down_reference;
   std::unordered_set<PackageVersions> required;
   std::vector<PackageVersions> upgrade_requests;
+  std::vector<const InstallableUnit*> kept_units;  // keep: version
+  std::vector<Name> kept_names;                    // keep: package
   std::vector<PackageVersions> remove_requests;
   bool protect_required = false;
   NotRemoved not_removed;
@@ -87,6 +89,7 @@ class Encoder {
   void encode_conflicts(InstallableUnit* u);
   void encode_package_self_conflict(InstallableUnit* u, const PackageVersions& r);
   void encode_recommends(InstallableUnit* u);
+  void encode_keep();
   void encode_upgrade();
   void encode_request_remove();
   void encode_lexicographic();
@@ -122,6 +125,7 @@ class Encoder {
   // Requests.
   bool find_latest_installed_version_in_original_problem(Name name, unsigned& out) const;
   bool latest_installed_feature_version(Name name, unsigned& out) const;
+  bool installed_unversioned_provider(Name name) const;
   void atmost_1(Name name, unsigned w);
   void atmost_1_feature(Name name, unsigned w);
 

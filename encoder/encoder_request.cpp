@@ -85,19 +85,41 @@ void Encoder::encode_upgrade() {
       if (protect_required) not_removed.add(n);
       auto units = slice_units.find(n);
       if (units == slice_units.end()) continue;
+      // The bound is the highest installed version of the whole universe:
+      // one left out of the slice still counts.
       unsigned w;
-      if (!installed_version_bound(units->second, true, w)) continue;
+      if (!find_latest_installed_version_in_original_problem(n, w)) {
+        atmost_1(n, 0);  // nothing installed: still exactly one version
+        continue;
+      }
       solver.output_unary_clause(intervals.get_require_up(PackageVersion(n, w)));
       atmost_1(n, w);
     } else {
+      // An installed provider of every version (unversioned) leaves no
+      // version high enough to upgrade to.
+      if (installed_unversioned_provider(n)) {
+        LitVector empty;
+        emit(empty);
+        continue;
+      }
       unsigned w;
-      if (latest_installed_feature_version(n, w)) {
+      if (find_latest_installed_version_in_original_problem(n, w)) {
         solver.output_unary_clause(intervals.get_require_up(PackageVersion(n, w)));
         atmost_1_feature(n, w);
+      } else {
+        atmost_1_feature(n, 0);
       }
       if (int64_t z = feature_literal(n, 0)) solver.output_unary_clause(-z);
     }
   }
+}
+
+bool Encoder::installed_unversioned_provider(Name name) const {
+  auto found = providers.find(PackageVersion(name, 0));
+  if (found == providers.end()) return false;
+  for (const InstallableUnit* u : found->second)
+    if (u->installed) return true;
+  return false;
 }
 
 void Encoder::encode_request_remove() {

@@ -38,8 +38,22 @@ unsigned IntervalVariables::get_variable(const PackageVersion& pv, VariableMap& 
   return v;
 }
 
+bool NotRemoved::provided_by_others(Name name) const {
+  if (provided_versions == nullptr) return false;
+  auto versions = provided_versions->find(name);
+  if (versions == provided_versions->end()) return false;
+  for (unsigned v : versions->second) {
+    auto list = providers->find(PackageVersion(name, v));
+    if (list == providers->end()) continue;
+    for (const InstallableUnit* u : list->second)
+      if (u->name != name) return true;
+  }
+  return false;
+}
+
 void NotRemoved::add(Name name) {
   if (!names.insert(name).second) return;
+  if (provided_by_others(name)) return;
   auto it = units.find(name);
   if (it == units.end()) return;
   // Names with a single-alternative dependency in every admitted unit.

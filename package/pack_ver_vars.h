@@ -72,15 +72,25 @@ class IntervalVariables {
 
 // The protected names: requested names and, transitively, the names that
 // every admitted version of a protected name depends on without alternative.
+// The closure does not go on through a name that units of other names
+// provide: such a name may stay satisfied with none of its own units.
 class NotRemoved {
  public:
   explicit NotRemoved(const NameToUnits& units) : units(units) { names.reserve(100); }
   virtual ~NotRemoved() = default;
 
+  void set_providers(const NameToVersionSet& versions, const VersionToUnits& by_version) {
+    provided_versions = &versions;
+    providers = &by_version;
+  }
   void add(Name name);
   const std::unordered_set<Name>& get_names() const { return names; }
 
  private:
+  bool provided_by_others(Name name) const;
+
   const NameToUnits& units;
+  const NameToVersionSet* provided_versions = nullptr;
+  const VersionToUnits* providers = nullptr;
   std::unordered_set<Name> names;
 };
