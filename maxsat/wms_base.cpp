@@ -77,7 +77,13 @@ void WMSAlgo::sat_call() {
   oracle_result = sat::l_Undef;
   oracle->arm();
   sat::Oracle* o = oracle.get();
-  std::thread worker([this, o] { oracle_result = o->solve(assumptions); });
+  // A soft clause given up as a unit core is no longer assumed: the current
+  // oracle may still hold it (see keep_oracle_after_unit_core).
+  std::vector<sat::Lit> active;
+  active.reserve(assumptions.size());
+  for (size_t i = 0; i < assumptions.size(); ++i)
+    if (active_soft[i]) active.push_back(assumptions[i]);
+  std::thread worker([this, o, &active] { oracle_result = o->solve(active); });
   if (timeout != -1.0) {
     while (oracle_result == sat::l_Undef) {
       double elapsed = cpu_seconds() - start_time;
@@ -139,7 +145,7 @@ void WMSAlgo::solve_loop(bool bound) {
            << "; core size: " << unsat_core.size() << "\n";
       print_out(line.str());
     }
-    reinitialize_oracle();
+    next_oracle();
   }
 }
 
@@ -158,8 +164,21 @@ void WMSAlgo::solve_loop_w(bool bound) {
            << "; core size: " << unsat_core.size() << "\n";
       print_out(line.str());
     }
-    reinitialize_oracle();
+    next_oracle();
   }
+}
+
+// After a unit core the formula only gained unit clauses: the current oracle
+// takes them, which is the same formula as a rebuilt one up to the given-up
+// clause (its blocking variable is no longer assumed, so the clause is met).
+void WMSAlgo::next_oracle() {
+  if (unsat_core.size() != 1) {
+    reinitialize_oracle();
+    return;
+  }
+  const uint64_t s = unsat_core[0];
+  for (sat::Lit l : *soft_clauses[s])
+    if (sat::var(l) != block_vars[s]) oracle->add_clause(sat::Clause{~l});
 }
 
 void WMSAlgo::calc_unsat_core() {

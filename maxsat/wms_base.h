@@ -84,6 +84,8 @@ class WMSAlgo {
   virtual void split_unsat_core(int64_t& minimum) = 0;
 
   void remove_unit_core();
+  // The oracle for the next call: kept after a unit core, rebuilt otherwise.
+  void next_oracle();
   // Adds the clauses of a scratch set to the hard list, in creation order
   // when determ is set.
   void add_hard_clauses(const class BasicClauseSet& set);

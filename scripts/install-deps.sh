@@ -8,4 +8,4 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake bison libcadical-dev \
   libgtest-dev googletest libbenchmark-dev \
-  cudf-tools python3 xz-utils time
+  cudf-tools python3 xz-utils time bc

@@ -2,6 +2,8 @@
 // optimum is known by hand: the "o" lines and the installed packages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -141,6 +143,22 @@ TEST(Solving, UnitWithoutAlignedAttributesIsReported) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("Package a: 3 does not have attributes\n"), std::string::npos) << r.err;
   EXPECT_EQ(outcome(r.out).costs, std::vector<long>{0});
+}
+
+// The small benchmark instances, each checked by cudf-check and cudf-eval and
+// compared with the stored answers of two other solvers.
+TEST(Solving, SmallBenchmarkInstances) {
+  const char* configured = std::getenv("MORVANE_BENCH");
+  const std::string corpus =
+      configured != nullptr ? configured : std::string(SOURCE_DIR) + "/../shared/bench";
+  if (!std::ifstream(corpus + "/requests.tsv").good()) GTEST_SKIP() << "no corpus at " << corpus;
+  char pattern[] = "/tmp/morvane-bench-XXXXXX";
+  const std::string work = mkdtemp(pattern);
+  ProgramResult r = run_shell("MORVANE_BENCH='" + corpus + "' " + SOURCE_DIR +
+                              "/bench/check-solutions.sh " + MORVANE2_PATH + " " + work + " D K");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("checked: 26 runs, 0 failures"), std::string::npos) << r.out << r.err;
+  run_shell("rm -rf '" + work + "'");
 }
 
 }  // namespace

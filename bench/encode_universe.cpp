@@ -1,0 +1,54 @@
+// morvane-encode: reads and encodes a CUDF document exactly as morvane2 does
+// (same wrapper, same settings), stops before solving, and reports the size
+// of what the engines would get. Used to time reading plus encoding.
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "cudf/converter_mem.h"
+#include "cudf/reader.h"
+#include "driver/common_types.h"
+#include "driver/options.h"
+#include "wrappers/bmo_wrap.h"
+
+namespace {
+class EncodeOnly : public BMOWrapper {
+ public:
+  using BMOWrapper::BMOWrapper;
+  bool solve() override { return false; }
+  int get_verbosity() override { return 0; }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: morvane-encode FILE [CRITERIA]" << std::endl;
+    return 2;
+  }
+  std::vector<Objective> criteria;
+  if (!make_criteria(argc > 2 ? argv[2] : "paranoid", criteria)) return 2;
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in.good()) {
+    std::cerr << "cannot open " << argv[1] << std::endl;
+    return 2;
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  Options options;
+  IDManager ids;
+  EncodeOnly wrapper(ids, options);
+  ConverterMem builder(wrapper, ids);
+  Encoder* encoder = builder.get_encoder();
+  encoder->edges_enabled = 1;
+  encoder->interval_threshold = 3;
+  encoder->protect_required = true;
+  encoder->set_lexicographic(criteria);
+  const int result = read_document(in, builder);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  size_t soft = 0;
+  for (const auto& level : wrapper.soft_clauses) soft += level.size();
+  std::cout << "variables " << ids.top_id << " hard " << wrapper.hard_set.size() << " soft "
+            << soft << " seconds " << seconds << std::endl;
+  return result == 0 ? 0 : 1;
+}
