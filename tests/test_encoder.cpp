@@ -92,6 +92,48 @@ TEST_F(EncoderTest, RemoveBelowAVersion) {
   EXPECT_EQ(units_emitted, (std::vector<LitVector>{{-x(foo[1])}, {-x(foo[0])}}));
 }
 
+TEST_F(EncoderTest, UpgradeKeepsExactlyOneVersionFromTheInstalledOne) {
+  std::vector<InstallableUnit*> foo{unit("foo", 1), unit("foo", 2, true), unit("foo", 3)};
+  add_all();
+  encoder.add_upgrade({PackageVersions(n("foo"), NONE, 0)});
+  encoder.set_lexicographic({Objective{false, COUNT, REMOVED, -1, -1, -1}});  // admits foo 1
+  encoder.encode();
+  ASSERT_EQ(encoder.upgrade_requests[0].op, GREATER_EQUAL);  // refined to foo >= 2
+  EXPECT_EQ(encoder.upgrade_requests[0].version, 2u);
+  EXPECT_TRUE(has_hard({x(foo[1]), x(foo[2])}));
+  EXPECT_TRUE(has_hard({-x(foo[0])}));
+  EXPECT_TRUE(has_hard({-x(foo[1]), -x(foo[2])}));
+}
+
+TEST_F(EncoderTest, UpgradeOfAFeatureRulesOutUnversionedProviders) {
+  InstallableUnit* p = unit("p", 1, true);
+  p->provides.push_back(PackageVersion(n("f"), 1));
+  InstallableUnit* q = unit("q", 1);
+  q->provides.push_back(PackageVersion(n("f"), 2));
+  InstallableUnit* r = unit("r", 1);
+  r->provides.push_back(PackageVersion(n("f"), 0));
+  add_all();
+  encoder.add_upgrade({PackageVersions(n("f"), NONE, 0)});
+  encoder.encode();
+  const int64_t f0 = encoder.get_package_version_variable(PackageVersion(n("f"), 0));
+  const int64_t f1 = encoder.get_package_version_variable(PackageVersion(n("f"), 1));
+  const int64_t f2 = encoder.get_package_version_variable(PackageVersion(n("f"), 2));
+  ASSERT_NE(f0, 0);
+  EXPECT_TRUE(has_hard({-f0}));
+  EXPECT_TRUE(has_hard({-f1, -f2}));  // one version of the feature
+  EXPECT_TRUE(has_hard({-x(r), f0}));
+}
+
+TEST_F(EncoderTest, UpgradeWithAnInstalledUnversionedProviderCannotHold) {
+  InstallableUnit* r = unit("r", 1, true);
+  r->provides.push_back(PackageVersion(n("f"), 0));
+  unit("q", 1)->provides.push_back(PackageVersion(n("f"), 2));
+  add_all();
+  encoder.add_upgrade({PackageVersions(n("f"), NONE, 0)});
+  encoder.encode();
+  EXPECT_TRUE(has_hard({}));
+}
+
 TEST_F(EncoderTest, NotEqualZeroExcludesVersionZero) {
   InstallableUnit* a = unit("a", 1);
   a->depends.push_back({PackageVersions(n("z0"), NOT_EQUAL, 0)});

@@ -1,0 +1,60 @@
+#!/bin/bash
+# Runs morvane2 and the two other Debian CUDF solvers (aspcud, mccs; used
+# only for this comparison) on the same documents, one run at a time, and
+# reports per document the median wall time of each, the ratio ours / the
+# faster other, and peak memory (MiB).
+# usage: compare-peers.sh [ID-PREFIX...]      (default: F, the full universe)
+# Environment: RUNS (default 3), CRITERIA (paranoid or trendy; default
+# paranoid), WORK (default /tmp/morvane-peers).
+set -u
+cd "$(dirname "$0")/.."
+runs=${RUNS:-3}
+name=${CRITERIA:-paranoid}
+work=${WORK:-/tmp/morvane-peers}
+[ $# -gt 0 ] || set -- F
+prefixes=("$@")
+if ! command -v aspcud > /dev/null || ! command -v mccs > /dev/null; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update > /dev/null && $SUDO apt-get install -y aspcud mccs > /dev/null
+fi
+build=${BUILD_DIR:-build-rel}
+BUILD_DIR=$build scripts/build.sh -DMORVANE_TESTS=OFF > /dev/null
+ours=$build/morvane2
+mkdir -p "$work/docs" "$work/out"
+bench/make-docs.sh "$work/docs" "${prefixes[@]}"
+
+case $name in
+  paranoid)
+    ours_c="-count(removed),-count(changed)"
+    aspcud_c="-removed,-changed"
+    mccs_c="-lex[-removed,-changed]" ;;
+  trendy)
+    ours_c="-count(removed),-notuptodate(solution),-unsat_recommends(solution),-count(new)"
+    aspcud_c="-removed,-notuptodate,-unsat_recommends,-new"
+    mccs_c="-lex[-removed,-notuptodate,-nunsat[recommends:,true],-new]" ;;
+  *) echo "unknown criteria $name" >&2; exit 2 ;;
+esac
+
+# median wall seconds and peak MiB over $runs runs of a command
+measure() {
+  for _ in $(seq "$runs"); do
+    /usr/bin/time -f "%e %M" timeout -k 10 300 "$@" 2>&1 > /dev/null | tail -n 1
+  done | sort -n | awk '{t[NR]=$1; if ($2>m) m=$2} END {printf "%s %.0f\n", t[int((NR+1)/2)], m/1024}'
+}
+
+printf '%-32s %9s %9s %9s %7s %8s %8s %8s\n' document ours_s aspcud_s mccs_s ratio ours_MiB asp_MiB mccs_MiB
+for doc in "$work"/docs/*.cudf; do
+  id=$(basename "$doc" .cudf)
+  keep=no
+  for p in "${prefixes[@]}"; do case $id in "$p"*) keep=yes ;; esac; done
+  [ $keep = yes ] || continue
+  # mccs stops on the digits-only name 2048: it gets a renamed copy
+  sed -E '/^(provides|conflicts|recommends|depends|replaces): /s/(^|[:,|] )2048( |$)/\1n-2048\2/g' \
+    "$doc" > "$work/out/mccs.cudf"
+  set -- $(measure "$ours" -c "$ours_c" "$doc"); o_s=$1; o_m=$2
+  set -- $(measure aspcud "$doc" "$work/out/aspcud.sol" "$aspcud_c"); a_s=$1; a_m=$2
+  set -- $(measure mccs -i "$work/out/mccs.cudf" -o "$work/out/mccs.sol" "$mccs_c"); m_s=$1; m_m=$2
+  ratio=$(awk -v o="$o_s" -v a="$a_s" -v m="$m_s" 'BEGIN {f = a < m ? a : m; printf "%.2f", o / f}')
+  printf '%-32s %9s %9s %9s %7s %8s %8s %8s\n' "$id" "$o_s" "$a_s" "$m_s" "$ratio" "$o_m" "$a_m" "$m_m"
+done
