@@ -28,6 +28,17 @@ void SortingNetworks::comparator(int64_t x, int64_t y, int64_t& c1, int64_t& c2)
   set.create_ternary_clause(-x, -y, c2);
 }
 
+void SortingNetworks::merge_halves(const LitVector& a, const LitVector& b, LitVector& d,
+                                   LitVector& e, Merge merge) {
+  LitVector a_odd, a_even, b_odd, b_even;
+  CardUtils::mk_odd_vect(a, a_odd);
+  CardUtils::mk_odd_vect(b, b_odd);
+  CardUtils::mk_even_vect(a, a_even);
+  CardUtils::mk_even_vect(b, b_even);
+  (this->*merge)(a_odd, b_odd, d);
+  (this->*merge)(a_even, b_even, e);
+}
+
 void SortingNetworks::half_sorter_recur(const LitVector& inputs, LitVector& outputs) {
   if (inputs.size() == 2) {
     half_merge_recur(LitVector{inputs[0]}, LitVector{inputs[1]}, outputs);
@@ -51,13 +62,8 @@ void SortingNetworks::half_merge_recur(const LitVector& a, const LitVector& b,
     outputs = {c1, c2};
     return;
   }
-  LitVector a_odd, a_even, b_odd, b_even, d, e;
-  CardUtils::mk_odd_vect(a, a_odd);
-  CardUtils::mk_odd_vect(b, b_odd);
-  CardUtils::mk_even_vect(a, a_even);
-  CardUtils::mk_even_vect(b, b_even);
-  half_merge_recur(a_odd, b_odd, d);
-  half_merge_recur(a_even, b_even, e);
+  LitVector d, e;
+  merge_halves(a, b, d, e, &SortingNetworks::half_merge_recur);
   outputs.push_back(d[0]);
   for (size_t i = 1; i < m; ++i) {
     int64_t c1, c2;
@@ -77,13 +83,9 @@ void CardinalityNetworks::simple_merge_recur(const LitVector& a, const LitVector
     comparator(a[0], b[0], c1, c2);
     outputs = {c1, c2};
   } else {
-    LitVector a_odd, a_even, b_odd, b_even, d, e;
-    CardUtils::mk_odd_vect(a, a_odd);
-    CardUtils::mk_odd_vect(b, b_odd);
-    CardUtils::mk_even_vect(a, a_even);
-    CardUtils::mk_even_vect(b, b_even);
-    simple_merge_recur(a_odd, b_odd, d);
-    simple_merge_recur(a_even, b_even, e);
+    LitVector d, e;
+    merge_halves(a, b, d, e,
+                 static_cast<Merge>(&CardinalityNetworks::simple_merge_recur));
     outputs.push_back(d[0]);
     for (size_t i = 1; i <= m / 2; ++i) {
       int64_t c1, c2;

@@ -27,6 +27,11 @@ class SortingNetworks {
   void comparator(int64_t x, int64_t y, int64_t& c1, int64_t& c2);
 
  protected:
+  using Merge = void (SortingNetworks::*)(const LitVector&, const LitVector&, LitVector&);
+  // d merges the odd-numbered elements of a and b (1st, 3rd, ...), e the even ones.
+  void merge_halves(const LitVector& a, const LitVector& b, LitVector& d, LitVector& e,
+                    Merge merge);
+
   IDManager& ids;
   BasicClauseSet& set;
 };

@@ -129,34 +129,25 @@ sat::lbool WMSAlgo::solve() {
   return oracle_result;
 }
 
-void WMSAlgo::solve_loop(bool bound) {
-  for (;;) {
-    sat_call();
-    if (oracle_result != sat::l_False) {
-      if (verbose) print_out("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
-      return;
-    }
-    calc_unsat_core();
-    cost += 1;
-    if (!process_unsat_core(bound)) return;
-    if (verbose) {
-      std::ostringstream line;
-      line << "c current cost: " << std::left << std::setw(cost_width) << cost
-           << "; core size: " << unsat_core.size() << "\n";
-      print_out(line.str());
-    }
-    next_oracle();
-  }
-}
+void WMSAlgo::solve_loop(bool bound) { core_loop(bound, false); }
 
-void WMSAlgo::solve_loop_w(bool bound) {
+void WMSAlgo::solve_loop_w(bool bound) { core_loop(bound, true); }
+
+// The two loops differ only in what a core adds to the cost: 1, or the
+// minimum weight of the (split) core.
+void WMSAlgo::core_loop(bool bound, bool weighted_cores) {
   for (;;) {
     sat_call();
     if (oracle_result != sat::l_False) {
       if (verbose) print_out("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
       return;
     }
-    cost += calc_unsat_core_w();
+    if (weighted_cores) {
+      cost += calc_unsat_core_w();
+    } else {
+      calc_unsat_core();
+      cost += 1;
+    }
     if (!process_unsat_core(bound)) return;
     if (verbose) {
       std::ostringstream line;

@@ -84,6 +84,7 @@ class WMSAlgo {
   virtual void split_unsat_core(int64_t& minimum) = 0;
 
   void remove_unit_core();
+  void core_loop(bool bound, bool weighted_cores);
   // The oracle for the next call: kept after a unit core, rebuilt otherwise.
   void next_oracle();
   // Adds the clauses of a scratch set to the hard list, in creation order
