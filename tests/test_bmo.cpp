@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <string>
 
@@ -159,12 +158,15 @@ class Approximation : public testing::Test {
     if (model) *model = driver.model;
     return testing::internal::GetCapturedStdout();
   }
+  // This process's temporary files (tests running in parallel have others).
+  static std::string temp_name(const char* kind) {
+    char host[100] = {0};
+    gethostname(host, sizeof host - 1);
+    return std::string("tavok_") + kind + "_" + host + "_" + std::to_string(getpid());
+  }
   static bool temp_files_left() {
-    DIR* d = opendir(".");
-    bool found = false;
-    while (dirent* e = readdir(d)) found |= std::string(e->d_name).rfind("tavok_", 0) == 0;
-    closedir(d);
-    return found;
+    return access(temp_name("in").c_str(), F_OK) == 0 ||
+           access(temp_name("out").c_str(), F_OK) == 0;
   }
 
   std::string dir, old_path;
@@ -230,9 +232,7 @@ TEST_F(Approximation, AnswerThatBreaksTheHardClausesIsFatal) {
 }
 
 TEST_F(Approximation, TakenTemporaryNameFailsCleanly) {
-  char host[100] = {0};
-  gethostname(host, sizeof host - 1);
-  const std::string taken = "tavok_in_" + std::string(host) + "_" + std::to_string(getpid());
+  const std::string taken = temp_name("in");
   const std::string target = dir + "/target";
   { std::ofstream(target) << "keep me\n"; }
   ASSERT_EQ(symlink(target.c_str(), taken.c_str()), 0);
