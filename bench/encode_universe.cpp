@@ -10,6 +10,7 @@
 #include "cudf/reader.h"
 #include "driver/common_types.h"
 #include "driver/options.h"
+#include "driver/process.h"
 #include "wrappers/bmo_wrap.h"
 
 namespace {
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     std::cerr << "cannot open " << argv[1] << std::endl;
     return 2;
   }
+  prepare_heap();
   const auto t0 = std::chrono::steady_clock::now();
   Options options;
   IDManager ids;

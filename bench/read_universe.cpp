@@ -8,6 +8,7 @@
 #include "cudf/reader.h"
 #include "cudf/unit_builder.h"
 #include "driver/common_types.h"
+#include "driver/process.h"
 
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: morvane-read FILE [CRITERIA]" << std::endl;
     return 2;
   }
+  prepare_heap();
   std::vector<Objective> criteria;
   if (!make_criteria(argc > 2 ? argv[2] : "trendy-size", criteria)) return 2;
   make_criteria("upgrade", criteria);  // registers the string properties too

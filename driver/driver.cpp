@@ -27,6 +27,7 @@ SolverWrapper<void*>* make_solver(Options& options, IDManager& id_manager) {
 }
 
 void morvane_main(int argc, char** argv) {
+  prepare_heap();
   install_signal_thread();
   const char* program = argc > 0 ? argv[0] : nullptr;
 

@@ -1,7 +1,9 @@
 // Process exit and signal reaction.
 #include "driver/process.h"
 
+#include <malloc.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -77,6 +79,20 @@ void SIG_handler(int sig) {
   std::cerr.flush();
   std::fflush(nullptr);
   _exit(0);
+}
+
+void prepare_heap() {
+  constexpr size_t step = size_t(256) << 20;
+  constexpr uintptr_t huge = uintptr_t(2) << 20;
+  mallopt(M_TOP_PAD, static_cast<int>(step));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * step));
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);  // large tables come from the heap too
+  void* probe = std::malloc(1 << 20);  // more than the heap holds yet: it takes its padded step
+  auto begin = reinterpret_cast<uintptr_t>(probe);
+  auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+  begin = (begin + huge - 1) & ~(huge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  std::free(probe);
 }
 
 void install_signal_thread() {

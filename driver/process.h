@@ -31,3 +31,8 @@ std::mutex& output_mutex();
 
 // Writes text to standard output under the output lock and flushes it.
 void print_out(const std::string& text);
+
+// Grows the heap once by a large padded step and lets the kernel back it with
+// huge pages: reading a distribution's universe touches a hundred MiB or more
+// of small objects, and one page fault per 4 KiB is a large part of that time.
+void prepare_heap();

@@ -9,6 +9,10 @@ using namespace version_operators;
 Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& ids)
     : solver(solver), id_manager(ids), variables(ids), intervals(ids), not_removed(slice_units) {
   not_removed.set_providers(provided_versions, providers);
+  // room for a whole distribution without rehashing
+  all_units.reserve(1 << 17);
+  providers.reserve(1 << 18);
+  provided_versions.reserve(1 << 18);
   solver.init();
 }
 

@@ -37,7 +37,29 @@ struct InstallableUnit {
 
 using UnitList = std::vector<InstallableUnit*>;
 using NameToVersions = std::unordered_map<Name, std::vector<unsigned>>;
-using NameToVersionSet = std::unordered_map<Name, std::unordered_set<unsigned>>;
+// A set of versions, in first-insertion order. Most names have one or two
+// versions, so a vector scanned in place beats a hash set here.
+class VersionSet {
+ public:
+  bool insert(unsigned v) {
+    if (count(v) != 0) return false;
+    versions.push_back(v);
+    return true;
+  }
+  size_t count(unsigned v) const {
+    for (unsigned x : versions)
+      if (x == v) return 1;
+    return 0;
+  }
+  size_t size() const { return versions.size(); }
+  std::vector<unsigned>::const_iterator begin() const { return versions.begin(); }
+  std::vector<unsigned>::const_iterator end() const { return versions.end(); }
+
+ private:
+  std::vector<unsigned> versions;
+};
+
+using NameToVersionSet = std::unordered_map<Name, VersionSet>;
 using VersionToUnits = std::unordered_map<PackageVersion, UnitList>;
 using NameToUnits = std::unordered_map<Name, UnitList>;
 
