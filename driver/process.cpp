@@ -91,7 +91,10 @@ void prepare_heap() {
   auto begin = reinterpret_cast<uintptr_t>(probe);
   auto end = reinterpret_cast<uintptr_t>(sbrk(0));
   begin = (begin + huge - 1) & ~(huge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  // only when the block really came from the program break (not so under
+  // another allocator)
+  if (end > begin && end - begin <= 2 * step)
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   std::free(probe);
 }
 
