@@ -66,6 +66,11 @@ void WMSAlgo::initialize_oracle() {
   for (const sat::Clause* c : hard_clauses) oracle->add_clause(*c);
   for (size_t i = 0; i < soft_clauses.size(); ++i)
     if (active_soft[i]) oracle->add_clause(*soft_clauses[i]);
+  oracle_block = block_vars;
+  oracle_size.resize(soft_clauses.size());
+  for (size_t i = 0; i < soft_clauses.size(); ++i) oracle_size[i] = soft_clauses[i]->size();
+  oracle_hard = hard_clauses.size();
+  oracle_relax = relax_vars.size();
 }
 
 void WMSAlgo::reinitialize_oracle() {
@@ -77,12 +82,12 @@ void WMSAlgo::sat_call() {
   oracle_result = sat::l_Undef;
   oracle->arm();
   sat::Oracle* o = oracle.get();
-  // A soft clause given up as a unit core is no longer assumed: the current
-  // oracle may still hold it (see keep_oracle_after_unit_core).
+  // The oracle's own blocking variable of each active soft clause (see
+  // next_oracle); a given-up clause is no longer assumed.
   std::vector<sat::Lit> active;
   active.reserve(assumptions.size());
   for (size_t i = 0; i < assumptions.size(); ++i)
-    if (active_soft[i]) active.push_back(assumptions[i]);
+    if (active_soft[i]) active.push_back(sat::mkLit(oracle_block[i], true));
   std::thread worker([this, o, &active] { oracle_result = o->solve(active); });
   if (timeout != -1.0) {
     while (oracle_result == sat::l_Undef) {
@@ -159,17 +164,46 @@ void WMSAlgo::core_loop(bool bound, bool weighted_cores) {
   }
 }
 
-// After a unit core the formula only gained unit clauses: the current oracle
-// takes them, which is the same formula as a rebuilt one up to the given-up
-// clause (its blocking variable is no longer assumed, so the clause is met).
+// The oracle is brought up to date instead of rebuilt: the formula only
+// grew by hard clauses, soft clauses that gained relaxation literals, and
+// clones. A changed soft clause is added again under a fresh blocking
+// variable, and its old copy, no longer assumed, is met by its old blocking
+// variable; a given-up clause is no longer assumed either, so the unit that
+// fixes its blocking variable false is left out. The result has the same
+// models on every other variable as an oracle rebuilt from the lists.
 void WMSAlgo::next_oracle() {
-  if (unsat_core.size() != 1) {
-    reinitialize_oracle();
-    return;
+  oracle->new_vars(id_manager.top_id);
+  if (rel_polar)
+    for (; oracle_relax < relax_vars.size(); ++oracle_relax)
+      oracle->set_polarity(static_cast<uint64_t>(relax_vars[oracle_relax]), true);
+  for (; oracle_hard < hard_clauses.size(); ++oracle_hard) {
+    const sat::Clause& c = *hard_clauses[oracle_hard];
+    if (c.size() == 1 && sat::sign(c[0])) {
+      auto owner = block_var_index.find(sat::var(c[0]));
+      if (owner != block_var_index.end() && !active_soft[owner->second]) continue;
+    }
+    oracle->add_clause(c);
   }
-  const uint64_t s = unsat_core[0];
-  for (sat::Lit l : *soft_clauses[s])
-    if (sat::var(l) != block_vars[s]) oracle->add_clause(sat::Clause{~l});
+  oracle_block.resize(soft_clauses.size(), 0);
+  oracle_size.resize(soft_clauses.size(), 0);
+  for (size_t i = 0; i < soft_clauses.size(); ++i) {
+    const sat::Clause& soft = *soft_clauses[i];
+    if (!active_soft[i] || soft.size() == oracle_size[i]) continue;
+    uint64_t b = block_vars[i];  // a clone enters with its own
+    if (oracle_block[i] != 0) {
+      b = id_manager.new_id();
+      block_var_index[b] = i;
+      oracle->new_vars(b);
+    }
+    sat::Clause copy;
+    copy.reserve(soft.size());
+    for (sat::Lit l : soft)
+      if (sat::var(l) != block_vars[i]) copy.push_back(l);
+    copy.push_back(sat::mkLit(b));
+    oracle->add_clause(copy);
+    oracle_block[i] = b;
+    oracle_size[i] = soft.size();
+  }
 }
 
 void WMSAlgo::calc_unsat_core() {

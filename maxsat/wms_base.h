@@ -85,7 +85,7 @@ class WMSAlgo {
 
   void remove_unit_core();
   void core_loop(bool bound, bool weighted_cores);
-  // The oracle for the next call: kept after a unit core, rebuilt otherwise.
+  // Brings the oracle up to date with the clause lists after a core.
   void next_oracle();
   // Adds the clauses of a scratch set to the hard list, in creation order
   // when determ is set.
@@ -93,4 +93,12 @@ class WMSAlgo {
 
  private:
   void sat_call();
+
+  // What the current oracle holds: the blocking variable it assumes for each
+  // soft clause (0: none yet), the clause size it saw, and how many hard
+  // clauses and relaxation variables it has taken.
+  std::vector<uint64_t> oracle_block;
+  std::vector<size_t> oracle_size;
+  size_t oracle_hard = 0;
+  size_t oracle_relax = 0;
 };
