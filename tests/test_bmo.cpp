@@ -10,24 +10,13 @@
 #include "driver/options.h"
 #include "maxsat/bmo_ext.h"
 #include "tests/run_program.h"
+#include "tests/sat_helpers.h"
 #include "wrappers/bmo_wrap.h"
 
 namespace {
 
 using sat::Clause;
 using sat::ClauseList;
-
-Clause* clause(std::initializer_list<int64_t> lits) {
-  auto* c = new Clause;
-  for (int64_t l : lits) c->push_back(sat::from_signed(l));
-  return c;
-}
-
-Clause plain(std::initializer_list<int64_t> lits) {
-  Clause c;
-  for (int64_t l : lits) c.push_back(sat::from_signed(l));
-  return c;
-}
 
 TEST(BMOWrapper, HardClausesOnceSoftClausesEveryTime) {
   IDManager ids;

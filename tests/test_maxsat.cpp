@@ -8,17 +8,12 @@
 #include "driver/options.h"
 #include "maxsat/bmo_ext.h"
 #include "maxsat/wms_msu1.h"
+#include "tests/sat_helpers.h"
 
 namespace {
 
 using sat::Clause;
 using sat::ClauseList;
-
-Clause* clause(std::initializer_list<int64_t> lits) {
-  auto* c = new Clause;
-  for (int64_t l : lits) c->push_back(sat::from_signed(l));
-  return c;
-}
 
 bool satisfied(const Clause& c, unsigned bits) {
   for (sat::Lit l : c) {
@@ -34,22 +29,11 @@ struct Formula {
   std::vector<std::vector<std::vector<int64_t>>> soft;  // per level
   std::vector<std::vector<int64_t>> weights;
 
-  ClauseList hard_list() const {
+  ClauseList hard_list() const { return objects(hard); }
+  ClauseList soft_list(size_t level) const { return objects(soft[level]); }
+  static ClauseList objects(const std::vector<std::vector<int64_t>>& clauses) {
     ClauseList out;
-    for (const auto& c : hard) {
-      auto* x = new Clause;
-      for (int64_t l : c) x->push_back(sat::from_signed(l));
-      out.push_back(x);
-    }
-    return out;
-  }
-  ClauseList soft_list(size_t level) const {
-    ClauseList out;
-    for (const auto& c : soft[level]) {
-      auto* x = new Clause;
-      for (int64_t l : c) x->push_back(sat::from_signed(l));
-      out.push_back(x);
-    }
+    for (const auto& c : clauses) out.push_back(new Clause(plain(c)));
     return out;
   }
   // Lexicographic optimum by enumeration; empty when the hard part fails.
@@ -57,23 +41,18 @@ struct Formula {
     std::vector<int64_t> best;
     for (unsigned bits = 0; bits < (1u << vars); ++bits) {
       bool ok = true;
-      for (const auto& c : hard) ok = ok && satisfied(to_clause(c), bits);
+      for (const auto& c : hard) ok = ok && satisfied(plain(c), bits);
       if (!ok) continue;
       std::vector<int64_t> costs;
       for (size_t l = 0; l < soft.size(); ++l) {
         int64_t cost = 0;
         for (size_t i = 0; i < soft[l].size(); ++i)
-          if (!satisfied(to_clause(soft[l][i]), bits)) cost += weights[l][i];
+          if (!satisfied(plain(soft[l][i]), bits)) cost += weights[l][i];
         costs.push_back(cost);
       }
       if (best.empty() || costs < best) best = costs;
     }
     return best;
-  }
-  static Clause to_clause(const std::vector<int64_t>& c) {
-    Clause x;
-    for (int64_t l : c) x.push_back(sat::from_signed(l));
-    return x;
   }
 };
 
@@ -128,8 +107,8 @@ TEST(Engine, OptimumOfRandomFormulas) {
       if (engine.model()[static_cast<size_t>(v)] == sat::l_True) bits |= 1u << (v - 1);
     int64_t cost = 0;
     for (size_t i = 0; i < f.soft[0].size(); ++i)
-      if (!satisfied(Formula::to_clause(f.soft[0][i]), bits)) cost += f.weights[0][i];
-    for (const auto& c : f.hard) EXPECT_TRUE(satisfied(Formula::to_clause(c), bits)) << round;
+      if (!satisfied(plain(f.soft[0][i]), bits)) cost += f.weights[0][i];
+    for (const auto& c : f.hard) EXPECT_TRUE(satisfied(plain(c), bits)) << round;
     EXPECT_EQ(cost, expected[0]) << round;
   }
 }
@@ -162,8 +141,8 @@ TEST(Engine, UnitCoreHardensTheClause) {
   EXPECT_TRUE(engine.active_soft[1]);
   // one unit per literal of the soft clause: its own and its blocking literal (3)
   ASSERT_EQ(engine.hard_clauses.size(), 3u);
-  EXPECT_EQ(*engine.hard_clauses[1], Formula::to_clause({-1}));
-  EXPECT_EQ(*engine.hard_clauses[2], Formula::to_clause({-3}));
+  EXPECT_EQ(*engine.hard_clauses[1], plain({-1}));
+  EXPECT_EQ(*engine.hard_clauses[2], plain({-3}));
 }
 
 TEST(Engine, CoreOfTwoGetsOneBinaryBound) {
@@ -179,7 +158,7 @@ TEST(Engine, CoreOfTwoGetsOneBinaryBound) {
   ASSERT_EQ(engine.hard_clauses.size(), 2u);
   Clause bound = *engine.hard_clauses[1];
   std::sort(bound.begin(), bound.end(), [](sat::Lit a, sat::Lit b) { return a.x < b.x; });
-  EXPECT_EQ(bound, Formula::to_clause({-engine.relax_vars[0], -engine.relax_vars[1]}));
+  EXPECT_EQ(bound, plain({-engine.relax_vars[0], -engine.relax_vars[1]}));
 }
 
 TEST(Engine, WeightedCoreSplitsHeavierClauses) {
@@ -300,11 +279,11 @@ TEST(Lexicographic, OptimumOfRandomFormulas) {
     unsigned bits = 0;
     for (int v = 1; v <= f.vars; ++v)
       if (driver.model[static_cast<size_t>(v)]) bits |= 1u << (v - 1);
-    for (const auto& c : f.hard) EXPECT_TRUE(satisfied(Formula::to_clause(c), bits)) << round;
+    for (const auto& c : f.hard) EXPECT_TRUE(satisfied(plain(c), bits)) << round;
     for (size_t level = 0; level < f.soft.size(); ++level) {
       int64_t cost = 0;
       for (size_t i = 0; i < f.soft[level].size(); ++i)
-        if (!satisfied(Formula::to_clause(f.soft[level][i]), bits)) cost += f.weights[level][i];
+        if (!satisfied(plain(f.soft[level][i]), bits)) cost += f.weights[level][i];
       EXPECT_EQ(cost, expected[level]) << round << " level " << level;
     }
   }
