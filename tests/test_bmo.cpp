@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "driver/options.h"
@@ -210,6 +211,58 @@ TEST_F(Approximation, ApproxZeroRunsNoTool) {
   const std::string out = run(options, "c MCS: 0", true);
   EXPECT_EQ(out, "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 2\ns OPTIMUM FOUND\no 0\n");
   EXPECT_EQ(read_file(dir + "/args"), "");  // never ran
+}
+
+// Pigeons and holes, every placement wanted: hard to prove optimal, so the
+// exact phase runs out of its budget and the level goes to the tool, which
+// gets the level's clauses as they were written.
+TEST_F(Approximation, LevelCutShortByTheBudgetGoesToTheTool) {
+  const int holes = 13, pigeons = 14;
+  auto x = [&](int p, int h) { return static_cast<int64_t>(p * holes + h + 1); };
+  ClauseList hard;
+  std::vector<ClauseList> soft(1);
+  std::vector<std::vector<int64_t>> weights(1);
+  std::string everything = "c MCS:";
+  for (int p = 0; p < pigeons; ++p) {
+    for (int h = 0; h < holes; ++h) {
+      for (int q = p + 1; q < pigeons; ++q) hard.push_back(clause({-x(p, h), -x(q, h)}));
+      for (int g = h + 1; g < holes; ++g) hard.push_back(clause({-x(p, h), -x(p, g)}));
+      everything += " S" + std::to_string(soft[0].size());
+      soft[0].push_back(clause({x(p, h)}));
+      weights[0].push_back(1);
+    }
+  }
+  setenv("TAVOK_LINES", (everything + " 0").c_str(), 1);
+  setenv("TAVOK_SOFT", std::to_string(soft[0].size()).c_str(), 1);
+  // the stand-in keeps a copy of the file it was given
+  run_shell("sed -i 's|^for last; do :; done$|for last; do :; done; cp \"$last\" " + dir +
+            "/given|' " + dir + "/tavok2");
+  IDManager ids;
+  ids.top_id = static_cast<uint64_t>(pigeons * holes);
+  Options options;
+  options.timeout_exact = 0.05f;
+  BMOExt driver(ids, hard, soft, weights, options);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(driver.solve());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "c interrupted!\ns APPROX FOUND\no " + std::to_string(pigeons * holes) + "\n");
+  // every soft clause of the file is its single literal again, without the
+  // blocking and relaxation literals of the interrupted engine
+  std::istringstream given(read_file(dir + "/given"));
+  std::string line;
+  std::getline(given, line);
+  EXPECT_EQ(line.rfind("p wcnf ", 0), 0u) << line;
+  std::vector<std::string> lines;
+  while (std::getline(given, line)) lines.push_back(line);
+  ASSERT_GE(lines.size(), soft[0].size());
+  for (size_t i = lines.size() - soft[0].size(); i < lines.size(); ++i) {
+    std::istringstream words(lines[i]);
+    std::string weight, literal, end;
+    words >> weight >> literal >> end;
+    EXPECT_EQ(weight, "1") << lines[i];
+    EXPECT_EQ(end, "0") << lines[i];
+  }
+  EXPECT_FALSE(temp_files_left());
 }
 
 TEST_F(Approximation, AnswerThatBreaksTheHardClausesIsFatal) {
