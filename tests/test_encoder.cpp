@@ -134,6 +134,76 @@ TEST_F(EncoderTest, UpgradeWithAnInstalledUnversionedProviderCannotHold) {
   EXPECT_TRUE(has_hard({}));
 }
 
+// Which units the slice admits: "a1" admitted, "-a1" not.
+TEST(Slicing, AdmittedUnits) {
+  struct Unit {
+    const char* name;
+    unsigned version;
+    bool installed;
+    std::vector<PackageVersions> depends;  // one alternative each
+    std::vector<PackageVersion> provides;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Unit> units;
+    std::vector<PackageVersions> install;
+    const char* criteria;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"install without criteria: the closure only",
+       {{"a", 1, false, {PackageVersions(n("c"), GREATER_EQUAL, 2)}, {}},
+        {"c", 1, false, {}, {}}, {"c", 2, false, {}, {}}, {"c", 3, false, {}, {}},
+        {"b", 1, true, {}, {}}},
+       {PackageVersions(n("a"), NONE, 0)}, "", {"a1", "-c1", "c2", "c3", "-b1"}},
+      {"default criteria: every version of every installed name",
+       {{"a", 1, false, {}, {}}, {"b", 1, true, {}, {}}, {"b", 2, false, {}, {}},
+        {"d", 1, false, {}, {}}},
+       {PackageVersions(n("a"), NONE, 0)}, "paranoid", {"a1", "b1", "b2", "-d1"}},
+      {"a feature admits its unversioned and matching providers",
+       {{"a", 1, false, {PackageVersions(n("f"), GREATER_EQUAL, 2)}, {}},
+        {"p", 1, false, {}, {PackageVersion(n("f"), 0)}},
+        {"q", 1, false, {}, {PackageVersion(n("f"), 3)}},
+        {"r", 1, false, {}, {PackageVersion(n("f"), 1)}}},
+       {PackageVersions(n("a"), NONE, 0)}, "", {"a1", "p1", "q1", "-r1"}},
+      {"a maximised up admits newer versions",
+       {{"a", 1, true, {}, {}}, {"a", 2, false, {}, {}}, {"a", 0, false, {}, {}}},
+       {PackageVersions(n("a"), EQUAL, 1)}, "+count(up)", {"a1", "a2", "-a0"}},
+      {"a minimised up admits nothing by itself",
+       {{"a", 1, true, {}, {}}, {"a", 2, false, {}, {}}},
+       {PackageVersions(n("a"), EQUAL, 1)}, "-count(up)", {"a1", "-a2"}},
+      {"a dependency cycle",
+       {{"a", 1, false, {PackageVersions(n("b"), NONE, 0)}, {}},
+        {"b", 1, false, {PackageVersions(n("a"), NONE, 0)}, {}}},
+       {PackageVersions(n("a"), NONE, 0)}, "", {"a1", "b1"}},
+  };
+  for (const Case& c : cases) {
+    IDManager ids;
+    RecordingWrapper wrapper;
+    Encoder encoder(wrapper, ids);
+    std::vector<std::unique_ptr<InstallableUnit>> units;
+    for (const Unit& u : c.units) {
+      units.push_back(std::make_unique<InstallableUnit>(n(u.name)));
+      units.back()->version = u.version;
+      units.back()->installed = u.installed;
+      for (const PackageVersions& d : u.depends) units.back()->depends.push_back({d});
+      units.back()->provides = u.provides;
+      encoder.add_unit(units.back().get());
+    }
+    encoder.add_install(c.install);
+    std::vector<Objective> criteria;
+    ASSERT_TRUE(make_criteria(c.criteria, criteria)) << c.what;
+    encoder.set_lexicographic(criteria);
+    encoder.encode();
+    std::vector<std::string> admitted;
+    for (const auto& u : units)
+      admitted.push_back((u->in_slice ? "" : "-") + u->name.str() + std::to_string(u->version));
+    EXPECT_EQ(admitted, c.expected) << c.what;
+    // the admitted units, and only they, got a variable
+    for (const auto& u : units) EXPECT_EQ(u->variable != 0, u->in_slice) << c.what;
+  }
+}
+
 TEST_F(EncoderTest, NotEqualZeroExcludesVersionZero) {
   InstallableUnit* a = unit("a", 1);
   a->depends.push_back({PackageVersions(n("z0"), NOT_EQUAL, 0)});
