@@ -140,6 +140,9 @@ class Encoder {
   // literal negated for a negative value.
   void weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level,
                   AGGREGATE_FUNCTION function, int64_t attr);
+  void encode_beyond_reference(const std::unordered_map<Name, unsigned>& reference, bool above,
+                               uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
+                               int64_t attr);
   void conflict_all(InstallableUnit* u, const PackageVersions& r);
   // The range translations share one scan; up: versions >= v, else <= v.
   bool range_literals(Name name, unsigned v, bool up, bool negate, LitVector& out);

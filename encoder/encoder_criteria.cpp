@@ -84,22 +84,23 @@ void Encoder::encode_new(uint64_t level, bool maximise, AGGREGATE_FUNCTION funct
 
 void Encoder::encode_up(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
                         int64_t attr) {
-  for (const auto& entry : slice_units) {
-    auto ref = up_reference.find(entry.first);
-    if (ref == up_reference.end()) continue;
-    for (const InstallableUnit* u : entry.second)
-      if (u->version > ref->second)
-        weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
-  }
+  encode_beyond_reference(up_reference, true, level, maximise, function, attr);
 }
 
 void Encoder::encode_down(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
                           int64_t attr) {
+  encode_beyond_reference(down_reference, false, level, maximise, function, attr);
+}
+
+// The units above (or below) the reference version of their name.
+void Encoder::encode_beyond_reference(const std::unordered_map<Name, unsigned>& reference,
+                                      bool above, uint64_t level, bool maximise,
+                                      AGGREGATE_FUNCTION function, int64_t attr) {
   for (const auto& entry : slice_units) {
-    auto ref = down_reference.find(entry.first);
-    if (ref == down_reference.end()) continue;
+    auto ref = reference.find(entry.first);
+    if (ref == reference.end()) continue;
     for (const InstallableUnit* u : entry.second)
-      if (u->version < ref->second)
+      if (above ? u->version > ref->second : u->version < ref->second)
         weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
   }
 }
