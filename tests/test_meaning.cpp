@@ -185,10 +185,16 @@ std::string hard_clauses(const RecordingWrapper& wrapper) {
   return out.str();
 }
 
+#ifdef MORVANE_SANITIZE
+constexpr int universes = 2000;  // the instrumented build is far slower
+#else
+constexpr int universes = 50000;
+#endif
+
 TEST(Meaning, HardClausesAcceptExactlyTheValidInstallations) {
   std::mt19937 rng(2026);
   int checked_universes = 0, valid_found = 0;
-  for (int round = 0; round < 50000; ++round) {
+  for (int round = 0; round < universes; ++round) {
     Universe u = random_universe(rng);
     std::map<const InstallableUnit*, std::vector<PackageVersion>> declared;
     for (const auto& unit : u.units) declared[unit.get()] = unit->provides;
@@ -244,8 +250,8 @@ TEST(Meaning, HardClausesAcceptExactlyTheValidInstallations) {
       }
     }
   }
-  EXPECT_GT(valid_found, 1000);  // the generator must not produce only hopeless cases
-  EXPECT_EQ(checked_universes, 50000);
+  EXPECT_GT(valid_found, universes / 50);  // the generator must not produce only hopeless cases
+  EXPECT_EQ(checked_universes, universes);
 }
 
 }  // namespace
