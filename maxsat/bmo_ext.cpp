@@ -84,7 +84,7 @@ bool BMOExt::solve() {
   solve_exact();
   if (status == sat::l_False) return false;
   if (!options.use_tavok_lib) solve_approx_ext();
-  if (status == sat::l_True && !engine) solve_without_soft();
+  if (status == sat::l_True && !engine) status = solve_without_soft();
   if (status != sat::l_True) return false;
   extract_model(model);
   return true;
@@ -167,11 +167,12 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
   }
 }
 
-void BMOExt::solve_without_soft() {
+// A quiet satisfiability run over the hard clauses, without time limit.
+sat::lbool BMOExt::solve_without_soft() {
   engine.reset();
   engine = std::make_unique<WMSU1>(hard_clauses, no_soft, no_weights, id_manager, -1.0, false,
                                    options.determ > 0, false, false);
-  status = engine->solve();
+  return engine->solve();
 }
 
 void BMOExt::extract_model(std::vector<bool>& bits) const {
@@ -213,11 +214,7 @@ void BMOExt::solve_approx_ext() {
   }
   remove_temp_files();
   start_time = cpu_seconds();
-  engine.reset();
-  engine = std::make_unique<WMSU1>(hard_clauses, no_soft, no_weights, id_manager, -1.0, false,
-                                   options.determ > 0, false, true);
-  engine->verbose = false;
-  status = engine->solve();
+  status = solve_without_soft();
 }
 
 void BMOExt::remove_temp_files() {
@@ -322,10 +319,7 @@ void BMOExt::calc_approx_model(const std::vector<int>& set, uint64_t level) {
   for (size_t i = 0; i < soft.size(); ++i)
     if (!marked[h + i]) hard_clauses.push_back(new sat::Clause(*soft[i]));
   start_time = cpu_seconds();
-  engine.reset();
-  engine = std::make_unique<WMSU1>(hard_clauses, no_soft, no_weights, id_manager, -1.0, false,
-                                   options.determ > 0, false, false);
-  if (engine->solve() != sat::l_True) {
+  if (solve_without_soft() != sat::l_True) {
     remove_temp_files();
     std::cerr << "fatal error: tavok2 produced an empty MCS but the instance is not satisfiable"
               << std::endl;

@@ -75,7 +75,7 @@ class BMOExt : public BMOSolv {
   void solve_exact();
   void solve_approx_ext();
   void init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights);
-  void solve_without_soft();
+  sat::lbool solve_without_soft();
   void run_tavok_ext(uint64_t level, int64_t& best);
   void calc_approx_model(const std::vector<int>& set, uint64_t level);
   void recover_soft();
