@@ -11,7 +11,6 @@ class ConverterMem : public UnitBuilder {
 
   Encoder* get_encoder() { return &encoder; }
 
-  void close_package() override { encoder.add_unit(current_unit); }
   void close_universe() override {}
   void close_input() override {
     encoder.encode();
@@ -20,6 +19,9 @@ class ConverterMem : public UnitBuilder {
   void request_install() override { encoder.add_install(versions_list); }
   void request_remove() override { encoder.add_remove(versions_list); }
   void upgrade() override { encoder.add_upgrade(versions_list); }
+
+ protected:
+  void take_unit(InstallableUnit* unit) override { encoder.add_unit(unit); }
 
  private:
   Encoder encoder;

@@ -66,7 +66,7 @@ int classify(const char* text, unsigned length) {
 
 }  // namespace
 
-Lexer::Lexer(std::istream& in) : input(&in) { std::ios_base::sync_with_stdio(false); }
+Lexer::Lexer(std::istream& in) : input(&in) {}
 
 void Lexer::add_size_token(const char* name) {
   std::string text = std::string(name) + ": ";
@@ -99,7 +99,14 @@ bool Lexer::refill() {
   }
   pos = end = kept;
   std::streambuf* source = input->rdbuf();
-  const std::streamsize n = source != nullptr ? source->sgetn(buffer + kept, BUFFER_SIZE - kept) : 0;
+  std::streamsize n = 0;
+  try {
+    n = source != nullptr ? source->sgetn(buffer + kept, BUFFER_SIZE - kept) : 0;
+  } catch (const std::exception&) {
+    // a directory, a closed descriptor, an I/O error: the stream buffer throws
+    std::cerr << "Failed to read the input file. Exiting." << std::endl;
+    finish_process(1);
+  }
   if (n <= 0) {
     exhausted = true;
     return false;

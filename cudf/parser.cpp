@@ -34,8 +34,8 @@ bool read_long(const char* text, int64_t& out) {
 
 bool read_version_number(const char* text, unsigned& out) {
   int64_t value;
-  if (!read_long(text, value)) return false;
-  out = static_cast<unsigned>(static_cast<uint64_t>(value));
+  if (!read_long(text, value) || value < 0 || value > int64_t(UINT32_MAX)) return false;
+  out = static_cast<unsigned>(value);
   return true;
 }
 

@@ -67,7 +67,8 @@ int yyparse();
 void yyerror(const char* message);
 
 // Decimal text as the C library's "%d" / "%ld" read it, with defined results:
-// saturated to the 64-bit range, and for versions then wrapped to 32 bits (so
-// -1 reads as 4294967295). False when the text does not start with a number.
+// sizes saturate to the 64-bit range. False when the text does not start with a
+// number, and for a version outside 0 to 4294967295 (never wrapped: a wrapped
+// bound would change what a dependency means).
 bool read_version_number(const char* text, unsigned& out);
 bool read_size_number(const char* text, int64_t& out);

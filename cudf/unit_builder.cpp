@@ -4,8 +4,21 @@
 #include <iterator>
 
 #include "driver/common_types.h"
+#include "driver/read_exception.h"
 
 void UnitBuilder::start_package() { current_unit = new InstallableUnit(current_name); }
+
+void UnitBuilder::close_package() {
+  if (!seen.insert(PackageVersion(current_unit->name, current_unit->version)).second) {
+    // Two stanzas for one package version: which one holds is anybody's guess.
+    const std::string text = "Duplicate package stanza: package " + current_unit->name.str() +
+                             ", version " + std::to_string(current_unit->version);
+    delete current_unit;
+    current_unit = nullptr;
+    throw ReadException(text);
+  }
+  take_unit(current_unit);
+}
 
 void UnitBuilder::end_processed_package_version() { current_unit->version = version_value; }
 

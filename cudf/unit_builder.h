@@ -5,6 +5,7 @@
 // may simply keep them.
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "cudf/parser.h"
@@ -13,6 +14,9 @@
 class UnitBuilder : public Parser {
  public:
   void start_package() override;
+  // Checks that no earlier stanza had the same name and version (a
+  // ReadException naming it otherwise), then hands the unit on.
+  void close_package() final;
   void end_processed_package_version() override;
   void package_provides() override;
   void package_conflicts() override;
@@ -24,14 +28,19 @@ class UnitBuilder : public Parser {
   void package_attr(unsigned long index, char* text) override;
 
  protected:
+  // Receives every finished unit, in input order.
+  virtual void take_unit(InstallableUnit* unit) = 0;
+
   InstallableUnit* current_unit = nullptr;  // the unit of the stanza being read
+
+ private:
+  std::unordered_set<PackageVersion> seen;  // the name and version of every stanza so far
 };
 
 // Keeps every unit and counts the request lines: for tools and tests that read
 // a document without encoding it.
 class UnitCollector : public UnitBuilder {
  public:
-  void close_package() override { units.push_back(current_unit); }
   void close_universe() override {}
   void close_input() override { complete = true; }
   void request_install() override { ++request_lines; }
@@ -41,4 +50,7 @@ class UnitCollector : public UnitBuilder {
   std::vector<InstallableUnit*> units;
   size_t request_lines = 0;
   bool complete = false;  // the request stanza was read to its end
+
+ protected:
+  void take_unit(InstallableUnit* unit) override { units.push_back(unit); }
 };

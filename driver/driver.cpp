@@ -1,6 +1,9 @@
 // The program driver.
 #include "driver/driver.h"
 
+#include <unistd.h>
+
+#include <ext/stdio_filebuf.h>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -27,6 +30,9 @@ SolverWrapper<void*>* make_solver(Options& options, IDManager& id_manager) {
 }
 
 void morvane_main(int argc, char** argv) {
+  block_handled_signals();
+  guard_standard_descriptors();
+  install_output_streams();
   prepare_heap();
   install_signal_thread();
   const char* program = argc > 0 ? argv[0] : nullptr;
@@ -55,14 +61,21 @@ void morvane_main(int argc, char** argv) {
   set_signal_printer([encoder] { encoder->print_solution(); });
 
   std::unique_ptr<std::ifstream> file;
-  std::istream* input = &std::cin;
+  std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> stdin_buffer;
+  std::unique_ptr<std::istream> stdin_stream;
+  std::istream* input = nullptr;
   if (!options.input_files.empty() && options.input_files[0] != "-") {
     file = std::make_unique<std::ifstream>(options.input_files[0], std::ios::binary);
-    if (!file->good()) {
-      std::cerr << "Failed to read the input file. Exiting." << std::endl;
-      finish_process(1);
-    }
     input = file.get();
+  } else if (!standard_input_closed()) {
+    // a file buffer on the descriptor: a read error throws, as for a named file
+    stdin_buffer = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(STDIN_FILENO, std::ios::in);
+    stdin_stream = std::make_unique<std::istream>(stdin_buffer.get());
+    input = stdin_stream.get();
+  }
+  if (input == nullptr || !input->good()) {
+    std::cerr << "Failed to read the input file. Exiting." << std::endl;
+    finish_process(1);
   }
 
   encoder->edges_enabled = 1;

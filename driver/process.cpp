@@ -1,15 +1,19 @@
-// Process exit and signal reaction.
+// Process exit, the standard streams and the signal reaction.
 #include "driver/process.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <streambuf>
 #include <thread>
 
 #include "driver/rusage.h"
@@ -31,7 +35,7 @@ std::function<void()>& printer() {
   return *p;
 }
 
-const int handled_signals[] = {SIGHUP, SIGTERM, SIGABRT, SIGUSR1};
+const int handled_signals[] = {SIGHUP, SIGINT, SIGTERM, SIGABRT, SIGUSR1};
 
 sigset_t handled_set() {
   sigset_t set;
@@ -40,23 +44,137 @@ sigset_t handled_set() {
   return set;
 }
 
+std::atomic<bool> stdout_failed{false};
+bool stdin_closed = false;
+
+// A stream buffer over a descriptor that keeps each thread's text apart until
+// it is flushed, and then writes only complete lines, under the output lock.
+class LineBuffer : public std::streambuf {
+ public:
+  LineBuffer(int fd, int slot) : fd(fd), slot(slot) {}
+
+  // Writes what this thread has gathered; a partial last line only if whole.
+  void commit(bool whole) {
+    std::string& text = pending();
+    size_t n = text.size();
+    if (!whole) {
+      const size_t newline = text.rfind('\n');
+      n = newline == std::string::npos ? 0 : newline + 1;
+    }
+    if (n == 0) return;
+    {
+      std::lock_guard<std::recursive_mutex> lock(output_mutex());
+      write_all(text.data(), n);
+    }
+    text.erase(0, n);
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      pending().push_back(traits_type::to_char_type(c));
+      if (pending().size() >= limit) commit(false);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    pending().append(s, static_cast<size_t>(n));
+    if (pending().size() >= limit) commit(false);
+    return n;
+  }
+
+  int sync() override {
+    commit(false);
+    return 0;
+  }
+
+ private:
+  static constexpr size_t limit = size_t(1) << 20;
+
+  // Made on a thread's first write and never destroyed: the stream is flushed
+  // again while the process exits, after thread-local objects are gone.
+  std::string& pending() {
+    thread_local std::string* text[2] = {nullptr, nullptr};
+    if (text[slot] == nullptr) text[slot] = new std::string();
+    return *text[slot];
+  }
+
+  void write_all(const char* p, size_t n) {
+    while (n > 0) {
+      const ssize_t w = ::write(fd, p, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (fd == STDOUT_FILENO) stdout_failed = true;
+        return;  // the rest is lost; the exit status will say so
+      }
+      p += w;
+      n -= static_cast<size_t>(w);
+    }
+  }
+
+  const int fd;
+  const int slot;
+};
+
+LineBuffer* out_buffer = nullptr;
+LineBuffer* err_buffer = nullptr;
+
+// Everything this thread has written, partial lines included.
+void flush_streams() {
+  std::cout.flush();
+  std::cerr.flush();
+  if (out_buffer != nullptr) out_buffer->commit(true);
+  if (err_buffer != nullptr) err_buffer->commit(true);
+}
+
 }  // namespace
 
-std::mutex& output_mutex() {
-  static std::mutex* m = new std::mutex();
+std::recursive_mutex& output_mutex() {
+  static auto* m = new std::recursive_mutex();
   return *m;
 }
 
 void print_out(const std::string& text) {
-  std::lock_guard<std::mutex> lock(output_mutex());
+  std::lock_guard<std::recursive_mutex> lock(output_mutex());
   std::cout << text;
   std::cout.flush();
 }
 
+bool standard_output_failed() {
+  if (out_buffer == nullptr) return std::cout.fail();
+  return stdout_failed;
+}
+
+void guard_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    // Hold the slot, or the next file opened here would become this stream.
+    const int held = open("/dev/null", O_RDWR);
+    if (held != fd && held >= 0) close(held);
+    if (fd == STDIN_FILENO) stdin_closed = true;
+    if (fd == STDOUT_FILENO) stdout_failed = true;
+  }
+}
+
+bool standard_input_closed() { return stdin_closed; }
+
+void install_output_streams() {
+  // never freed: the streams are used until the process ends
+  out_buffer = new LineBuffer(STDOUT_FILENO, 0);
+  err_buffer = new LineBuffer(STDERR_FILENO, 1);
+  std::cout.rdbuf(out_buffer);
+  std::cerr.rdbuf(err_buffer);
+}
+
 void finish_process(int status) {
   exit_mutex().lock();  // held until the end: a signal reaction can no longer start printing
-  std::cout.flush();
-  std::cerr.flush();
+  flush_streams();
+  if (standard_output_failed() && status == 0) {
+    std::cerr << "Failed to write the standard output. Exiting." << std::endl;
+    flush_streams();
+    status = 1;
+  }
   std::exit(status);
 }
 
@@ -67,7 +185,7 @@ void set_signal_printer(std::function<void()> p) {
 
 void SIG_handler(int sig) {
   exit_mutex().lock();    // never released: this thread ends the process
-  output_mutex().lock();  // likewise: the main flow prints no more lines
+  output_mutex().lock();  // likewise: waits for a block in progress, then no other line goes out
   std::cerr << "# received external signal " << sig << "(" << RUSAGE::read_cpu_time() << ")"
             << std::endl;
   {
@@ -75,10 +193,24 @@ void SIG_handler(int sig) {
     if (printer()) printer()();
   }
   std::cerr << "Terminating ..." << std::endl;
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
+  flush_streams();
   _exit(0);
+}
+
+void block_handled_signals() {
+  sigset_t set = handled_set();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void install_signal_thread() {
+  block_handled_signals();
+  sigset_t set = handled_set();
+  std::thread([set] {
+    int sig = 0;
+    while (sigwait(&set, &sig) != 0) {
+    }
+    SIG_handler(sig);
+  }).detach();
 }
 
 void prepare_heap() {
@@ -96,15 +228,4 @@ void prepare_heap() {
   if (end > begin && end - begin <= 2 * step)
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   std::free(probe);
-}
-
-void install_signal_thread() {
-  sigset_t set = handled_set();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set] {
-    int sig = 0;
-    while (sigwait(&set, &sig) != 0) {
-    }
-    SIG_handler(sig);
-  }).detach();
 }

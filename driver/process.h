@@ -1,22 +1,45 @@
-// Ending the process and reacting to external signals.
+// Ending the process, the standard streams, and reacting to external signals.
 //
-// Signals 1, 6, 10 and 15 are blocked in every thread and taken by one waiting
-// thread, so the reaction never runs on top of half-changed state; every exit
-// path goes through finish_process, which cannot overtake a reaction that has
-// begun printing.
+// Signals 1, 2, 6, 10 and 15 are blocked in every thread and taken by one
+// waiting thread, so the reaction never runs on top of half-changed state.
+//
+// Standard output and error are shared by the main flow, the SAT worker and
+// the signal reaction. Each thread gathers its text in a buffer of its own;
+// a flush hands the complete lines to the descriptor under the output lock.
+// A block that must stay whole (the solution document) is written while the
+// caller holds the output lock. The reaction takes the lock and never gives
+// it back, so it waits for a block in progress and nothing follows its own.
+//
+// Every exit path goes through finish_process, which cannot overtake a
+// reaction that has begun, and reports a standard output that could not be
+// written.
 #pragma once
 
 #include <functional>
 #include <mutex>
 #include <string>
 
-// Flushes the standard streams and ends the process with the status, unless a
-// signal reaction is printing: then that reaction ends the process.
-[[noreturn]] void finish_process(int status);
+// Blocks the handled signals in the calling thread and every thread it starts
+// later: a signal from now on waits for the reaction thread.
+void block_handled_signals();
 
-// Blocks the signals in the calling thread (and so in every thread it starts
-// later) and starts the thread that waits for them.
+// Starts the thread that waits for the blocked signals.
 void install_signal_thread();
+
+// Puts /dev/null on any of the descriptors 0, 1 and 2 that is closed, so that
+// no file opened later takes its place; a closed standard output counts as
+// failed, a closed standard input as unreadable.
+void guard_standard_descriptors();
+bool standard_input_closed();
+
+// Makes std::cout and std::cerr write through the per-thread line buffers.
+void install_output_streams();
+
+// Flushes the standard streams and ends the process with the status, unless a
+// signal reaction is printing: then that reaction ends the process. When
+// standard output could not be written, says so on standard error and ends
+// with status 1 instead of 0.
+[[noreturn]] void finish_process(int status);
 
 // What the waiting thread prints between the signal line and "Terminating ...".
 void set_signal_printer(std::function<void()> printer);
@@ -25,12 +48,15 @@ void set_signal_printer(std::function<void()> printer);
 // output, "Terminating ...", status 0.
 [[noreturn]] void SIG_handler(int sig);
 
-// Held while a block of lines goes to standard output, so the lines of the
-// main flow and a signal reaction never interleave.
-std::mutex& output_mutex();
+// Held while a block of lines goes out that must not be split by another
+// thread's lines. Recursive: a flush under it takes it again.
+std::recursive_mutex& output_mutex();
 
-// Writes text to standard output under the output lock and flushes it.
+// Writes text to standard output as one block and flushes it.
 void print_out(const std::string& text);
+
+// Whether a write to standard output has failed since the start.
+bool standard_output_failed();
 
 // Grows the heap once by a large padded step and lets the kernel back it with
 // huge pages: reading a distribution's universe touches a hundred MiB or more

@@ -1,8 +1,9 @@
 // Process-wide run-time helpers: the user CPU clock and the fatal internal abort.
 #pragma once
 
-#include <cstdlib>
 #include <iostream>
+
+#include "driver/process.h"
 
 namespace RUSAGE {
 // User processor time of this process, in seconds.
@@ -14,6 +15,5 @@ double read_cpu_time();
 template <typename Message>
 [[noreturn]] void tool_abort(Message message) {
   std::cout << "ERROR: " << message << std::endl;
-  std::cout.flush();
-  std::exit(5);
+  finish_process(5);
 }

@@ -1,6 +1,8 @@
 // Solving and the CUDF solution document.
 #include <iostream>
+#include <string>
 
+#include "driver/process.h"
 #include "driver/rusage.h"
 #include "encoder/encoder.h"
 
@@ -15,30 +17,35 @@ int Encoder::solution() {
 }
 
 void Encoder::print_solution() {
+  // The output lock first: the signal reaction holds it when it gets here, and
+  // the document goes out as one block that no other line can split.
+  std::lock_guard<std::recursive_mutex> out_lock(output_mutex());
   std::lock_guard<std::mutex> lock(print_mutex);
   if (solution_printed) return;
   solution_printed = true;
   std::ostream& out = output != nullptr ? *output : std::cout;
   std::cerr << "# sol printing (" << RUSAGE::read_cpu_time() << ")" << std::endl;
-  if (solver.has_solution()) {
-    out << "# beginning of solution from morvane2" << std::endl;
-    const LitVector& model = solver.get_model();
+  LitVector model;
+  std::string text;
+  if (solver.snapshot_solution(model)) {
+    text = "# beginning of solution from morvane2\n";
     for (const auto& entry : slice_units) {
       for (const InstallableUnit* u : entry.second) {
         // a variable beyond the model counts as false
         if (u->variable >= model.size() || model[u->variable] <= 0) continue;
-        out << "package: " << u->name << std::endl
-            << "version: " << u->version << std::endl
-            << "installed: true" << std::endl
-            << std::endl;
+        text += "package: ";
+        text += u->name.str();
+        text += "\nversion: ";
+        text += std::to_string(u->version);
+        text += "\ninstalled: true\n\n";
       }
     }
-    out << "# end of solution from morvane2" << std::endl;
+    text += "# end of solution from morvane2\n";
   } else {
     std::cerr << "no solution" << std::endl;
-    out << "FAIL" << std::endl << "no solution (UNSAT)" << std::endl;
+    text = "FAIL\nno solution (UNSAT)\n";
   }
-  std::cerr.flush();
+  out << text;
   out.flush();
   std::cerr << "# sol printed" << std::endl;
 }

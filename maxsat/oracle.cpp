@@ -3,8 +3,9 @@
 #include <cadical.hpp>
 
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
+#include <iostream>
+
+#include "driver/process.h"
 
 namespace sat {
 
@@ -18,9 +19,8 @@ namespace {
 int to_external(Lit l) {
   uint64_t v = var(l);
   if (v == 0 || v > static_cast<uint64_t>(INT_MAX)) {
-    std::fprintf(stderr, "fatal error: variable %llu outside the SAT solver's range\n",
-                 static_cast<unsigned long long>(v));
-    std::exit(1);
+    std::cerr << "fatal error: variable " << v << " outside the SAT solver's range" << std::endl;
+    finish_process(1);
   }
   return sign(l) ? -static_cast<int>(v) : static_cast<int>(v);
 }

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "driver/read_exception.h"
 #include "package/collections.h"
 
 namespace {
@@ -119,7 +120,11 @@ ParseOutcome parse_document(const std::string& document, const std::vector<std::
   parser_ = &recorder;
   ParseOutcome outcome;
   testing::internal::CaptureStdout();
-  outcome.result = yyparse();
+  try {
+    outcome.result = yyparse();
+  } catch (const ReadException& e) {
+    outcome.error = e.what();
+  }
   outcome.out = testing::internal::GetCapturedStdout();
   outcome.log = recorder.log;
   lexer = nullptr;

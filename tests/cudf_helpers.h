@@ -40,6 +40,7 @@ struct ParseOutcome {
   int result = -1;
   std::string out;  // what the parse printed on standard output
   std::vector<std::string> log;
+  std::string error;  // the message of a ReadException that ended the parse
 };
 
 // Parses document with a RecordingParser, with the given registered properties.

@@ -29,6 +29,10 @@ class RecordingWrapper : public SolverWrapperBase<void*> {
   }
   const LitVector& get_model() override { return solved ? answer_model : empty; }
   bool has_solution() override { return solved; }
+  bool snapshot_solution(LitVector& out) override {
+    out = get_model();
+    return solved;
+  }
   int get_verbosity() override { return verbosity; }
   int64_t register_weight(int64_t) override { return 0; }
   int64_t get_min_unsat_cost() override { return 0; }

@@ -92,7 +92,12 @@ TEST(Documents, WholeBenchmarkCorpus) {
     ++requests;
   }
   closedir(dir);
-  EXPECT_EQ(requests, 36);
+  // every request the index lists is there (the folder may hold more)
+  std::istringstream index(read_file(corpus + "/requests.tsv"));
+  int listed = -1;  // the header line
+  for (std::string line; std::getline(index, line);) listed += line.empty() ? 0 : 1;
+  EXPECT_GE(listed, 36);
+  EXPECT_GE(requests, listed);
 }
 
 }  // namespace

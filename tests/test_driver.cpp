@@ -161,4 +161,51 @@ TEST(Driver, UnknownModeRejectedBeforeReading) {
   }
 }
 
+// Documents and inputs that must be refused, never answered.
+TEST(Driver, RefusedInputs) {
+  struct {
+    const char* name;
+    std::string command;  // the shell words after the binary
+    std::string input;
+    int status;
+    std::string err_end;
+  } cases[] = {
+      {"version above 32 bits", "-vv -",
+       "package: a\nversion: 1\ndepends: b >= 4294967297\n\npackage: b\nversion: 1\n\n"
+       "request: \ninstall: a\n",
+       0, "Error in parsing the input file:Invalid version number: 4294967297\nTerminating.\n"},
+      {"negative version", "-vv -", "package: a\nversion: -2\n\nrequest: \n", 0,
+       "Error in parsing the input file:Invalid version number: -2\nTerminating.\n"},
+      {"duplicate stanza", "-vv -",
+       "package: a\nversion: 1\n\npackage: b\nversion: 1\n\n"
+       "package: a\nversion: 1\nconflicts: b\n\nrequest: \ninstall: a, b\n",
+       0,
+       "Error in parsing the input file:Duplicate package stanza: package a, version 1\n"
+       "Terminating.\n"},
+      {"directory", "-vv /", "", 1, "Failed to read the input file. Exiting.\n"},
+      {"closed standard input", "-vv - <&-", "", 1, "Failed to read the input file. Exiting.\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = c.input.empty()
+                          ? run_shell(std::string(MORVANE2_PATH) + " " + c.command)
+                          : run_morvane(c.command, c.input);
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.out.find("# beginning of solution"), std::string::npos) << c.name;
+    EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << c.name;
+    ASSERT_GE(r.err.size(), c.err_end.size()) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - c.err_end.size()), c.err_end) << c.name;
+  }
+}
+
+// Standard output that cannot be written is a failed run, not a success.
+TEST(Driver, UnwritableOutputIsAFailure) {
+  const std::string doc = "package: a\nversion: 1\ninstalled: true\n\nrequest: \n";
+  for (const char* redirect : {"> /dev/full", ">&-"}) {
+    ProgramResult r = run_shell(std::string(MORVANE2_PATH) + " -vv - " + redirect, doc);
+    EXPECT_EQ(r.status, 1) << redirect;
+    EXPECT_NE(r.err.find("Failed to write the standard output. Exiting.\n"), std::string::npos)
+        << redirect << "\n" << r.err;
+  }
+}
+
 }  // namespace

@@ -97,24 +97,33 @@ TEST(Grammar, EndOfInputEndsALine) {
                         "install a", "close_input"}));
 }
 
-TEST(Grammar, VersionNumbersWrapAndSaturate) {
+TEST(Grammar, VersionNumbersInRangeSizesSaturate) {
   ParseOutcome p = parse_document(
-      "package: a\nversion: -1\n"
-      "package: b\nversion: 4294967296\n"
-      "package: c\nversion: 99999999999999999999999\n"
-      "package: d\nversion: 2147483648\n"
+      "package: a\nversion: 4294967295\n"
+      "package: b\nversion: +0\n"
       "request: \n");
   EXPECT_EQ(p.result, 0);
   EXPECT_EQ(p.log[1], "version 4294967295");
   EXPECT_EQ(p.log[4], "version 0");
-  EXPECT_EQ(p.log[7], "version 4294967295");
-  EXPECT_EQ(p.log[10], "version 2147483648");
-  unsigned v = 7;
-  EXPECT_FALSE(read_version_number("x1", v));
-  EXPECT_EQ(v, 7u);
   int64_t size = 0;
   EXPECT_TRUE(read_size_number("-99999999999999999999", size));
   EXPECT_EQ(size, INT64_MIN);
+}
+
+// A version that does not fit is rejected, never wrapped: "a >= 4294967297"
+// read as "a >= 1" would change what the dependency means.
+TEST(Grammar, VersionOutOfRangeIsAnInputError) {
+  for (const char* text : {"4294967296", "4294967297", "99999999999999999999999", "-1",
+                           "x1"}) {
+    unsigned v = 7;
+    EXPECT_FALSE(read_version_number(text, v)) << text;
+    EXPECT_EQ(v, 7u) << text;
+  }
+  for (const char* line : {"version: 4294967298", "depends: b >= 4294967297", "provides: x = -2"}) {
+    const std::string text = line;
+    ParseOutcome p = parse_document("package: a\n" + text + "\nrequest: \n");
+    EXPECT_EQ(p.error, "Invalid version number: " + text.substr(text.find_last_of(" =") + 1));
+  }
 }
 
 TEST(Grammar, InternedNamesAreShared) {

@@ -103,3 +103,16 @@ bool BMOWrapper::has_solution() {
   if (solving) return !snapshot.empty();
   return driver && driver->status == sat::l_True;
 }
+
+bool BMOWrapper::snapshot_solution(LitVector& out) {
+  std::lock_guard<std::mutex> lock(snapshot_mutex);
+  if (solving) {
+    frozen = true;
+    out = snapshot;
+  } else if (driver && driver->status == sat::l_True) {
+    out = model;
+  } else {
+    out.clear();
+  }
+  return !out.empty();
+}

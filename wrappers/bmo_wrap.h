@@ -33,6 +33,7 @@ class BMOWrapper : public SolverWrapperBase<void*> {
   bool solve() override;
   const LitVector& get_model() override;
   bool has_solution() override;
+  bool snapshot_solution(LitVector& out) override;
   int get_verbosity() override { return options.verbosity; }
   int64_t register_weight(int64_t) override { return 0; }
   int64_t get_min_unsat_cost() override { return 0; }

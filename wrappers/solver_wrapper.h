@@ -29,6 +29,9 @@ class SolverWrapper {
   virtual bool solve() = 0;
   virtual const LitVector& get_model() = 0;
   virtual bool has_solution() = 0;
+  // Both of the above from one consistent state: true and the model, or
+  // false and an empty model.
+  virtual bool snapshot_solution(LitVector& model) = 0;
   virtual int get_verbosity() { return 2; }
   virtual int64_t register_weight(int64_t weight) = 0;
   virtual int get_clause_count() = 0;
