@@ -167,7 +167,14 @@ void install_output_streams() {
   std::cerr.rdbuf(err_buffer);
 }
 
+namespace {
+void (*finish_hook)(int) = nullptr;
+}
+
+void set_finish_hook(void (*hook)(int status)) { finish_hook = hook; }
+
 void finish_process(int status) {
+  if (finish_hook != nullptr) finish_hook(status);
   exit_mutex().lock();  // held until the end: a signal reaction can no longer start printing
   flush_streams();
   if (standard_output_failed() && status == 0) {

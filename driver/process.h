@@ -41,6 +41,10 @@ void install_output_streams();
 // with status 1 instead of 0.
 [[noreturn]] void finish_process(int status);
 
+// For harnesses that run the reader many times in one process (fuzzing): the
+// hook is called first by finish_process and may leave it by throwing.
+void set_finish_hook(void (*hook)(int status));
+
 // What the waiting thread prints between the signal line and "Terminating ...".
 void set_signal_printer(std::function<void()> printer);
 

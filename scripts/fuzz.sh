@@ -1,0 +1,62 @@
+#!/bin/sh
+# Fuzzes the CUDF reader or the criteria parser with libFuzzer under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+#   scripts/fuzz.sh [reader|criteria] [SECONDS]     (default: reader, 600)
+# Builds with clang into build-fuzz/ (FUZZ_BUILD_DIR), seeds the corpus from
+# the benchmark documents (../shared/bench or MORVANE_BENCH) and the bundled
+# examples, and keeps what it finds in build-fuzz/corpus-TARGET; a crashing
+# input is written to build-fuzz/crash-* and the script exits nonzero.
+set -e
+cd "$(dirname "$0")/.."
+TARGET=${1:-reader}
+SECONDS_TO_RUN=${2:-600}
+DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+BENCH=${MORVANE_BENCH:-../shared/bench}
+
+case "$TARGET" in reader|criteria) ;; *) echo "unknown target: $TARGET" >&2; exit 2 ;; esac
+
+if ! command -v clang++ >/dev/null || ! dpkg -s libfuzzer-14-dev >/dev/null 2>&1; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends clang libfuzzer-14-dev
+fi
+scripts/install-deps.sh >/dev/null
+
+CXX=clang++ cmake -S . -B "$DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_FUZZ=ON \
+  -DMORVANE_TESTS=OFF >/dev/null
+cmake --build "$DIR" -j "$(nproc)" --target "fuzz_$TARGET"
+
+SEEDS="$DIR/seeds-$TARGET"
+CORPUS="$DIR/corpus-$TARGET"
+mkdir -p "$SEEDS" "$CORPUS"
+if [ "$TARGET" = reader ]; then
+  # Small real documents: runs of consecutive stanzas of the small universe,
+  # each followed by a real request, and the bundled examples.
+  cp examples/*.cudf "$SEEDS/"
+  if [ -f "$BENCH/universes/slice-dev.univ.cudf.xz" ]; then
+    xz -dc "$BENCH/universes/slice-dev.univ.cudf.xz" | python3 -c '
+import sys, os, glob
+text = sys.stdin.read()
+stanzas = text.split("\n\n")
+requests = sorted(glob.glob(os.path.join(sys.argv[2], "requests", "*.req")))
+for i in range(0, len(stanzas), 8):
+    req = open(requests[(i // 8) % len(requests)]).read()[:2000] if requests else "request: \n"
+    with open(os.path.join(sys.argv[1], "slice-%04d.cudf" % i), "w") as f:
+        f.write("\n\n".join(stanzas[i:i + 8]) + "\n\n" + req)
+' "$SEEDS" "$BENCH"
+  fi
+  MAXLEN=16384
+else
+  for c in paranoid trendy-size upgrade '' '-count(removed),-count(changed)' \
+           '-sum(solution,installedsize),+count(new)' '-aligned(solution,source,sourceversion)' \
+           '-unsat_recommends(solution),-notuptodate(changed)' '+count(up),-count(down)'; do
+    printf '%s' "$c" > "$SEEDS/$(printf '%s' "$c" | cksum | cut -d' ' -f1)"
+  done
+  MAXLEN=512
+fi
+
+cd "$DIR"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  "./fuzz_$TARGET" -max_total_time="$SECONDS_TO_RUN" -max_len="$MAXLEN" -timeout=10 \
+  -rss_limit_mb=4096 -print_final_stats=1 "corpus-$TARGET" "seeds-$TARGET"

@@ -1,0 +1,29 @@
+// libFuzzer target: the parser of user-defined criteria lists on any text.
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/common_types.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::cerr.rdbuf(nullptr);  // the caret diagnostics are not what is under test
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (text.find('\0') != std::string::npos) return 0;  // a command-line word has none
+  const size_t of_size = of_names.size(), attr_size = attr_names.size();
+  std::vector<Objective> criteria;
+  if (make_criteria(text, criteria)) {
+    std::ostringstream out;
+    print(criteria, out);
+  }
+  // property names are registered for the run; one run per input here
+  of_names.resize(of_size);
+  attr_names.resize(attr_size);
+  return 0;
+}

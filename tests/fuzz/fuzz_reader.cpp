@@ -1,0 +1,53 @@
+// libFuzzer target: the CUDF reader (tokenizer, grammar, unit building) on any
+// bytes. Errors that end the process in the program end only this input here.
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "cudf/lexer.h"
+#include "cudf/unit_builder.h"
+#include "driver/common_types.h"
+#include "driver/process.h"
+#include "driver/read_exception.h"
+
+namespace {
+
+struct Finished {
+  int status;
+};
+
+[[noreturn]] void throw_finished(int status) { throw Finished{status}; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::cout.rdbuf(nullptr);  // messages are not what is under test
+  std::cerr.rdbuf(nullptr);
+  set_finish_hook(throw_finished);
+  // the properties the predefined criteria read, as the program registers them
+  std::vector<Objective> criteria;
+  make_criteria("trendy-size", criteria);
+  make_criteria("upgrade", criteria);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  Lexer lex(in);
+  for (const std::string& name : of_names) lex.add_size_token(name.c_str());
+  for (const std::string& name : attr_names) lex.add_attr_token(name.c_str());
+  UnitCollector collector;
+  lexer = &lex;
+  parser_ = &collector;
+  try {
+    yyparse();
+  } catch (const ReadException&) {
+  } catch (const Finished&) {
+  }
+  for (InstallableUnit* u : collector.units) delete u;
+  lexer = nullptr;
+  parser_ = nullptr;
+  return 0;
+}
