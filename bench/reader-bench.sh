@@ -5,7 +5,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-BUILD_DIR=${BUILD_DIR:-build-rel} scripts/build.sh -DMORVANE_TESTS=OFF > /dev/null
+build=${BUILD_DIR:-build-rel}
+BUILD_DIR=$build scripts/build.sh -DMORVANE_TESTS=OFF > /dev/null
 docs=${DOCS:-/tmp/morvane-docs}
 bench/make-docs.sh "$docs" F01
 doc="$docs/F01-install-gnome.cudf"
@@ -18,7 +19,7 @@ measure() {
 }
 
 set -- $(measure wc -w "$doc"); wc_s=$1; wc_kb=$2
-set -- $(measure build-rel/morvane-read "$doc"); rd_s=$1; rd_kb=$2
+set -- $(measure "$build/morvane-read" "$doc"); rd_s=$1; rd_kb=$2
 bytes=$(wc -c < "$doc")
 echo "document: $(basename "$doc") ($bytes bytes)"
 echo "wc -w:    ${wc_s} s, peak ${wc_kb} KiB"

@@ -6,10 +6,18 @@
 
 #include "clauses/basic_clause.h"
 
+// Every literal, sign included, is mixed into all bits of the hash: clauses
+// over nearby variables (the pairwise conflicts of a thousand providers) must
+// not crowd into a few buckets.
 struct LitVectHash {
+  static uint64_t mix(uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
   size_t operator()(const LitVector* v) const {
-    uint64_t h = 0;
-    for (int64_t l : *v) h = (h << 3) ^ static_cast<uint64_t>(l < 0 ? -l : l);
+    uint64_t h = v->size();
+    for (int64_t l : *v) h = mix(h + 0x9e3779b97f4a7c15ULL + static_cast<uint64_t>(l));
     return static_cast<size_t>(h);
   }
 };

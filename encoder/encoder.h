@@ -126,7 +126,12 @@ class Encoder {
   bool find_latest_installed_version_in_original_problem(Name name, unsigned& out) const;
   bool latest_installed_feature_version(Name name, unsigned& out) const;
   bool installed_unversioned_provider(Name name) const;
+  // The versions below w are excluded, at most one of the others holds.
   void atmost_1(Name name, unsigned w);
+  // Pairwise clauses up to pairwise_limit literals, a sequential ladder (3n
+  // clauses, n - 1 new variables) beyond.
+  void at_most_one(const LitVector& literals);
+  size_t pairwise_limit = 6;
   void atmost_1_feature(Name name, unsigned w);
 
  private:

@@ -48,6 +48,7 @@ void Encoder::weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t leve
   }
   if (u->sizes.empty()) return;
   const int64_t a = u->size(static_cast<size_t>(attr));
+  if (a == INT64_MIN) weight_overflow(level);  // no positive weight of that size
   if (a > 0)
     solver.output_unary_weighted_clause(wanted, level, a);
   else if (a < 0)
@@ -114,9 +115,11 @@ void Encoder::encode_removed(uint64_t level, bool maximise, AGGREGATE_FUNCTION f
     int64_t s = 0;
     for (const InstallableUnit* u : units) {
       if (!u->installed) continue;
-      s += function == SUM ? u->size(static_cast<size_t>(attr)) : 1;
+      if (__builtin_add_overflow(s, function == SUM ? u->size(static_cast<size_t>(attr)) : 1, &s))
+        weight_overflow(level);
     }
     if (s == 0) continue;
+    if (s == INT64_MIN) weight_overflow(level);
     const Name name = entry.first;
     int64_t v;  // true when the cost s is not due
     if (!is_feature(name)) {

@@ -47,30 +47,48 @@ bool Encoder::latest_installed_feature_version(Name name, unsigned& out) const {
   return false;
 }
 
-void Encoder::atmost_1(Name name, unsigned w) {
-  const UnitList& units = slice_units[name];
-  for (size_t i = 0; i < units.size(); ++i) {
-    const int64_t x = units[i]->variable;
-    if (units[i]->version < w) {
-      solver.output_unary_clause(-x);
-      continue;
-    }
-    for (size_t j = i + 1; j < units.size(); ++j)
-      solver.output_binary_clause(-x, -static_cast<int64_t>(units[j]->variable));
+void Encoder::at_most_one(const LitVector& literals) {
+  const size_t n = literals.size();
+  if (n <= pairwise_limit) {
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = i + 1; j < n; ++j) solver.output_binary_clause(-literals[i], -literals[j]);
+    return;
   }
+  // Sequential form: s_i is true once one of the first i + 1 literals is.
+  int64_t previous = static_cast<int64_t>(id_manager.new_id());
+  solver.output_binary_clause(-literals[0], previous);
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const auto next = static_cast<int64_t>(id_manager.new_id());
+    solver.output_binary_clause(-literals[i], next);
+    solver.output_binary_clause(-previous, next);
+    solver.output_binary_clause(-literals[i], -previous);
+    previous = next;
+  }
+  solver.output_binary_clause(-literals[n - 1], -previous);
+}
+
+void Encoder::atmost_1(Name name, unsigned w) {
+  LitVector candidates;
+  for (const InstallableUnit* u : slice_units[name]) {
+    const int64_t x = u->variable;
+    if (u->version < w)
+      solver.output_unary_clause(-x);
+    else
+      candidates.push_back(x);
+  }
+  at_most_one(candidates);
 }
 
 void Encoder::atmost_1_feature(Name name, unsigned w) {
-  const std::vector<unsigned>& versions = slice_feature_versions[name];
-  for (size_t i = 0; i < versions.size(); ++i) {
-    const int64_t f = feature_literal(name, versions[i]);
-    if (versions[i] < w) {
+  LitVector candidates;
+  for (unsigned v : slice_feature_versions[name]) {
+    const int64_t f = feature_literal(name, v);
+    if (v < w)
       solver.output_unary_clause(-f);
-      continue;
-    }
-    for (size_t j = i + 1; j < versions.size(); ++j)
-      solver.output_binary_clause(-f, -feature_literal(name, versions[j]));
+    else
+      candidates.push_back(f);
   }
+  at_most_one(candidates);
 }
 
 void Encoder::encode_upgrade() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "encodings/card_utils.h"
 
@@ -102,24 +103,29 @@ void CardinalityNetworks::simple_merge_recur(const LitVector& a, const LitVector
 }
 
 void CardinalityNetworks::card_netwrk_recur(const LitVector& inputs, LitVector& outputs,
-                                            int64_t z, uint64_t p) {
-  if (inputs.size() == p) {
+                                            int64_t, uint64_t p) {
+  // The network is the head block's sorter merged with the network of the
+  // rest, truncated to p outputs. Built without recursion over the blocks:
+  // every block sorted in input order first, then the merges from the last
+  // block back to the first. Memory stays linear in the inputs.
+  const size_t blocks = inputs.size() / p;
+  std::vector<LitVector> sorted(blocks);
+  for (size_t i = 0; i < blocks; ++i) {
+    LitVector block;
+    CardUtils::mk_ksize_vect(inputs, block, i * p, p);
     if (p == 1)
-      outputs = inputs;
+      sorted[i] = std::move(block);
     else
-      half_sorter_recur(inputs, outputs);
-    return;
+      half_sorter_recur(block, sorted[i]);
   }
-  LitVector head, rest, a, b;
-  CardUtils::mk_ksize_vect(inputs, head, 0, p);
-  CardUtils::mk_ksize_vect(inputs, rest, p, inputs.size() - p);
-  if (p == 1)
-    a = head;
-  else
-    half_sorter_recur(head, a);
-  card_netwrk_recur(rest, b, z, p);
-  simple_merge_recur(a, b, outputs);
-  outputs.pop_back();
+  outputs = std::move(sorted[blocks - 1]);
+  for (size_t i = blocks - 1; i-- > 0;) {
+    LitVector merged;
+    simple_merge_recur(sorted[i], outputs, merged);
+    merged.pop_back();
+    outputs = std::move(merged);
+    LitVector().swap(sorted[i]);
+  }
 }
 
 void CardinalityNetworks::encode_atmostN(const LitVector& lits, uint64_t k) {

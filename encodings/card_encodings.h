@@ -40,6 +40,8 @@ class CardinalityNetworks : public SortingNetworks {
  public:
   CardinalityNetworks(IDManager& ids, BasicClauseSet& set) : SortingNetworks(ids, set) {}
   void encode_atmostN(const LitVector& lits, uint64_t k);
+  // The first p of the sorted outputs of inputs (a multiple of p, a power of
+  // two); the padding literal z is already in inputs.
   void card_netwrk_recur(const LitVector& inputs, LitVector& outputs, int64_t z, uint64_t p);
   // Merges two sorted lists of equal length m (a power of two) into m + 1.
   void simple_merge_recur(const LitVector& a, const LitVector& b, LitVector& outputs);

@@ -244,8 +244,12 @@ void WMSAlgo::remove_unit_core() {
 
 int64_t WMSAlgo::refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) const {
   if (!weighted) return lb + 1;
+  // The sums reachable by subsets of the weights: a table of total + 1 flags,
+  // so only for totals that make a small table; lb + 1 is a bound too.
+  constexpr int64_t table_limit = int64_t(1) << 26;
   int64_t total = 0;
-  for (int64_t w : ws) total += w;
+  for (int64_t w : ws)
+    if (__builtin_add_overflow(total, w, &total) || total > table_limit) return lb + 1;
   std::vector<bool> reachable(static_cast<size_t>(total) + 1, false);
   reachable[0] = true;
   int64_t best = total + 1;

@@ -182,6 +182,13 @@ TEST(Driver, RefusedInputs) {
        0,
        "Error in parsing the input file:Duplicate package stanza: package a, version 1\n"
        "Terminating.\n"},
+      {"criterion total beyond 64 bits", "-vv -c '-sum(solution,installedsize)' -",
+       "package: a\nversion: 1\ninstalledsize: 9223372036854775807\n\n"
+       "package: b\nversion: 1\ninstalledsize: 5\n\n"
+       "package: r\nversion: 1\ndepends: a | b\n\nrequest: \ninstall: r\n",
+       0,
+       "Error in parsing the input file:Invalid size sum: the costs of criterion 1 do not fit "
+       "in 64 bits\nTerminating.\n"},
       {"directory", "-vv /", "", 1, "Failed to read the input file. Exiting.\n"},
       {"closed standard input", "-vv - <&-", "", 1, "Failed to read the input file. Exiting.\n"},
   };

@@ -204,6 +204,7 @@ TEST(Meaning, HardClausesAcceptExactlyTheValidInstallations) {
     encoder.edges_enabled = 1;
     encoder.interval_threshold = u.threshold;
     encoder.protect_required = true;
+    encoder.pairwise_limit = round % 2 == 0 ? 6 : 1;  // every at-most-one as a ladder
     for (auto& unit : u.units) encoder.add_unit(unit.get());
     if (!u.request.install.empty()) encoder.add_install(u.request.install);
     if (!u.request.remove.empty()) encoder.add_remove(u.request.remove);

@@ -42,6 +42,11 @@ TEST(Solving, CriteriaOptima) {
        "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\ninstalled: true\n\n"
        "request: \nremove: a\n",
        {2, 2}, {}},
+      {"sizes near the 64-bit limit add up exactly", "-sum(solution,installedsize)",
+       "package: a\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
+       "package: b\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
+       "request: \ninstall: a, b\n",
+       {9223372036854775806}, {"a=1", "b=1"}},
       {"a negative size rewards keeping the unit", "-sum(solution,installedsize)",
        "package: a\nversion: 1\ndepends: b\ninstalledsize: -5\n\n"
        "package: b\nversion: 1\ninstalledsize: 3\n\n"

@@ -5,8 +5,19 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "clauses/basic_clause.h"
+#include "driver/read_exception.h"
+
+// Thrown (as an input error) when the weights of one level, the costs of one
+// criterion, would sum beyond what the engines count in: a total that wrapped
+// would make every cost printed for that level wrong.
+[[noreturn]] inline void weight_overflow(uint64_t level) {
+  throw ReadException("Invalid size sum: the costs of criterion " + std::to_string(level + 1) +
+                      " do not fit in 64 bits");
+}
 
 template <typename ClauseHandle>
 class SolverWrapper {
@@ -68,7 +79,7 @@ class SolverWrapperBase : public SolverWrapper<ClauseHandle> {
   }
   void output_weighted_clause(LitVector& literals, uint64_t level, int64_t weight) override {
     normalise_literals(literals);
-    soft_clauses_weight += weight;
+    count_weight(level, weight);
     ++clause_count;
     this->_output_weighted_clause(literals, level, weight);
   }
@@ -77,7 +88,7 @@ class SolverWrapperBase : public SolverWrapper<ClauseHandle> {
     this->_output_unary_clause(a);
   }
   void output_unary_weighted_clause(int64_t a, uint64_t level, int64_t weight) override {
-    soft_clauses_weight += weight;
+    count_weight(level, weight);
     ++clause_count;
     this->_output_unary_weighted_clause(a, level, weight);
   }
@@ -89,7 +100,7 @@ class SolverWrapperBase : public SolverWrapper<ClauseHandle> {
   void output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level,
                                      int64_t weight) override {
     if (a == b) return output_unary_weighted_clause(a, level, weight);
-    soft_clauses_weight += weight;
+    count_weight(level, weight);
     ++clause_count;
     this->_output_binary_weighted_clause(a, b, level, weight);
   }
@@ -97,6 +108,20 @@ class SolverWrapperBase : public SolverWrapper<ClauseHandle> {
   int64_t get_soft_clauses_weight() override { return soft_clauses_weight; }
 
  protected:
+  // A level's total (and that total plus one, the engines' top weight) must
+  // stay within 64 bits; the sum over all levels only saturates.
+  void count_weight(uint64_t level, int64_t weight) {
+    if (level >= level_weights.size()) level_weights.resize(level + 1, 0);
+    int64_t total;
+    if (weight < 0 || __builtin_add_overflow(level_weights[level], weight, &total) ||
+        total == INT64_MAX)
+      weight_overflow(level);
+    level_weights[level] = total;
+    if (__builtin_add_overflow(soft_clauses_weight, weight, &soft_clauses_weight))
+      soft_clauses_weight = INT64_MAX;
+  }
+
   int64_t soft_clauses_weight = 0;
+  std::vector<int64_t> level_weights;
   int clause_count = 0;
 };
