@@ -52,7 +52,7 @@ size_t count(const std::string& text, const std::string& what) {
 }
 
 TEST(Signals, BestSolutionOfTheLevelsSolved) {
-  for (int sig : {15, 10}) {
+  for (int sig : {15, 10, 2}) {
     Interrupted r = interrupt_run(pigeon_document(10, false), "-count(removed),+count(new)", sig);
     EXPECT_EQ(r.status, 0) << sig;
     // level 0 is solved at once, level 1 is not
@@ -77,6 +77,81 @@ TEST(Signals, FailureLinesBeforeAnyLevel) {
   EXPECT_EQ(r.out.substr(r.out.find("# crit: ")),
             "# crit: -COUNT(REMOVED)\nFAIL\nno solution (UNSAT)\n");
   EXPECT_NE(r.err.find("# received external signal 1("), std::string::npos) << r.err;
+}
+
+// n installed packages and an empty request: a solution document of n
+// stanzas, larger than a pipe holds.
+std::string installed_document(int n) {
+  std::ostringstream doc;
+  for (int i = 0; i < n; ++i) doc << "package: p" << i << "\nversion: 1\ninstalled: true\n\n";
+  doc << "request: \n";
+  return doc.str();
+}
+
+// The document between its markers, checked line by line: n whole stanzas.
+void expect_whole_document(const std::string& out, int n, const std::string& what) {
+  const std::string begin = "# beginning of solution from morvane2\n";
+  const std::string end = "# end of solution from morvane2\n";
+  ASSERT_EQ(count(out, begin), 1u) << what;
+  ASSERT_EQ(count(out, end), 1u) << what;
+  const size_t from = out.find(begin) + begin.size();
+  const size_t to = out.find(end);
+  ASSERT_LE(from, to) << what;
+  EXPECT_EQ(out.substr(to), end) << what;  // nothing after the document
+  std::istringstream in(out.substr(from, to - from));
+  std::string line;
+  int stanzas = 0;
+  while (std::getline(in, line)) {
+    ASSERT_EQ(line.compare(0, 10, "package: p"), 0) << what << ": " << line;
+    ASSERT_TRUE(std::getline(in, line) && line == "version: 1") << what << ": " << line;
+    ASSERT_TRUE(std::getline(in, line) && line == "installed: true") << what << ": " << line;
+    ASSERT_TRUE(std::getline(in, line) && line.empty()) << what << ": " << line;
+    ++stanzas;
+  }
+  EXPECT_EQ(stanzas, n) << what;
+}
+
+// The document goes into a pipe that nobody reads for a while; the signal
+// comes while the program is blocked in the middle of it. The reaction waits
+// for the document, adds no second one, and a later SIGINT changes nothing.
+TEST(Signals, DuringTheDocumentIntoASlowPipe) {
+  const int n = 6000;
+  const std::string doc = write_temp_file(installed_document(n));
+  const std::string dir = doc + ".d";
+  for (const char* extra : {"", "sleep 0.2; kill -INT $pid; "}) {
+    ProgramResult r = run_shell(
+        "mkdir -p " + dir + "; mkfifo " + dir + "/pipe; { sleep 3; cat; } < " + dir + "/pipe > " +
+        dir + "/out & reader=$!; " + MORVANE2_PATH + " -vv " + doc +
+        " > " + dir + "/pipe 2> " + dir + "/err & pid=$!; sleep 1.5; kill -TERM $pid; " + extra +
+        "wait $pid; echo $?; wait $reader");
+    const std::string what = std::string("signals: TERM") + (*extra ? ", INT" : "");
+    EXPECT_EQ(r.out, "0\n") << what << r.err;
+    const std::string out = read_file(dir + "/out"), err = read_file(dir + "/err");
+    expect_whole_document(out, n, what);
+    EXPECT_EQ(count(err, "# received external signal"), 1u) << what << err;
+    EXPECT_NE(err.find("# received external signal 15("), std::string::npos) << what << err;
+    EXPECT_EQ(err.substr(err.size() - 16), "Terminating ...\n") << what << err;
+    run_shell("rm -rf " + dir);
+  }
+  std::remove(doc.c_str());
+}
+
+// A signal that is already waiting when the program starts: the reaction,
+// not the default action that would end the process without a word.
+TEST(Signals, PendingAtStart) {
+  const std::string doc = write_temp_file(installed_document(3));
+  for (const char* sig : {"SIGTERM", "SIGINT", "SIGHUP"}) {
+    ProgramResult r = run_shell(
+        std::string("python3 -c 'import os, signal, sys; "
+                    "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.") +
+        sig + "}); os.kill(os.getpid(), signal." + sig +
+        "); os.execv(sys.argv[1], sys.argv[1:])' " + MORVANE2_PATH + " -vv " + doc);
+    EXPECT_EQ(r.status, 0) << sig << r.err;
+    EXPECT_EQ(r.err.rfind("# received external signal ", 0), 0u) << sig << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 16), "Terminating ...\n") << sig << r.err;
+    EXPECT_LE(count(r.out, "# beginning of solution"), 1u) << sig;
+  }
+  std::remove(doc.c_str());
 }
 
 }  // namespace
