@@ -169,13 +169,21 @@ void install_output_streams() {
 
 namespace {
 void (*finish_hook)(int) = nullptr;
+std::atomic<void (*)()> exit_cleanup{nullptr};
+
+void run_exit_cleanup() {
+  if (void (*cleanup)() = exit_cleanup.load()) cleanup();
 }
+}  // namespace
+
+void set_exit_cleanup(void (*cleanup)()) { exit_cleanup = cleanup; }
 
 void set_finish_hook(void (*hook)(int status)) { finish_hook = hook; }
 
 void finish_process(int status) {
   if (finish_hook != nullptr) finish_hook(status);
   exit_mutex().lock();  // held until the end: a signal reaction can no longer start printing
+  run_exit_cleanup();
   flush_streams();
   if (standard_output_failed() && status == 0) {
     std::cerr << "Failed to write the standard output. Exiting." << std::endl;
@@ -192,6 +200,7 @@ void set_signal_printer(std::function<void()> p) {
 
 void SIG_handler(int sig) {
   exit_mutex().lock();    // never released: this thread ends the process
+  run_exit_cleanup();     // first: an outside program stops at once
   output_mutex().lock();  // likewise: waits for a block in progress, then no other line goes out
   std::cerr << "# received external signal " << sig << "(" << RUSAGE::read_cpu_time() << ")"
             << std::endl;

@@ -45,6 +45,10 @@ void install_output_streams();
 // hook is called first by finish_process and may leave it by throwing.
 void set_finish_hook(void (*hook)(int status));
 
+// Run by finish_process and by the signal reaction before anything else:
+// stops outside programs and deletes temporary files.
+void set_exit_cleanup(void (*cleanup)());
+
 // What the waiting thread prints between the signal line and "Terminating ...".
 void set_signal_printer(std::function<void()> printer);
 

@@ -1,9 +1,5 @@
 #include "maxsat/bmo_ext.h"
 
-#include <fcntl.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -13,51 +9,15 @@
 #include <sstream>
 
 #include "driver/process.h"
+#include "maxsat/outside_tool.h"
 #include "maxsat/wms_msu1.h"
 
 namespace {
 
 double cpu_seconds() { return static_cast<double>(std::clock()) / 1000000.0; }
 
-double wall_seconds() {
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
-  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1000000.0;
-}
-
 void print_result(const char* status_line, int64_t cost) {
   print_out(std::string(status_line) + "\no " + std::to_string(cost) + "\n");
-}
-
-// A word the command processor passes through unchanged.
-std::string shell_quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted += c;
-  }
-  return quoted + "'";
-}
-
-// Creates path, failing if anything (a file or a link) already has that name.
-// True once the file is ours (even if writing then failed: it is still ours
-// to delete), false when the name was taken.
-bool create_exclusive(const std::string& path, const std::string& content, bool& written) {
-  written = false;
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const char* p = content.data();
-  size_t left = content.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  written = close(fd) == 0 && left == 0;
-  return true;
 }
 
 }  // namespace
@@ -192,21 +152,21 @@ void BMOExt::solve_approx_ext() {
   } else {
     d = std::min(a, n);
   }
-  char host[100] = {0};
-  gethostname(host, sizeof host - 1);
-  const int pid = static_cast<int>(getpid());
-  out_path = "tavok_out_" + std::string(host) + "_" + std::to_string(pid);
-  in_path = "tavok_in_" + std::string(host) + "_" + std::to_string(pid);
+  in_path = outside_tool::temp_name("tavok_in");
+  out_path = outside_tool::temp_name("tavok_out");
 
   if (current_level < n - d) recover_soft();
-  start_time = wall_seconds();
+  start_time = outside_tool::wall_seconds();
   if (current_level < n) {
     int64_t best = INT64_MAX;
     run_tavok_ext(current_level, best);
     if (best == INT64_MAX) {
-      status = sat::l_False;
       remove_temp_files();
       print_out("s APPROX NOT FOUND\n");
+      // The answer is then the best one known: the hard clauses hold the
+      // optima of the levels solved exactly.
+      start_time = cpu_seconds();
+      status = solve_without_soft();
       return;
     }
     print_result("s APPROX FOUND", best);
@@ -218,9 +178,8 @@ void BMOExt::solve_approx_ext() {
 }
 
 void BMOExt::remove_temp_files() {
-  if (created_in) std::remove(in_path.c_str());
-  if (created_out) std::remove(out_path.c_str());
-  created_in = created_out = false;
+  in_file.remove();
+  out_file.remove();
 }
 
 void BMOExt::run_tavok_ext(uint64_t level, int64_t& best) {
@@ -229,28 +188,30 @@ void BMOExt::run_tavok_ext(uint64_t level, int64_t& best) {
   dump_formula(level, formula);
   // Both files are made here, new: the tool's output replaces the empty one.
   bool written_in = false, written_out = false;
-  created_in = create_exclusive(in_path, formula.str(), written_in);
-  created_out = created_in && create_exclusive(out_path, "", written_out);
-  if (!written_in || !written_out) {
+  const bool made = in_file.create(in_path, formula.str(), written_in) &&
+                    out_file.create(out_path, "", written_out);
+  if (!made || !written_in || !written_out) {
     std::cerr << "cannot create the temporary files " << in_path << " and " << out_path
               << std::endl;
     return;
   }
   std::string command = "tavok2 ";
   const int limit = options.timeout_approx;
+  double remaining = 0;
   if (limit != 0) {
-    const int elapsed = static_cast<int>(wall_seconds() - start_time);
-    const int remaining = limit - elapsed;
-    if (remaining <= 0) {
+    const double elapsed = outside_tool::wall_seconds() - start_time;
+    remaining = limit - elapsed;
+    if (limit - static_cast<int>(elapsed) <= 0 || remaining <= 0) {
       print_out("c no time left; not running tavok2\n");
       return;
     }
-    command += "-T " + std::to_string(remaining) + " ";
+    command += "-T " + std::to_string(limit - static_cast<int>(elapsed)) + " ";
   }
-  command += options.approx_args + " " + shell_quote(in_path) + " > " + shell_quote(out_path) +
-             " 2>&1";
-  int ignored = std::system(command.c_str());
-  (void)ignored;
+  command += options.approx_args + " " + outside_tool::shell_quote(in_path) + " > " +
+             outside_tool::shell_quote(out_path) + " 2>&1";
+  // The budget holds even for a tool that does not keep its -T: it is
+  // stopped, and what it wrote so far is read.
+  outside_tool::run(command, remaining);
   get_tavok_result(out_path, best, level);
 }
 

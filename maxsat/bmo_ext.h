@@ -14,6 +14,7 @@
 
 #include "clauses/id_manager.h"
 #include "driver/options.h"
+#include "maxsat/outside_tool.h"
 #include "maxsat/sat_types.h"
 #include "maxsat/wms_base.h"
 
@@ -83,7 +84,7 @@ class BMOExt : public BMOSolv {
   void remove_temp_files();
 
   std::string in_path, out_path;
-  bool created_in = false, created_out = false;  // only files made here are deleted
+  outside_tool::TempFile in_file, out_file;  // only files made here are deleted
   sat::ClauseList no_soft;
   std::vector<int64_t> no_weights;
 };

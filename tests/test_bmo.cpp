@@ -10,6 +10,7 @@
 
 #include "driver/options.h"
 #include "maxsat/bmo_ext.h"
+#include "maxsat/outside_tool.h"
 #include "tests/run_program.h"
 #include "tests/sat_helpers.h"
 #include "wrappers/bmo_wrap.h"
@@ -148,15 +149,28 @@ class Approximation : public testing::Test {
     if (model) *model = driver.model;
     return testing::internal::GetCapturedStdout();
   }
-  // This process's temporary files (tests running in parallel have others).
-  static std::string temp_name(const char* kind) {
-    char host[100] = {0};
-    gethostname(host, sizeof host - 1);
-    return std::string("tavok_") + kind + "_" + host + "_" + std::to_string(getpid());
+  // The temporary files of the last run, by the name the tool was given (a
+  // death test's child names them after its own process id).
+  bool temp_files_left() {
+    std::istringstream args(tool_args());
+    std::string in, line;
+    while (std::getline(args, line)) in = line;
+    if (in.rfind("tavok_in_", 0) != 0) return false;  // the tool never ran
+    const std::string out = "tavok_out_" + in.substr(9);
+    return access(in.c_str(), F_OK) == 0 || access(out.c_str(), F_OK) == 0;
   }
-  static bool temp_files_left() {
-    return access(temp_name("in").c_str(), F_OK) == 0 ||
-           access(temp_name("out").c_str(), F_OK) == 0;
+  // Makes the stand-in record its process id and then wait, never answering.
+  void make_tool_hang() {
+    run_shell("sed -i 's|^for last; do :; done$|echo $$ > " + dir +
+              "/pid; sleep 30; for last; do :; done|' " + dir + "/tavok2");
+  }
+  // Alive and not a zombie waiting to be reaped.
+  bool tool_still_running() {
+    const std::string pid = read_file(dir + "/pid");
+    if (pid.empty()) return false;
+    const std::string stat = read_file("/proc/" + std::to_string(std::stoi(pid)) + "/stat");
+    const size_t paren = stat.rfind(')');
+    return paren != std::string::npos && stat.size() > paren + 2 && stat[paren + 2] != 'Z';
   }
 
   std::string dir, old_path;
@@ -198,12 +212,42 @@ TEST_F(Approximation, EmptyCorrectionSetHardensTheLevel) {
   EXPECT_FALSE(temp_files_left());
 }
 
-TEST_F(Approximation, NoUsableAnswer) {
+// Without an answer from the tool, the answer is the best one known: the
+// optima of the levels solved exactly, never "unsatisfiable".
+TEST_F(Approximation, NoUsableAnswerKeepsTheExactLevels) {
   Options options;
   options.approx = 1;
-  EXPECT_EQ(run(options, "nothing useful", false),
+  std::vector<bool> model;
+  EXPECT_EQ(run(options, "nothing useful", true, &model),
             "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 2\ns APPROX NOT FOUND\n");
+  ASSERT_EQ(model.size(), 4u);
+  EXPECT_NE(model[1], model[2]);  // level 0 at its optimum 1
+  EXPECT_FALSE(model[3]);         // level 1 at its optimum 2
   EXPECT_FALSE(temp_files_left());
+}
+
+// A tool that keeps running past its -T is stopped when the approximation
+// budget is spent; its files go with it.
+TEST_F(Approximation, ToolStoppedWhenItsTimeIsUp) {
+  make_tool_hang();
+  Options options;
+  options.approx = 1;
+  options.timeout_approx = 1;
+  const double start = outside_tool::wall_seconds();
+  std::vector<bool> model;
+  EXPECT_EQ(run(options, "c MCS: 0", true, &model),
+            "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 2\ns APPROX NOT FOUND\n");
+  EXPECT_LT(outside_tool::wall_seconds() - start, 20.0);  // far less than the tool's 30 s
+  EXPECT_FALSE(tool_still_running());
+  EXPECT_FALSE(temp_files_left());
+}
+
+TEST(OutsideTool, TemporaryNamesStayInTheCurrentDirectory) {
+  const std::string name = outside_tool::temp_name("tavok_in");
+  EXPECT_EQ(name.rfind("tavok_in_", 0), 0u);
+  EXPECT_EQ(name.substr(name.rfind('_') + 1), std::to_string(getpid()));
+  // a host name is whatever root set it to
+  EXPECT_EQ(outside_tool::temp_name("tavok_in", "../x/y z", 42), "tavok_in_.._x_y_z_42");
 }
 
 TEST_F(Approximation, ApproxZeroRunsNoTool) {
@@ -274,14 +318,14 @@ TEST_F(Approximation, AnswerThatBreaksTheHardClausesIsFatal) {
 }
 
 TEST_F(Approximation, TakenTemporaryNameFailsCleanly) {
-  const std::string taken = temp_name("in");
+  const std::string taken = outside_tool::temp_name("tavok_in");
   const std::string target = dir + "/target";
   { std::ofstream(target) << "keep me\n"; }
   ASSERT_EQ(symlink(target.c_str(), taken.c_str()), 0);
   Options options;
   options.approx = 1;
   testing::internal::CaptureStderr();
-  const std::string out = run(options, "c MCS: 0", false);
+  const std::string out = run(options, "c MCS: 0", true);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 2\ns APPROX NOT FOUND\n");
   EXPECT_EQ(read_file(target), "keep me\n");

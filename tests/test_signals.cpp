@@ -154,4 +154,28 @@ TEST(Signals, PendingAtStart) {
   std::remove(doc.c_str());
 }
 
+// A signal while the outside tool runs: the tool is stopped, both temporary
+// files are gone, and the best solution known is printed.
+TEST(Signals, DuringTheOutsideTool) {
+  const std::string doc = write_temp_file(installed_document(3));
+  const std::string dir = doc + ".d";
+  run_shell("mkdir -p " + dir + "/bin && printf '#!/bin/sh\\necho $$ > " + dir +
+            "/pid\\nexec sleep 30\\n' > " + dir + "/bin/tavok2 && chmod +x " + dir +
+            "/bin/tavok2");
+  ProgramResult r = run_shell("cd " + dir + " && PATH=" + dir + "/bin:$PATH " + MORVANE2_PATH +
+                              " -vv --approx=1 --timeout-approx=60 " + doc +
+                              " > out 2> err & pid=$!; sleep 1.5; kill -TERM $pid; wait $pid; "
+                              "echo $?; ls " + dir + " | grep tavok_; "
+                              "sleep 0.2; state=$(cut -d' ' -f3 /proc/$(cat " + dir +
+                              "/pid)/stat 2>/dev/null); "
+                              "[ -n \"$state\" ] && [ \"$state\" != Z ] && echo running");
+  EXPECT_EQ(r.out, "0\n");  // no temporary file left, no tool running (a zombie is not)
+  const std::string out = read_file(dir + "/out"), err = read_file(dir + "/err");
+  EXPECT_FALSE(read_file(dir + "/pid").empty()) << "the tool never ran\n" << out << err;
+  expect_whole_document(out, 3, "best known");
+  EXPECT_EQ(err.substr(err.size() - 16), "Terminating ...\n") << err;
+  run_shell("rm -rf " + dir);
+  std::remove(doc.c_str());
+}
+
 }  // namespace

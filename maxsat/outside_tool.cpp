@@ -1,0 +1,180 @@
+// Outside programs: temporary files, the command, its time budget, and what
+// the end of the process leaves behind (nothing).
+#include "maxsat/outside_tool.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <set>
+
+#include "driver/process.h"
+
+extern char** environ;
+
+namespace outside_tool {
+
+namespace {
+
+// What the end of the process must undo. The mutex is held only for short
+// bookkeeping, never while waiting for the program.
+struct Live {
+  std::mutex mutex;
+  std::set<std::string> files;
+  pid_t group = 0;  // the running program's process group, 0 when none
+  bool stopping = false;
+};
+
+Live& live() {
+  static Live* l = new Live();  // used until the process ends
+  return *l;
+}
+
+void register_cleanup() {
+  static std::once_flag once;
+  std::call_once(once, [] { set_exit_cleanup(stop_all); });
+}
+
+void pause_briefly() {
+  timespec pause{0, 10 * 1000 * 1000};
+  nanosleep(&pause, nullptr);
+}
+
+}  // namespace
+
+std::string shell_quote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  return quoted + "'";
+}
+
+std::string temp_name(const std::string& prefix, const std::string& host, long pid) {
+  std::string safe = host;
+  for (char& c : safe) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.';
+    if (!plain) c = '_';
+  }
+  return prefix + "_" + safe + "_" + std::to_string(pid);
+}
+
+std::string temp_name(const std::string& prefix) {
+  char host[100] = {0};
+  gethostname(host, sizeof host - 1);
+  return temp_name(prefix, host, static_cast<long>(getpid()));
+}
+
+double wall_seconds() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1000000.0;
+}
+
+bool TempFile::create(const std::string& path, const std::string& content, bool& written) {
+  remove();
+  written = false;
+  register_cleanup();
+  Live& l = live();
+  {
+    std::lock_guard<std::mutex> lock(l.mutex);
+    if (l.stopping) return false;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    l.files.insert(path);
+    name = path;
+    made = true;
+    const char* p = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+      const ssize_t n = write(fd, p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+    written = close(fd) == 0 && left == 0;
+  }
+  return true;
+}
+
+void TempFile::remove() {
+  if (!made) return;
+  made = false;
+  Live& l = live();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  // Gone already if the end of the process came first: then the name may be
+  // someone else's by now.
+  if (l.files.erase(name) != 0) std::remove(name.c_str());
+}
+
+RunEnd run(const std::string& command, double seconds) {
+  register_cleanup();
+  Live& l = live();
+  pid_t pid = 0;
+  {
+    std::lock_guard<std::mutex> lock(l.mutex);
+    if (l.stopping) return RunEnd::NOT_STARTED;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A group of its own, so that the program and anything it starts can be
+    // stopped together; none of this process's blocked or caught signals.
+    sigset_t none, handled;
+    sigemptyset(&none);
+    sigemptyset(&handled);
+    for (int s : {SIGHUP, SIGINT, SIGTERM, SIGABRT, SIGUSR1, SIGPIPE}) sigaddset(&handled, s);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &handled);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    const int failed = posix_spawn(&pid, "/bin/sh", nullptr, &attributes,
+                                   const_cast<char* const*>(argv), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) return RunEnd::NOT_STARTED;
+    l.group = pid;
+  }
+  const double deadline = seconds > 0 ? wall_seconds() + seconds : 0;
+  RunEnd end = RunEnd::FINISHED;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (deadline > 0 && wall_seconds() >= deadline) {
+      end = RunEnd::TIMED_OUT;
+      kill(-pid, SIGTERM);
+      const double grace = wall_seconds() + 0.5;
+      while (waitpid(pid, &status, WNOHANG) == 0 && wall_seconds() < grace) pause_briefly();
+      kill(-pid, SIGKILL);  // the group: whatever the shell started, too
+      waitpid(pid, &status, 0);
+      break;
+    }
+    pause_briefly();
+  }
+  std::lock_guard<std::mutex> lock(l.mutex);
+  kill(-pid, SIGKILL);  // anything the program left running in its group
+  l.group = 0;
+  return end;
+}
+
+void stop_all() {
+  Live& l = live();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  l.stopping = true;
+  if (l.group != 0) kill(-l.group, SIGKILL);
+  for (const std::string& path : l.files) std::remove(path.c_str());
+  l.files.clear();
+}
+
+}  // namespace outside_tool
