@@ -13,8 +13,6 @@ void UnitBuilder::close_package() {
     // Two stanzas for one package version: which one holds is anybody's guess.
     const std::string text = "Duplicate package stanza: package " + current_unit->name.str() +
                              ", version " + std::to_string(current_unit->version);
-    delete current_unit;
-    current_unit = nullptr;
     throw ReadException(text);
   }
   take_unit(current_unit);
