@@ -71,7 +71,7 @@ void morvane_main(int argc, char** argv) {
     // a file buffer on the descriptor: a read error throws, as for a named file
     stdin_buffer = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(STDIN_FILENO, std::ios::in);
     stdin_stream = std::make_unique<std::istream>(stdin_buffer.get());
-    input = stdin_stream.get();
+    if (stdin_buffer->is_open()) input = stdin_stream.get();  // not so when opened for writing only
   }
   if (input == nullptr || !input->good()) {
     std::cerr << "Failed to read the input file. Exiting." << std::endl;

@@ -191,6 +191,8 @@ TEST(Driver, RefusedInputs) {
        "in 64 bits\nTerminating.\n"},
       {"directory", "-vv /", "", 1, "Failed to read the input file. Exiting.\n"},
       {"closed standard input", "-vv - <&-", "", 1, "Failed to read the input file. Exiting.\n"},
+      {"write-only standard input", "-vv - 0>/dev/null", "", 1,
+       "Failed to read the input file. Exiting.\n"},
   };
   for (const auto& c : cases) {
     ProgramResult r = c.input.empty()
