@@ -27,6 +27,9 @@ TEST(BMOWrapper, HardClausesOnceSoftClausesEveryTime) {
   BMOWrapper w(ids, options);
   EXPECT_TRUE(w.get_model().empty());  // before solving
   EXPECT_FALSE(w.has_solution());
+  LitVector snapshot{7};
+  EXPECT_FALSE(w.snapshot_solution(snapshot));
+  EXPECT_TRUE(snapshot.empty());
   w.set_level_count(1);
   LitVector a{2, -1}, b{-1, 2}, c{3};
   w.output_clause(a);
@@ -43,6 +46,25 @@ TEST(BMOWrapper, HardClausesOnceSoftClausesEveryTime) {
   EXPECT_EQ(w.hard_set.size(), 2u);
   EXPECT_TRUE(w.has_solution());
   EXPECT_EQ(w.get_model(), (LitVector{0, -1, -2, 3}));
+  EXPECT_TRUE(w.snapshot_solution(snapshot));
+  EXPECT_EQ(snapshot, (LitVector{0, -1, -2, 3}));
+}
+
+TEST(BMOWrapper, SnapshotOfAnUnsatisfiableProblemIsEmpty) {
+  IDManager ids;
+  ids.top_id = 1;
+  Options options;
+  BMOWrapper w(ids, options);
+  w.set_level_count(1);
+  w.output_unary_clause(1);
+  w.output_unary_clause(-1);
+  w.output_unary_weighted_clause(1, 0, 1);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(w.solve());
+  testing::internal::GetCapturedStdout();
+  LitVector snapshot{7};
+  EXPECT_FALSE(w.snapshot_solution(snapshot));
+  EXPECT_TRUE(snapshot.empty());
 }
 
 TEST(BMOWrapper, DetermKeepsCreationOrder) {
