@@ -14,7 +14,7 @@
 #include "driver/common_types.h"
 #include "driver/options.h"
 #include "driver/process.h"
-#include "maxsat/bmo_ext.h"
+#include "maxsat/modes.h"
 #include "wrappers/bmo_wrap.h"
 
 void show_info(const std::string& prefix) {
@@ -49,8 +49,10 @@ void morvane_main(int argc, char** argv) {
     finish_process(0);
   }
   show_info("c ");
-  if (!BMOExt::known_mode(options.mode)) {
-    std::cerr << "Unknown mode '" << options.mode << "'. Valid modes: msu1" << std::endl;
+  const Mode* mode = find_mode(options.mode);
+  if (mode == nullptr || !mode->built()) {
+    std::cerr << "Unknown mode '" << options.mode << "'. Valid modes: " << working_modes()
+              << std::endl;
     finish_process(1);
   }
 

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "maxsat/modes.h"
+
 namespace {
 
 enum LongOnly {
@@ -56,8 +58,7 @@ const char* const usage_lines[] = {
     "        --leave-temp                Do not delete temporary files",
     "        --mapping-file=<string>     The mapping file path",
     "        -m, --mode=<string>         MaxSAT algorithm to use",
-    "                                    Available values: binc, bincb, zorbic, msu1, msu3, pm2, "
-    "pm2l, sat4j (default = msu1)",
+    nullptr,  // the modes of the mode table
     "        --rel-polar                 Set default relaxation vars' polarity to false while "
     "preprocessing",
     "        --temp-dir=<string>         Where temporary files should be placed",
@@ -123,5 +124,11 @@ bool Options::parse(int argc, char** argv) {
 void Options::print(std::ostream& out, const char* program_name) const {
   out << "Usage: " << (program_name != nullptr ? program_name : "morvane2") << " [options] file"
       << std::endl;
-  for (const char* line : usage_lines) out << line << std::endl;
+  for (const char* line : usage_lines) {
+    if (line == nullptr)
+      out << "                                    Available values: " << all_modes()
+          << " (default = msu1)" << std::endl;
+    else
+      out << line << std::endl;
+  }
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "driver/process.h"
+#include "maxsat/modes.h"
 #include "maxsat/outside_tool.h"
 #include "maxsat/wms_msu1.h"
 
@@ -36,8 +37,6 @@ BMOExt::BMOExt(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseLis
     : BMOSolv(ids, hard, soft, weights, options) {}
 
 BMOExt::~BMOExt() = default;
-
-bool BMOExt::known_mode(const std::string& mode) { return mode == "msu1"; }
 
 bool BMOExt::solve() {
   start_time = cpu_seconds();
@@ -118,13 +117,13 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
   }
   const bool determ = options.determ > 0;
   const bool verbose = options.verbosity > 0;
-  if (options.mode == "msu1") {
-    engine = std::make_unique<WMSU1>(hard_clauses, soft, weights, id_manager, limit,
-                                     options.calc_lb, determ, options.rel_polar, verbose);
-  } else {
+  const Mode* mode = find_mode(options.mode);
+  if (mode == nullptr || !mode->built() || mode->driver != LevelDriver::CORE_GUIDED) {
     std::cerr << "fatal error: unknown mode " << options.mode << std::endl;
     finish_process(1);
   }
+  engine = mode->make(EngineArgs{hard_clauses, soft, weights, id_manager, limit, options.calc_lb,
+                                 determ, options.rel_polar, verbose});
 }
 
 // A quiet satisfiability run over the hard clauses, without time limit.

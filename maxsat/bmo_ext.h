@@ -67,9 +67,6 @@ class BMOExt : public BMOSolv {
   // Evaluates level l on the approximate assignment and prints its cost.
   int64_t show_approx_solution(uint64_t level);
 
-  // The engine names this driver knows.
-  static bool known_mode(const std::string& mode);
-
   std::unique_ptr<WMSAlgo> engine;
 
  private:

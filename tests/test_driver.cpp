@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "maxsat/modes.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -152,12 +153,16 @@ TEST(Driver, UnsatisfiableReportsOnBothChannels) {
   EXPECT_NE(r.err.find("# sol printed\n"), std::string::npos);
 }
 
+// Names outside the mode table, and the modes of the table not built yet.
 TEST(Driver, UnknownModeRejectedBeforeReading) {
-  for (const char* mode : {"pm3", "msu3", "zorbic"}) {
-    ProgramResult r = run_morvane(std::string("-m ") + mode + " /no/such/file.cudf");
+  std::vector<std::string> refused{"pm3", "MSU1", ""};
+  for (const Mode& m : modes())
+    if (!m.built()) refused.push_back(m.name);
+  for (const std::string& mode : refused) {
+    ProgramResult r = run_morvane("-m '" + mode + "' /no/such/file.cudf");
     EXPECT_EQ(r.status, 1) << mode;
     EXPECT_EQ(r.out, banner_c) << mode;
-    EXPECT_EQ(r.err, std::string("Unknown mode '") + mode + "'. Valid modes: msu1\n") << mode;
+    EXPECT_EQ(r.err, "Unknown mode '" + mode + "'. Valid modes: " + working_modes() + "\n") << mode;
   }
 }
 

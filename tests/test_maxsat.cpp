@@ -7,6 +7,7 @@
 
 #include "driver/options.h"
 #include "maxsat/bmo_ext.h"
+#include "maxsat/modes.h"
 #include "maxsat/wms_msu1.h"
 #include "tests/sat_helpers.h"
 
@@ -81,18 +82,35 @@ Formula random_formula(std::mt19937& rng, int levels, bool weighted) {
   return f;
 }
 
-TEST(Engine, OptimumOfRandomFormulas) {
+// The core-guided modes of the mode table that are built: every test below
+// that takes a mode runs for each of them.
+std::vector<std::string> engine_modes() {
+  std::vector<std::string> names;
+  for (const Mode& m : modes())
+    if (m.built() && m.driver == LevelDriver::CORE_GUIDED) names.push_back(m.name);
+  return names;
+}
+
+class EveryEngine : public testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, EveryEngine, testing::ValuesIn(engine_modes()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST_P(EveryEngine, OptimumOfRandomFormulas) {
   std::mt19937 rng(7);
   for (int round = 0; round < 1000; ++round) {
     const bool weighted = round % 2 == 1;
     const bool calc_lb = round % 4 >= 2;
     const bool rel_polar = round % 8 >= 4;
+    const bool determ = round % 16 >= 8;
     Formula f = random_formula(rng, 1, weighted);
     ClauseList hard = f.hard_list(), soft = f.soft_list(0);
     std::vector<int64_t> weights = f.weights[0];
     IDManager ids;
     ids.top_id = static_cast<uint64_t>(f.vars);
-    WMSU1 engine(hard, soft, weights, ids, -1.0, calc_lb, true, rel_polar, false);
+    std::unique_ptr<WMSAlgo> made = find_mode(GetParam())->make(
+        EngineArgs{hard, soft, weights, ids, -1.0, calc_lb, determ, rel_polar, false});
+    WMSAlgo& engine = *made;
     const sat::lbool result = engine.solve();
     const std::vector<int64_t> expected = f.optimum();
     if (expected.empty()) {
@@ -254,11 +272,14 @@ Levels levels_of(const Formula& f) {
   return l;
 }
 
-TEST(Lexicographic, OptimumOfRandomFormulas) {
+TEST_P(EveryEngine, LexicographicOptimumOfRandomFormulas) {
   std::mt19937 rng(11);
   Options options;
-  options.determ = 1;
+  options.mode = GetParam();
   for (int round = 0; round < 200; ++round) {
+    options.determ = round % 2;
+    options.calc_lb = round % 4 >= 2;
+    options.rel_polar = round % 8 >= 4;
     Formula f = random_formula(rng, 1 + round % 3, round % 2 == 1);
     Levels l = levels_of(f);
     IDManager ids;

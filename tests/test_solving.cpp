@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "maxsat/modes.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -130,14 +131,19 @@ TEST(Solving, CriteriaOptima) {
        "request: \ninstall: c\n",
        {1, 3}, {"b=1", "c=1", "d=1"}},
   };
-  for (const Case& c : cases) {
-    ProgramResult r = run_morvane(std::string("-vv -c '") + c.criteria + "' -", c.document);
-    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
-    Outcome o = outcome(r.out);
-    EXPECT_EQ(o.costs, c.costs) << c.name << "\n" << r.out;
-    // an empty expectation means: any optimal set
-    if (!c.installed.empty()) {
-      EXPECT_EQ(o.installed, c.installed) << c.name << "\n" << r.out;
+  // every case in every mode that works
+  for (const Mode& mode : modes()) {
+    if (!mode.built()) continue;
+    for (const Case& c : cases) {
+      ProgramResult r = run_morvane(
+          std::string("-vv -m ") + mode.name + " -c '" + c.criteria + "' -", c.document);
+      ASSERT_EQ(r.status, 0) << mode.name << ": " << c.name << "\n" << r.err;
+      Outcome o = outcome(r.out);
+      EXPECT_EQ(o.costs, c.costs) << mode.name << ": " << c.name << "\n" << r.out;
+      // an empty expectation means: any optimal set
+      if (!c.installed.empty()) {
+        EXPECT_EQ(o.installed, c.installed) << mode.name << ": " << c.name << "\n" << r.out;
+      }
     }
   }
 }

@@ -1,0 +1,47 @@
+// The mode table.
+#include "maxsat/modes.h"
+
+#include "maxsat/wms_msu1.h"
+
+namespace {
+
+std::unique_ptr<WMSAlgo> make_msu1(const EngineArgs& a) {
+  return std::make_unique<WMSU1>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb,
+                                 a.determ, a.rel_polar, a.verbose);
+}
+
+std::string join(bool only_built) {
+  std::string text;
+  for (const Mode& m : modes()) {
+    if (only_built && !m.built()) continue;
+    if (!text.empty()) text += ", ";
+    text += m.name;
+  }
+  return text;
+}
+
+}  // namespace
+
+const std::vector<Mode>& modes() {
+  static const std::vector<Mode> table = {
+      {"binc", LevelDriver::CORE_GUIDED, nullptr},
+      {"bincb", LevelDriver::CORE_GUIDED, nullptr},
+      {"zorbic", LevelDriver::ZORBIC, nullptr},
+      {"msu1", LevelDriver::CORE_GUIDED, make_msu1},
+      {"msu3", LevelDriver::CORE_GUIDED, nullptr},
+      {"pm2", LevelDriver::CORE_GUIDED, nullptr},
+      {"pm2l", LevelDriver::CORE_GUIDED, nullptr},
+      {"sat4j", LevelDriver::SAT4J, nullptr},
+  };
+  return table;
+}
+
+const Mode* find_mode(const std::string& name) {
+  for (const Mode& m : modes())
+    if (name == m.name) return &m;
+  return nullptr;
+}
+
+std::string working_modes() { return join(true); }
+
+std::string all_modes() { return join(false); }

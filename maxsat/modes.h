@@ -1,0 +1,47 @@
+// The modes of the -m option, in the order the usage text lists them: which
+// lexicographic driver serves each, and how its engine for one level is made.
+// A mode whose engine or driver is not built yet has no maker and is refused.
+// Adding an engine means its file pair and its maker in this table.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clauses/id_manager.h"
+#include "maxsat/sat_types.h"
+#include "maxsat/wms_base.h"
+
+enum class LevelDriver {
+  CORE_GUIDED,  // BMOExt: one core-guided engine per level, then approximation
+  SAT4J,        // the outside pseudo-Boolean solver
+  ZORBIC,       // the Zorbic wrapper and solvers
+};
+
+// What every core-guided engine is made from.
+struct EngineArgs {
+  sat::ClauseList& hard;
+  sat::ClauseList& soft;
+  std::vector<int64_t>& weights;
+  IDManager& ids;
+  double timeout;  // CPU seconds, -1 for none
+  bool calc_lb, determ, rel_polar, verbose;
+};
+
+using EngineMaker = std::unique_ptr<WMSAlgo> (*)(const EngineArgs&);
+
+struct Mode {
+  const char* name;
+  LevelDriver driver;
+  EngineMaker make;  // null: not built yet
+  bool built() const { return make != nullptr; }
+};
+
+// Every mode, in usage order.
+const std::vector<Mode>& modes();
+// The mode of that name, or null.
+const Mode* find_mode(const std::string& name);
+// The modes that work, separated by ", ".
+std::string working_modes();
+// All mode names, separated by ", ", as the usage text lists them.
+std::string all_modes();
