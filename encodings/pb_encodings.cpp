@@ -1,0 +1,29 @@
+// The entry point of the pseudo-Boolean encodings.
+#include "encodings/pb_encodings.h"
+
+#include "driver/rusage.h"
+#include "encodings/pbbdds.h"
+
+int32_t currentEnc = 1;
+
+void cnf_encode_atmostN(IDManager&, BasicClauseSet& clauses, std::vector<long long>& lits,
+                        std::vector<long long>& weights, long long& k) {
+  if (k < 0) {
+    LitVector empty;
+    clauses.create_clause(empty);
+    return;
+  }
+  if (currentEnc == 1)
+    PBBDDs::cnf_encode_atmostN(lits, weights, k);
+  else
+    tool_abort("Unimplemented CNF PB encoding option");
+}
+
+void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
+                      std::vector<long long>& weights, long long k) {
+  clauses.clear_direct();
+  currentEnc = 1;
+  PBBDDs::initialize();
+  cnf_encode_atmostN(ids, clauses, lits, weights, k);
+  if (currentEnc == 1) PBBDDs::finalize(ids, clauses);
+}

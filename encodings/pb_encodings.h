@@ -1,0 +1,19 @@
+// Weighted at-most constraints, sum of w_i * l_i <= k with positive weights,
+// as hard clauses of a clause set.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "clauses/clause_set.h"
+#include "clauses/id_manager.h"
+
+// The pseudo-Boolean encoding in use; 1, the decision diagrams, is the only one.
+extern int32_t currentEnc;
+
+// Empties clauses, then fills it with the clauses of the constraint (fresh
+// auxiliary variables from ids). A negative k gives the empty clause.
+void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
+                      std::vector<long long>& weights, long long k);
+void cnf_encode_atmostN(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
+                        std::vector<long long>& weights, long long& k);

@@ -1,0 +1,133 @@
+// Weighted at-most constraints as clauses: for small constraints, every
+// assignment of the literals' variables is allowed exactly when the weights
+// of its true literals sum to at most the bound, through the decision
+// diagrams and through the adder network that replaces an oversized diagram.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "clauses/clause_set.h"
+#include "encodings/pb_encodings.h"
+#include "encodings/pbbdds.h"
+#include "maxsat/oracle.h"
+
+namespace {
+
+struct Constraint {
+  std::vector<long long> lits, weights;
+};
+
+// Whether the clauses allow exactly the assignments of variables 1..n that
+// meet the constraint; the failing assignment otherwise.
+std::string check(const BasicClauseSet& set, uint64_t top, int n, const Constraint& c, long long k) {
+  sat::Oracle oracle;
+  oracle.new_vars(top);
+  for (const BasicClause* bc : set.clauses) {
+    sat::Clause clause;
+    for (int64_t l : bc->literals) clause.push_back(sat::from_signed(l));
+    oracle.add_clause(clause);
+  }
+  for (unsigned bits = 0; bits < (1u << n); ++bits) {
+    long long sum = 0;
+    for (size_t i = 0; i < c.lits.size(); ++i) {
+      const bool value = (bits >> (std::llabs(c.lits[i]) - 1)) & 1u;
+      if (value == (c.lits[i] > 0)) sum += c.weights[i];
+    }
+    std::vector<sat::Lit> assumptions;
+    for (int v = 1; v <= n; ++v)
+      assumptions.push_back(sat::mkLit(static_cast<uint64_t>(v), ((bits >> (v - 1)) & 1u) == 0));
+    const bool allowed = oracle.solve(assumptions) == sat::l_True;
+    if (allowed != (sum <= k))
+      return "assignment " + std::to_string(bits) + " (sum " + std::to_string(sum) + ") is " +
+             (allowed ? "allowed" : "refused");
+  }
+  return "";
+}
+
+Constraint random_constraint(std::mt19937& rng, int n) {
+  Constraint c;
+  const int size = 1 + static_cast<int>(rng() % static_cast<unsigned>(n + 2));
+  for (int i = 0; i < size; ++i) {
+    const long long v = 1 + static_cast<long long>(rng() % static_cast<unsigned>(n));  // repeats
+    c.lits.push_back(rng() % 3 == 0 ? -v : v);
+    c.weights.push_back(1 + static_cast<long long>(rng() % (rng() % 2 ? 4 : 40)));
+  }
+  return c;
+}
+
+TEST(PbEncoding, DiagramsMeanTheWeightedSum) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 400; ++round) {
+    const int n = 1 + round % 6;
+    Constraint c = random_constraint(rng, n);
+    long long total = 0;
+    for (long long w : c.weights) total += w;
+    for (long long k = -1; k <= total + 1; k += 1 + total / 12) {
+      IDManager ids;
+      ids.top_id = static_cast<uint64_t>(n);
+      BasicClauseSet set;
+      encode_atmost_pb(ids, set, c.lits, c.weights, k);
+      const std::string failure = check(set, ids.top_id, n, c, k);
+      EXPECT_EQ(failure, "") << "round " << round << " k " << k;
+      set.clear_direct();
+      if (!failure.empty()) return;
+    }
+  }
+}
+
+TEST(PbEncoding, AdderNetworkMeansTheWeightedSum) {
+  std::mt19937 rng(9);
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + round % 6;
+    Constraint c = random_constraint(rng, n);
+    long long total = 0;
+    for (long long w : c.weights) total += w;
+    for (long long k = 0; k <= total + 1; k += 1 + total / 10) {
+      IDManager ids;
+      ids.top_id = static_cast<uint64_t>(n);
+      BasicClauseSet set;
+      PbCons cons;
+      cons.engine.node_limit = 0;  // no diagram at all
+      cons.add_pb_constraint(c.lits, c.weights, k, PB_LE);
+      cons.transform_pb_constraints(ids, set, pbengine::CONVERT_BDD);
+      const std::string failure = check(set, ids.top_id, n, c, k);
+      EXPECT_EQ(failure, "") << "round " << round << " k " << k;
+      set.clear_direct();
+      if (!failure.empty()) return;
+    }
+  }
+}
+
+TEST(PbEncoding, EdgeCases) {
+  IDManager ids;
+  ids.top_id = 2;
+  BasicClauseSet set;
+  std::vector<long long> lits{1, 2}, weights{3, 5};
+  encode_atmost_pb(ids, set, lits, weights, -1);  // never holds: the empty clause
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_TRUE((*set.clauses.begin())->literals.empty());
+  encode_atmost_pb(ids, set, lits, weights, 0);  // both false, and the set was emptied first
+  ASSERT_EQ(set.size(), 2u);
+  EXPECT_NE(set.registry->lookup_vect(LitVector{-1}), nullptr);
+  EXPECT_NE(set.registry->lookup_vect(LitVector{-2}), nullptr);
+  encode_atmost_pb(ids, set, lits, weights, 8);  // always holds
+  EXPECT_EQ(set.size(), 0u);
+  std::vector<long long> one{1}, five{5};
+  encode_atmost_pb(ids, set, one, five, 4);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_NE(set.registry->lookup_vect(LitVector{-1}), nullptr);
+  // auxiliary variables follow the allocator, one call after the other
+  std::vector<long long> three{1, 2, 3}, ws{2, 3, 4};
+  ids.top_id = 3;
+  encode_atmost_pb(ids, set, three, ws, 5);
+  const uint64_t after_first = ids.top_id;
+  EXPECT_GT(after_first, 3u);
+  encode_atmost_pb(ids, set, three, ws, 5);
+  EXPECT_GT(ids.top_id, after_first);
+  for (const BasicClause* c : set.clauses)
+    for (int64_t l : c->literals) EXPECT_GT(std::llabs(l), 0);
+  set.clear_direct();
+}
+
+}  // namespace
