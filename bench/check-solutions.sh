@@ -5,9 +5,12 @@
 #   - under cudf-eval --compare it is equal to or better than each stored
 #     answer (so never FAIL where another solver solved);
 #   - on documents whose unchanged installation is valid it is never FAIL.
-# usage: check-solutions.sh MORVANE2 WORKDIR [ID-PREFIX...]
+#   - with MODE other than msu1, its per-level optima ("o" lines) are those
+#     of msu1 on the same document.
+# usage: [MODE=msu3] check-solutions.sh MORVANE2 WORKDIR [ID-PREFIX...]
 # Prints one line per run and "checked: N runs, M failures"; exit 1 on a failure.
 set -u
+mode=${MODE:-msu1}
 morvane=$1
 work=$2
 shift 2
@@ -39,10 +42,14 @@ for doc in "$work"/docs/*.cudf; do
     sol="$work/out/$id.$name.sol"
     problems=""
     start=$(date +%s.%N)
-    "$morvane" -vv -c "${criteria[$name]}" "$doc" > "$out" 2> "$out.err"
+    "$morvane" -vv -m "$mode" -c "${criteria[$name]}" "$doc" > "$out" 2> "$out.err"
     status=$?
     seconds=$(echo "$(date +%s.%N) - $start" | bc)
     [ $status -eq 0 ] || problems+=" exit=$status"
+    if [ "$mode" != msu1 ]; then
+      "$morvane" -m msu1 -c "${criteria[$name]}" "$doc" 2> /dev/null | grep '^o ' > "$out.msu1"
+      grep '^o ' "$out" | cmp -s - "$out.msu1" || problems+=" optima-differ-from-msu1"
+    fi
     if grep -q '^FAIL$' "$out"; then
       verdict=FAIL
       case $must_solve in *" $id "*) problems+=" FAIL-on-solvable" ;; esac
@@ -67,9 +74,9 @@ for doc in "$work"/docs/*.cudf; do
     done
     if [ -n "$problems" ]; then
       failures=$((failures + 1))
-      printf '%-34s %-8s %6.2fs %s  PROBLEM:%s\n' "$id" "$name" "$seconds" "$verdict" "$problems"
+      printf '%-34s %-6s %-8s %6.2fs %s  PROBLEM:%s\n' "$id" "$mode" "$name" "$seconds" "$verdict" "$problems"
     else
-      printf '%-34s %-8s %6.2fs %s\n' "$id" "$name" "$seconds" "$verdict"
+      printf '%-34s %-6s %-8s %6.2fs %s\n' "$id" "$mode" "$name" "$seconds" "$verdict"
     fi
   done
 done

@@ -2,11 +2,17 @@
 #include "maxsat/modes.h"
 
 #include "maxsat/wms_msu1.h"
+#include "maxsat/wms_msu3.h"
 
 namespace {
 
 std::unique_ptr<WMSAlgo> make_msu1(const EngineArgs& a) {
   return std::make_unique<WMSU1>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb,
+                                 a.determ, a.rel_polar, a.verbose);
+}
+
+std::unique_ptr<WMSAlgo> make_msu3(const EngineArgs& a) {
+  return std::make_unique<WMSU3>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb,
                                  a.determ, a.rel_polar, a.verbose);
 }
 
@@ -28,7 +34,7 @@ const std::vector<Mode>& modes() {
       {"bincb", LevelDriver::CORE_GUIDED, nullptr},
       {"zorbic", LevelDriver::ZORBIC, nullptr},
       {"msu1", LevelDriver::CORE_GUIDED, make_msu1},
-      {"msu3", LevelDriver::CORE_GUIDED, nullptr},
+      {"msu3", LevelDriver::CORE_GUIDED, make_msu3},
       {"pm2", LevelDriver::CORE_GUIDED, nullptr},
       {"pm2l", LevelDriver::CORE_GUIDED, nullptr},
       {"sat4j", LevelDriver::SAT4J, nullptr},

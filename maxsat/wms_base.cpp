@@ -63,7 +63,8 @@ void WMSAlgo::initialize_oracle() {
   oracle->new_vars(id_manager.top_id);
   if (rel_polar)
     for (int64_t v : relax_vars) oracle->set_polarity(static_cast<uint64_t>(v), true);
-  for (const sat::Clause* c : hard_clauses) oracle->add_clause(*c);
+  bound_guard = 0;
+  for (const sat::Clause* c : hard_clauses) add_to_oracle(*c);
   for (size_t i = 0; i < soft_clauses.size(); ++i)
     if (active_soft[i]) oracle->add_clause(*soft_clauses[i]);
   oracle_block = block_vars;
@@ -82,12 +83,7 @@ void WMSAlgo::sat_call() {
   oracle_result = sat::l_Undef;
   oracle->arm();
   sat::Oracle* o = oracle.get();
-  // The oracle's own blocking variable of each active soft clause (see
-  // next_oracle); a given-up clause is no longer assumed.
-  std::vector<sat::Lit> active;
-  active.reserve(assumptions.size());
-  for (size_t i = 0; i < assumptions.size(); ++i)
-    if (active_soft[i]) active.push_back(sat::mkLit(oracle_block[i], true));
+  std::vector<sat::Lit> active = oracle_assumptions();
   std::thread worker([this, o, &active] { oracle_result = o->solve(active); });
   if (timeout != -1.0) {
     while (oracle_result == sat::l_Undef) {
@@ -105,6 +101,18 @@ void WMSAlgo::sat_call() {
     }
   }
   worker.join();
+}
+
+// The oracle's own blocking variable of each active soft clause (see
+// next_oracle), a given-up clause no longer assumed, and the activation of
+// the bound in force.
+std::vector<sat::Lit> WMSAlgo::oracle_assumptions() const {
+  std::vector<sat::Lit> active;
+  active.reserve(assumptions.size() + 1);
+  for (size_t i = 0; i < assumptions.size(); ++i)
+    if (active_soft[i]) active.push_back(sat::mkLit(oracle_block[i], true));
+  if (bound_guard != 0) active.push_back(sat::mkLit(bound_guard));
+  return active;
 }
 
 sat::lbool WMSAlgo::ask_sat_oracle() {
@@ -182,7 +190,7 @@ void WMSAlgo::next_oracle() {
       auto owner = block_var_index.find(sat::var(c[0]));
       if (owner != block_var_index.end() && !active_soft[owner->second]) continue;
     }
-    oracle->add_clause(c);
+    add_to_oracle(c);
   }
   oracle_block.resize(soft_clauses.size(), 0);
   oracle_size.resize(soft_clauses.size(), 0);
@@ -206,20 +214,67 @@ void WMSAlgo::next_oracle() {
   }
 }
 
+// A clause of the bound in force enters the oracle guarded by its activation
+// variable; any other as it is.
+void WMSAlgo::add_to_oracle(const sat::Clause& c) {
+  if (bound_set.count(&c) == 0) {
+    oracle->add_clause(c);
+    return;
+  }
+  if (bound_guard == 0) {
+    bound_guard = id_manager.new_id();
+    oracle->new_vars(bound_guard);
+  }
+  sat::Clause guarded(c);
+  guarded.push_back(sat::mkLit(bound_guard, true));
+  oracle->add_clause(guarded);
+}
+
+void WMSAlgo::add_bound_clauses(const BasicClauseSet& set) {
+  const size_t first = hard_clauses.size();
+  add_hard_clauses(set);
+  for (size_t i = first; i < hard_clauses.size(); ++i) {
+    prev_constraint.push_back(hard_clauses[i]);
+    bound_set.insert(hard_clauses[i]);
+  }
+}
+
+void WMSAlgo::remove_previous_constraint() {
+  if (prev_constraint.empty()) return;
+  // Out of the list, the order of the others kept; the oracle's count of the
+  // clauses it has taken shrinks by those it had.
+  size_t kept = 0, taken_before = 0;
+  for (size_t i = 0; i < hard_clauses.size(); ++i) {
+    if (bound_set.count(hard_clauses[i]) != 0) {
+      if (i < oracle_hard) ++taken_before;
+      continue;
+    }
+    hard_clauses[kept++] = hard_clauses[i];
+  }
+  hard_clauses.resize(kept);
+  oracle_hard -= taken_before;
+  if (bound_guard != 0) oracle->add_clause(sat::Clause{sat::mkLit(bound_guard, true)});
+  bound_guard = 0;
+  for (sat::Clause* c : prev_constraint) delete c;  // nothing else refers to them
+  prev_constraint.clear();
+  bound_set.clear();
+}
+
+// The failed assumptions name soft clauses by their blocking variables; the
+// activation variable of a bound is no soft clause.
 void WMSAlgo::calc_unsat_core() {
   unsat_core.clear();
-  for (sat::Lit l : oracle->conflict) unsat_core.push_back(block_var_index.at(sat::var(l)));
+  for (sat::Lit l : oracle->conflict) {
+    auto index = block_var_index.find(sat::var(l));
+    if (index != block_var_index.end()) unsat_core.push_back(index->second);
+  }
 }
 
 int64_t WMSAlgo::calc_unsat_core_w() {
-  unsat_core.clear();
-  if (oracle->conflict.empty()) return 0;
+  calc_unsat_core();
+  if (unsat_core.empty()) return 0;
   int64_t minimum = INT64_MAX;
-  for (sat::Lit l : oracle->conflict) {
-    uint64_t index = block_var_index.at(sat::var(l));
-    unsat_core.push_back(index);
-    minimum = std::min(minimum, weights[index]);
-  }
+  for (uint64_t index : unsat_core) minimum = std::min(minimum, weights[index]);
   split_unsat_core(minimum);
   return minimum;
 }
@@ -242,24 +297,83 @@ void WMSAlgo::remove_unit_core() {
   for (sat::Lit l : *soft_clauses[s]) hard_clauses.push_back(new sat::Clause{~l});
 }
 
-int64_t WMSAlgo::refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) const {
-  if (!weighted) return lb + 1;
-  // The sums reachable by subsets of the weights: a table of total + 1 flags,
-  // so only for totals that make a small table; lb + 1 is a bound too.
-  constexpr int64_t table_limit = int64_t(1) << 26;
-  int64_t total = 0;
-  for (int64_t w : ws)
-    if (__builtin_add_overflow(total, w, &total) || total > table_limit) return lb + 1;
-  std::vector<bool> reachable(static_cast<size_t>(total) + 1, false);
-  reachable[0] = true;
-  int64_t best = total + 1;
-  for (int64_t w : ws) {
-    for (int64_t k = total; k >= w; --k) {
-      if (reachable[static_cast<size_t>(k - w)]) reachable[static_cast<size_t>(k)] = true;
-      if (reachable[static_cast<size_t>(k)] && k > lb && k < best) best = k;
+namespace {
+
+// The smallest sum of a subset of ws above lb, by a depth-first search over
+// the weights heaviest first; -1 when the search grows past its node budget.
+int64_t smallest_sum_above(std::vector<int64_t> ws, int64_t lb) {
+  std::sort(ws.rbegin(), ws.rend());
+  std::vector<int64_t> rest(ws.size() + 1, 0);  // sum of the weights from i on
+  for (size_t i = ws.size(); i-- > 0;)
+    if (__builtin_add_overflow(rest[i + 1], ws[i], &rest[i])) rest[i] = INT64_MAX;
+  int64_t best = INT64_MAX;
+  long budget = 2000000;
+  // (index, partial sum) pairs still to expand
+  std::vector<std::pair<size_t, int64_t>> stack{{0, 0}};
+  while (!stack.empty()) {
+    if (--budget < 0) return -1;
+    auto [i, partial] = stack.back();
+    stack.pop_back();
+    if (partial > lb) {
+      best = std::min(best, partial);  // adding more only grows it
+      continue;
     }
+    if (i == ws.size() || partial >= best) continue;
+    int64_t reach;
+    if (__builtin_add_overflow(partial, rest[i], &reach)) reach = INT64_MAX;
+    if (reach <= lb) continue;  // even all the rest does not get above lb
+    stack.push_back({i + 1, partial});
+    int64_t with;
+    if (!__builtin_add_overflow(partial, ws[i], &with)) stack.push_back({i + 1, with});
   }
   return best;
+}
+
+}  // namespace
+
+// Reachable sums kept as a bit set that the weights are folded into one by
+// one, so a list that only grows (the relaxed weights of one engine) costs
+// one shift per weight over the whole run.
+int64_t WMSAlgo::refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) const {
+  if (!weighted) return lb + 1;
+  int64_t total = 0;
+  bool overflow = false;
+  for (int64_t w : ws) overflow = overflow || __builtin_add_overflow(total, w, &total);
+  if (overflow || total == INT64_MAX) {
+    const int64_t best = smallest_sum_above(ws, lb);
+    return best < 0 ? lb + 1 : best;
+  }
+  if (lb >= total) return total + 1;
+  constexpr int64_t table_limit = int64_t(1) << 32;  // half a GiB of bits
+  if (total > table_limit) {
+    const int64_t best = smallest_sum_above(ws, lb);
+    return best < 0 ? lb + 1 : (best == INT64_MAX ? total + 1 : best);
+  }
+  SubsetSums& s = subset_sums;
+  const bool same_prefix = s.folded <= ws.size() &&
+                           std::equal(s.weights.begin(), s.weights.end(), ws.begin());
+  if (!same_prefix) s = SubsetSums();
+  const size_t words = static_cast<size_t>(total) / 64 + 1;
+  if (s.bits.empty()) s.bits.assign(1, 1);  // the empty subset
+  s.bits.resize(words, 0);
+  for (; s.folded < ws.size(); ++s.folded) {
+    const int64_t w = ws[s.folded];
+    s.weights.push_back(w);
+    const size_t shift_words = static_cast<size_t>(w) / 64, shift_bits = static_cast<size_t>(w) % 64;
+    for (size_t i = words; i-- > shift_words;) {
+      uint64_t moved = s.bits[i - shift_words] << shift_bits;
+      if (shift_bits != 0 && i - shift_words > 0)
+        moved |= s.bits[i - shift_words - 1] >> (64 - shift_bits);
+      s.bits[i] |= moved;
+    }
+  }
+  for (int64_t k = lb + 1; k <= total; ++k) {
+    const size_t i = static_cast<size_t>(k) / 64;
+    const uint64_t word = s.bits[i] >> (static_cast<size_t>(k) % 64);
+    if (word != 0) return k + __builtin_ctzll(word);
+    k = static_cast<int64_t>(i * 64 + 63);  // the rest of this word is empty
+  }
+  return total + 1;
 }
 
 void WMSAlgo::add_hard_clause(const BasicClause& clause) {

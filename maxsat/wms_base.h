@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "clauses/basic_clause.h"
@@ -45,6 +46,9 @@ class WMSAlgo {
   void add_hard_clause(sat::Clause* clause) { hard_clauses.push_back(clause); }
   void dump_formula(std::ostream& out);
   void dump_clause(std::ostream& out, const sat::Clause* clause, uint64_t skip, int64_t weight);
+  // What a SAT call assumes: every active soft clause satisfied, the bound
+  // in force active.
+  std::vector<sat::Lit> oracle_assumptions() const;
   // The model of the last satisfiable call (truth values by variable).
   const std::vector<sat::lbool>& model() const { return oracle->model; }
 
@@ -91,8 +95,26 @@ class WMSAlgo {
   // when determ is set.
   void add_hard_clauses(const class BasicClauseSet& set);
 
+  // The bound that a later bound replaces. Its clauses are in hard_clauses
+  // and listed in prev_constraint; remove_previous_constraint takes them out
+  // of both. In the oracle the clauses of one bound are guarded by an
+  // activation variable, assumed while the bound is in force and fixed false
+  // once it is taken out, so the oracle answers for exactly the clause lists.
+  void add_bound_clauses(const class BasicClauseSet& set);
+  void remove_previous_constraint();
+  std::vector<sat::Clause*> prev_constraint;
+
  private:
   void sat_call();
+
+  // The subset sums refine_lower_bound has computed, with the weights they
+  // were folded from.
+  struct SubsetSums {
+    std::vector<int64_t> weights;
+    std::vector<uint64_t> bits;
+    size_t folded = 0;
+  };
+  mutable SubsetSums subset_sums;
 
   // What the current oracle holds: the blocking variable it assumes for each
   // soft clause (0: none yet), the clause size it saw, and how many hard
@@ -101,4 +123,9 @@ class WMSAlgo {
   std::vector<size_t> oracle_size;
   size_t oracle_hard = 0;
   size_t oracle_relax = 0;
+  // The clauses of the bound in force, and the oracle's activation variable
+  // for them (0 until the oracle holds one of them).
+  std::unordered_set<const sat::Clause*> bound_set;
+  uint64_t bound_guard = 0;
+  void add_to_oracle(const sat::Clause& c);
 };

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "driver/options.h"
 #include "maxsat/bmo_ext.h"
 #include "maxsat/modes.h"
 #include "maxsat/wms_msu1.h"
+#include "maxsat/wms_msu3.h"
 #include "tests/sat_helpers.h"
 
 namespace {
@@ -195,6 +197,50 @@ TEST(Engine, WeightedCoreSplitsHeavierClauses) {
   EXPECT_EQ(engine.soft_clauses[4]->front(), sat::mkLit(3));
 }
 
+// The bound of MSU3 is replaced after every core: the old clauses leave the
+// hard list and the oracle, the new ones cover every relaxation variable.
+TEST(Engine, Msu3ReplacesItsBound) {
+  struct Probe : WMSU3 {
+    using WMSU3::WMSU3;
+    using WMSU3::next_oracle;
+    using WMSU3::process_unsat_core;
+    using WMSU3::prev_constraint;
+  };
+  ClauseList hard, soft;
+  for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({v}));
+  std::vector<int64_t> weights(5, 1);
+  IDManager ids;
+  ids.top_id = 5;
+  Probe engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  engine.unsat_core = {0, 1, 2};
+  engine.cost = 1;
+  ASSERT_TRUE(engine.process_unsat_core(true));
+  EXPECT_EQ(engine.relax_vars.size(), 3u);
+  const std::vector<sat::Clause*> first = engine.prev_constraint;
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(engine.hard_clauses, first);
+  engine.next_oracle();
+  engine.unsat_core = {2, 3, 4};  // clause 2 is relaxed already
+  engine.cost = 2;
+  ASSERT_TRUE(engine.process_unsat_core(true));
+  EXPECT_EQ(engine.relax_vars.size(), 5u);
+  EXPECT_EQ(engine.hard_clauses, engine.prev_constraint);  // only the new bound
+  for (const sat::Clause* c : first)
+    EXPECT_EQ(std::count(engine.hard_clauses.begin(), engine.hard_clauses.end(), c), 0);
+  // the oracle now allows two relaxation variables, never three
+  engine.next_oracle();
+  auto allows = [&](std::vector<int> on) {
+    std::vector<sat::Lit> assumptions = engine.oracle_assumptions();
+    for (size_t i = 0; i < engine.relax_vars.size(); ++i) {
+      const bool true_here = std::count(on.begin(), on.end(), static_cast<int>(i)) != 0;
+      assumptions.push_back(sat::mkLit(static_cast<uint64_t>(engine.relax_vars[i]), !true_here));
+    }
+    return engine.oracle->solve(assumptions) == sat::l_True;
+  };
+  EXPECT_TRUE(allows({0, 4}));
+  EXPECT_FALSE(allows({0, 3, 4}));
+}
+
 TEST(Engine, RefineLowerBound) {
   ClauseList hard, soft{clause({1}), clause({2})};
   std::vector<int64_t> weights{3, 5};
@@ -204,6 +250,32 @@ TEST(Engine, RefineLowerBound) {
   EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 3), 5);
   EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 5), 8);
   EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 8), 9);
+  // a list that grows reuses its sums; another list starts over
+  EXPECT_EQ(weighted.refine_lower_bound({3, 5, 70, 2}, 10), 70);
+  EXPECT_EQ(weighted.refine_lower_bound({4, 4}, 4), 8);
+  EXPECT_EQ(weighted.refine_lower_bound({200, 130}, 0), 130);
+  // totals too large for a table of sums: a search
+  const int64_t big = int64_t(1) << 62;
+  EXPECT_EQ(weighted.refine_lower_bound({big, big, 5}, 5), big);
+  EXPECT_EQ(weighted.refine_lower_bound({big, big, 5}, big), big + 5);
+  EXPECT_EQ(weighted.refine_lower_bound({big, big, 5}, INT64_MAX - 1), INT64_MAX);
+  // by brute force on random lists, each asked for every bound
+  std::mt19937 rng(3);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<int64_t> ws;
+    for (int i = 0; i < 1 + round % 7; ++i) ws.push_back(1 + static_cast<int64_t>(rng() % 90));
+    std::set<int64_t> sums{0};
+    for (int64_t w : ws) {
+      std::set<int64_t> more = sums;
+      for (int64_t x : sums) more.insert(x + w);
+      sums.swap(more);
+    }
+    for (int64_t lb = 0; lb <= *sums.rbegin(); ++lb) {
+      const auto above = sums.upper_bound(lb);
+      const int64_t expected = above == sums.end() ? *sums.rbegin() + 1 : *above;
+      ASSERT_EQ(weighted.refine_lower_bound(ws, lb), expected) << round << " " << lb;
+    }
+  }
   ClauseList soft1{clause({1}), clause({2})};
   std::vector<int64_t> ones{1, 1};
   WMSU1 unweighted(hard, soft1, ones, ids, -1.0, false, false, false, false);

@@ -163,13 +163,23 @@ TEST(Solving, SmallBenchmarkInstances) {
   const std::string corpus =
       configured != nullptr ? configured : std::string(SOURCE_DIR) + "/../shared/bench";
   if (!std::ifstream(corpus + "/requests.tsv").good()) GTEST_SKIP() << "no corpus at " << corpus;
-  char pattern[] = "/tmp/morvane-bench-XXXXXX";
-  const std::string work = mkdtemp(pattern);
-  ProgramResult r = run_shell("MORVANE_BENCH='" + corpus + "' " + SOURCE_DIR +
-                              "/bench/check-solutions.sh " + MORVANE2_PATH + " " + work + " D K");
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("checked: 26 runs, 0 failures"), std::string::npos) << r.out << r.err;
-  run_shell("rm -rf '" + work + "'");
+  // every core-guided mode that works (the others, outside tools, have their own
+  // checks); the default one on the D and K documents, the others on D, where
+  // their optima are also compared with the default mode's
+  for (const Mode& mode : modes()) {
+    if (!mode.built() || mode.driver != LevelDriver::CORE_GUIDED) continue;
+    const bool main_mode = std::string(mode.name) == "msu1";
+    char pattern[] = "/tmp/morvane-bench-XXXXXX";
+    const std::string work = mkdtemp(pattern);
+    ProgramResult r = run_shell("MODE=" + std::string(mode.name) + " MORVANE_BENCH='" + corpus +
+                                "' " + SOURCE_DIR + "/bench/check-solutions.sh " + MORVANE2_PATH +
+                                " " + work + (main_mode ? " D K" : " D"));
+    EXPECT_EQ(r.status, 0) << mode.name << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(main_mode ? "checked: 26 runs, 0 failures" : "checked: 14 runs, 0 failures"),
+              std::string::npos)
+        << mode.name << "\n" << r.out << r.err;
+    run_shell("rm -rf '" + work + "'");
+  }
 }
 
 }  // namespace

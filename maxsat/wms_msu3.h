@@ -1,0 +1,29 @@
+// The MSU3 engine: a soft clause gets one relaxation variable, the first time
+// it is in a core, and a single bound over all relaxation variables so far
+// keeps their weight within the current cost. After every core the bound is
+// replaced by one with the raised cost: a cardinality network when the level
+// is unweighted, a weighted at-most constraint otherwise, whose cost moves
+// through the reachable sums of the relaxed weights.
+#pragma once
+
+#include "maxsat/wms_base.h"
+
+class WMSU3 : public WMSAlgo {
+ public:
+  WMSU3(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& weights,
+        IDManager& ids, double timeout, bool calc_lb, bool determ, bool rel_polar, bool verbose)
+      : WMSAlgo(hard, soft, weights, ids, timeout, calc_lb, determ, rel_polar, verbose) {}
+
+  // The bound at the current cost over every relaxation variable.
+  void add_relax_constraint();
+
+  std::vector<int64_t> relaxed_weights;  // parallel to relax_vars
+
+ protected:
+  bool process_unsat_core(bool bound) override;
+  void relax_unsat_core() override;
+  void bound_unsat_cores(bool last_only) override;
+  void solve_loop_w(bool bound) override;
+  int64_t calc_unsat_core_w() override;
+  void split_unsat_core(int64_t&) override {}
+};
