@@ -63,7 +63,7 @@ void WMSAlgo::initialize_oracle() {
   oracle->new_vars(id_manager.top_id);
   if (rel_polar)
     for (int64_t v : relax_vars) oracle->set_polarity(static_cast<uint64_t>(v), true);
-  bound_guard = 0;
+  group_guard.clear();
   for (const sat::Clause* c : hard_clauses) add_to_oracle(*c);
   for (size_t i = 0; i < soft_clauses.size(); ++i)
     if (active_soft[i]) oracle->add_clause(*soft_clauses[i]);
@@ -111,7 +111,7 @@ std::vector<sat::Lit> WMSAlgo::oracle_assumptions() const {
   active.reserve(assumptions.size() + 1);
   for (size_t i = 0; i < assumptions.size(); ++i)
     if (active_soft[i]) active.push_back(sat::mkLit(oracle_block[i], true));
-  if (bound_guard != 0) active.push_back(sat::mkLit(bound_guard));
+  for (const auto& entry : group_guard) active.push_back(sat::mkLit(entry.second));
   return active;
 }
 
@@ -214,50 +214,61 @@ void WMSAlgo::next_oracle() {
   }
 }
 
-// A clause of the bound in force enters the oracle guarded by its activation
+// A removable clause enters the oracle guarded by its group's activation
 // variable; any other as it is.
 void WMSAlgo::add_to_oracle(const sat::Clause& c) {
-  if (bound_set.count(&c) == 0) {
+  auto group = group_of.find(&c);
+  if (group == group_of.end()) {
     oracle->add_clause(c);
     return;
   }
-  if (bound_guard == 0) {
-    bound_guard = id_manager.new_id();
-    oracle->new_vars(bound_guard);
+  uint64_t& guard = group_guard[group->second];
+  if (guard == 0) {
+    guard = id_manager.new_id();
+    oracle->new_vars(guard);
   }
   sat::Clause guarded(c);
-  guarded.push_back(sat::mkLit(bound_guard, true));
+  guarded.push_back(sat::mkLit(guard, true));
   oracle->add_clause(guarded);
 }
 
-void WMSAlgo::add_bound_clauses(const BasicClauseSet& set) {
+void WMSAlgo::add_removable(const BasicClauseSet& set, ClauseGroup& group) {
+  if (group.key == 0) group.key = ++last_group;
   const size_t first = hard_clauses.size();
   add_hard_clauses(set);
   for (size_t i = first; i < hard_clauses.size(); ++i) {
-    prev_constraint.push_back(hard_clauses[i]);
-    bound_set.insert(hard_clauses[i]);
+    group.clauses.push_back(hard_clauses[i]);
+    group_of[hard_clauses[i]] = group.key;
   }
 }
 
-void WMSAlgo::remove_previous_constraint() {
-  if (prev_constraint.empty()) return;
-  // Out of the list, the order of the others kept; the oracle's count of the
-  // clauses it has taken shrinks by those it had.
-  size_t kept = 0, taken_before = 0;
-  for (size_t i = 0; i < hard_clauses.size(); ++i) {
-    if (bound_set.count(hard_clauses[i]) != 0) {
-      if (i < oracle_hard) ++taken_before;
-      continue;
+void WMSAlgo::remove_clauses(ClauseGroup& group) {
+  if (!group.clauses.empty()) {
+    // Out of the list, the order of the others kept; the oracle's count of
+    // the clauses it has taken shrinks by those it had.
+    size_t kept = 0, taken_before = 0;
+    for (size_t i = 0; i < hard_clauses.size(); ++i) {
+      auto g = group_of.find(hard_clauses[i]);
+      if (g != group_of.end() && g->second == group.key) {
+        if (i < oracle_hard) ++taken_before;
+        continue;
+      }
+      hard_clauses[kept++] = hard_clauses[i];
     }
-    hard_clauses[kept++] = hard_clauses[i];
+    hard_clauses.resize(kept);
+    oracle_hard -= taken_before;
+    for (sat::Clause* c : group.clauses) {
+      group_of.erase(c);
+      delete c;  // nothing else refers to them
+    }
   }
-  hard_clauses.resize(kept);
-  oracle_hard -= taken_before;
-  if (bound_guard != 0) oracle->add_clause(sat::Clause{sat::mkLit(bound_guard, true)});
-  bound_guard = 0;
-  for (sat::Clause* c : prev_constraint) delete c;  // nothing else refers to them
-  prev_constraint.clear();
-  bound_set.clear();
+  auto guard = group_guard.find(group.key);
+  if (guard != group_guard.end()) {
+    oracle->add_clause(sat::Clause{sat::mkLit(guard->second, true)});
+    group_guard.erase(guard);
+  }
+  group.clauses.clear();
+  group.key = 0;
 }
 
 // The failed assumptions name soft clauses by their blocking variables; the

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <map>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "clauses/basic_clause.h"
@@ -95,14 +95,18 @@ class WMSAlgo {
   // when determ is set.
   void add_hard_clauses(const class BasicClauseSet& set);
 
-  // The bound that a later bound replaces. Its clauses are in hard_clauses
-  // and listed in prev_constraint; remove_previous_constraint takes them out
-  // of both. In the oracle the clauses of one bound are guarded by an
-  // activation variable, assumed while the bound is in force and fixed false
-  // once it is taken out, so the oracle answers for exactly the clause lists.
-  void add_bound_clauses(const class BasicClauseSet& set);
-  void remove_previous_constraint();
-  std::vector<sat::Clause*> prev_constraint;
+  // Hard clauses that may be taken out again as a group (a bound that a
+  // later bound replaces, the constraint of a cover that is merged). They are
+  // in hard_clauses like any other; remove_clauses takes the group out of the
+  // list. In the oracle the clauses of a group are guarded by an activation
+  // variable, assumed while the group is in force and fixed false once it is
+  // taken out, so the oracle answers for exactly the clause lists.
+  struct ClauseGroup {
+    std::vector<sat::Clause*> clauses;
+    uint64_t key = 0;  // 0 until the group holds clauses
+  };
+  void add_removable(const class BasicClauseSet& set, ClauseGroup& group);
+  void remove_clauses(ClauseGroup& group);
 
  private:
   void sat_call();
@@ -123,9 +127,10 @@ class WMSAlgo {
   std::vector<size_t> oracle_size;
   size_t oracle_hard = 0;
   size_t oracle_relax = 0;
-  // The clauses of the bound in force, and the oracle's activation variable
-  // for them (0 until the oracle holds one of them).
-  std::unordered_set<const sat::Clause*> bound_set;
-  uint64_t bound_guard = 0;
+  // The group of each removable clause in force, and the current oracle's
+  // activation variable of each group it holds clauses of.
+  std::unordered_map<const sat::Clause*, uint64_t> group_of;
+  std::map<uint64_t, uint64_t> group_guard;
+  uint64_t last_group = 0;
   void add_to_oracle(const sat::Clause& c);
 };

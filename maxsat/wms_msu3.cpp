@@ -34,7 +34,7 @@ void WMSU3::relax_unsat_core() {
 }
 
 void WMSU3::bound_unsat_cores(bool) {
-  remove_previous_constraint();
+  remove_clauses(prev_constraint);
   add_relax_constraint();
 }
 
@@ -48,7 +48,7 @@ void WMSU3::add_relax_constraint() {
     CardinalityNetworks::encode_atmostN(id_manager, scratch, relax_vars,
                                         static_cast<uint64_t>(cost));
   }
-  add_bound_clauses(scratch);
+  add_removable(scratch, prev_constraint);
   scratch.clear_direct();
 }
 

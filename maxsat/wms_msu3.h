@@ -18,6 +18,7 @@ class WMSU3 : public WMSAlgo {
   void add_relax_constraint();
 
   std::vector<int64_t> relaxed_weights;  // parallel to relax_vars
+  ClauseGroup prev_constraint;           // the bound in force
 
  protected:
   bool process_unsat_core(bool bound) override;

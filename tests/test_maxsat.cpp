@@ -204,7 +204,6 @@ TEST(Engine, Msu3ReplacesItsBound) {
     using WMSU3::WMSU3;
     using WMSU3::next_oracle;
     using WMSU3::process_unsat_core;
-    using WMSU3::prev_constraint;
   };
   ClauseList hard, soft;
   for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({v}));
@@ -216,7 +215,7 @@ TEST(Engine, Msu3ReplacesItsBound) {
   engine.cost = 1;
   ASSERT_TRUE(engine.process_unsat_core(true));
   EXPECT_EQ(engine.relax_vars.size(), 3u);
-  const std::vector<sat::Clause*> first = engine.prev_constraint;
+  const std::vector<sat::Clause*> first = engine.prev_constraint.clauses;
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(engine.hard_clauses, first);
   engine.next_oracle();
@@ -224,7 +223,7 @@ TEST(Engine, Msu3ReplacesItsBound) {
   engine.cost = 2;
   ASSERT_TRUE(engine.process_unsat_core(true));
   EXPECT_EQ(engine.relax_vars.size(), 5u);
-  EXPECT_EQ(engine.hard_clauses, engine.prev_constraint);  // only the new bound
+  EXPECT_EQ(engine.hard_clauses, engine.prev_constraint.clauses);  // only the new bound
   for (const sat::Clause* c : first)
     EXPECT_EQ(std::count(engine.hard_clauses.begin(), engine.hard_clauses.end(), c), 0);
   // the oracle now allows two relaxation variables, never three
