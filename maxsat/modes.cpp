@@ -3,6 +3,7 @@
 
 #include "maxsat/wms_msu1.h"
 #include "maxsat/wms_msu3.h"
+#include "maxsat/wms_pm2.h"
 
 namespace {
 
@@ -14,6 +15,16 @@ std::unique_ptr<WMSAlgo> make_msu1(const EngineArgs& a) {
 std::unique_ptr<WMSAlgo> make_msu3(const EngineArgs& a) {
   return std::make_unique<WMSU3>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb,
                                  a.determ, a.rel_polar, a.verbose);
+}
+
+std::unique_ptr<WMSAlgo> make_pm2(const EngineArgs& a) {
+  return std::make_unique<WPM2>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb, a.determ,
+                                a.rel_polar, a.verbose);
+}
+
+std::unique_ptr<WMSAlgo> make_pm2l(const EngineArgs& a) {
+  return std::make_unique<WPM2>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb, a.determ,
+                                a.rel_polar, a.verbose, true);
 }
 
 std::string join(bool only_built) {
@@ -35,8 +46,8 @@ const std::vector<Mode>& modes() {
       {"zorbic", LevelDriver::ZORBIC, nullptr},
       {"msu1", LevelDriver::CORE_GUIDED, make_msu1},
       {"msu3", LevelDriver::CORE_GUIDED, make_msu3},
-      {"pm2", LevelDriver::CORE_GUIDED, nullptr},
-      {"pm2l", LevelDriver::CORE_GUIDED, nullptr},
+      {"pm2", LevelDriver::CORE_GUIDED, make_pm2, false},
+      {"pm2l", LevelDriver::CORE_GUIDED, make_pm2l, false},
       {"sat4j", LevelDriver::SAT4J, nullptr},
   };
   return table;

@@ -33,7 +33,8 @@ using EngineMaker = std::unique_ptr<WMSAlgo> (*)(const EngineArgs&);
 struct Mode {
   const char* name;
   LevelDriver driver;
-  EngineMaker make;  // null: not built yet
+  EngineMaker make;       // null: not built yet
+  bool weighted = true;   // false: a weighted level ends the run (status 1)
   bool built() const { return make != nullptr; }
 };
 

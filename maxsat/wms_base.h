@@ -25,6 +25,12 @@
 
 class WMSAlgo {
  public:
+  // Hard clauses that can be taken out again together (see add_removable).
+  struct ClauseGroup {
+    std::vector<sat::Clause*> clauses;
+    uint64_t key = 0;  // 0 until the group holds clauses
+  };
+
   WMSAlgo(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& weights,
           IDManager& ids, double timeout, bool calc_lb, bool determ, bool rel_polar,
           bool verbose);
@@ -101,10 +107,6 @@ class WMSAlgo {
   // list. In the oracle the clauses of a group are guarded by an activation
   // variable, assumed while the group is in force and fixed false once it is
   // taken out, so the oracle answers for exactly the clause lists.
-  struct ClauseGroup {
-    std::vector<sat::Clause*> clauses;
-    uint64_t key = 0;  // 0 until the group holds clauses
-  };
   void add_removable(const class BasicClauseSet& set, ClauseGroup& group);
   void remove_clauses(ClauseGroup& group);
 

@@ -11,6 +11,7 @@
 #include "maxsat/modes.h"
 #include "maxsat/wms_msu1.h"
 #include "maxsat/wms_msu3.h"
+#include "maxsat/wms_pm2.h"
 #include "tests/sat_helpers.h"
 
 namespace {
@@ -38,6 +39,12 @@ struct Formula {
     ClauseList out;
     for (const auto& c : clauses) out.push_back(new Clause(plain(c)));
     return out;
+  }
+  // Whether the level's weights differ from all ones (what the engines call weighted).
+  bool weighted(size_t level) const {
+    for (int64_t w : weights[level])
+      if (w != 1) return true;
+    return false;
   }
   // Lexicographic optimum by enumeration; empty when the hard part fails.
   std::vector<int64_t> optimum() const {
@@ -106,6 +113,7 @@ TEST_P(EveryEngine, OptimumOfRandomFormulas) {
     const bool rel_polar = round % 8 >= 4;
     const bool determ = round % 16 >= 8;
     Formula f = random_formula(rng, 1, weighted);
+    if (f.weighted(0) && !find_mode(GetParam())->weighted) continue;  // refused, tested below
     ClauseList hard = f.hard_list(), soft = f.soft_list(0);
     std::vector<int64_t> weights = f.weights[0];
     IDManager ids;
@@ -240,6 +248,60 @@ TEST(Engine, Msu3ReplacesItsBound) {
   EXPECT_FALSE(allows({0, 3, 4}));
 }
 
+// Covers merge when a core shares a variable with them; their old constraint
+// leaves the hard list; "pm2l" counts the earlier cores within a core.
+TEST(Engine, Pm2MergesCovers) {
+  struct Probe : WPM2 {
+    using WPM2::WPM2;
+    using WPM2::next_oracle;
+    using WPM2::process_unsat_core;
+  };
+  for (bool with_atleast : {false, true}) {
+    ClauseList hard, soft;
+    for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({v}));
+    std::vector<int64_t> weights(5, 1);
+    IDManager ids;
+    ids.top_id = 5;
+    Probe engine(hard, soft, weights, ids, -1.0, false, false, false, false, with_atleast);
+    engine.unsat_core = {0, 1};
+    ASSERT_TRUE(engine.process_unsat_core(true));
+    ASSERT_EQ(engine.covers.size(), 1u);
+    EXPECT_EQ(engine.covers[0]->bound, 1);
+    const std::vector<sat::Clause*> first = engine.covers[0]->constraint.clauses;
+    engine.next_oracle();
+    engine.unsat_core = {1, 2};
+    ASSERT_TRUE(engine.process_unsat_core(true));
+    ASSERT_EQ(engine.covers.size(), 1u);
+    EXPECT_EQ(engine.covers[0]->bound, 2);
+    EXPECT_EQ(engine.covers[0]->rvars.size(), 3u);
+    for (const sat::Clause* c : first)
+      EXPECT_EQ(std::count(engine.hard_clauses.begin(), engine.hard_clauses.end(), c), 0);
+    engine.next_oracle();
+    engine.unsat_core = {3, 4};  // disjoint: a cover of its own
+    ASSERT_TRUE(engine.process_unsat_core(true));
+    ASSERT_EQ(engine.covers.size(), 2u);
+    EXPECT_EQ(engine.covers[1]->bound, 1);
+    engine.next_oracle();
+    engine.unsat_core = {0, 1, 2};
+    ASSERT_TRUE(engine.process_unsat_core(true));
+    engine.next_oracle();
+    // with the at-least constraints all three are true (two earlier cores
+    // within this one); without, two of the three may stay false
+    std::vector<sat::Lit> assumptions = engine.oracle_assumptions();
+    assumptions.push_back(sat::mkLit(static_cast<uint64_t>(engine.relax_vars[0]), true));
+    EXPECT_EQ(engine.oracle->solve(assumptions) == sat::l_True, !with_atleast) << with_atleast;
+  }
+}
+
+TEST(Engine, Pm2RefusesWeightedLevels) {
+  ClauseList hard, soft{clause({1}), clause({2})};
+  std::vector<int64_t> weights{1, 3};
+  IDManager ids;
+  ids.top_id = 2;
+  EXPECT_EXIT(WPM2(hard, soft, weights, ids, -1.0, false, false, false, false),
+              testing::ExitedWithCode(1), "Error! Currently the WPM2 algorithm is not supported.\n");
+}
+
 TEST(Engine, RefineLowerBound) {
   ClauseList hard, soft{clause({1}), clause({2})};
   std::vector<int64_t> weights{3, 5};
@@ -352,6 +414,11 @@ TEST_P(EveryEngine, LexicographicOptimumOfRandomFormulas) {
     options.calc_lb = round % 4 >= 2;
     options.rel_polar = round % 8 >= 4;
     Formula f = random_formula(rng, 1 + round % 3, round % 2 == 1);
+    if (!find_mode(GetParam())->weighted) {
+      bool any = false;
+      for (size_t level = 0; level < f.soft.size(); ++level) any = any || f.weighted(level);
+      if (any) continue;
+    }
     Levels l = levels_of(f);
     IDManager ids;
     ids.top_id = static_cast<uint64_t>(f.vars);

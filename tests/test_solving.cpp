@@ -35,6 +35,7 @@ struct Case {
   const char* document;
   std::vector<long> costs;
   std::set<std::string> installed;
+  bool weighted = false;  // a level with a weight other than 1 (sizes make one too)
 };
 
 TEST(Solving, CriteriaOptima) {
@@ -42,7 +43,7 @@ TEST(Solving, CriteriaOptima) {
       {"removing a name with two installed versions costs 2", "paranoid",
        "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\ninstalled: true\n\n"
        "request: \nremove: a\n",
-       {2, 2}, {}},
+       {2, 2}, {}, true},
       {"sizes near the 64-bit limit add up exactly", "-sum(solution,installedsize)",
        "package: a\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
        "package: b\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
@@ -135,6 +136,9 @@ TEST(Solving, CriteriaOptima) {
   for (const Mode& mode : modes()) {
     if (!mode.built()) continue;
     for (const Case& c : cases) {
+      // sizes make a level weighted, which some modes refuse
+      const bool weighted = c.weighted || std::string(c.criteria).find("sum(") != std::string::npos;
+      if (!mode.weighted && weighted) continue;
       ProgramResult r = run_morvane(
           std::string("-vv -m ") + mode.name + " -c '" + c.criteria + "' -", c.document);
       ASSERT_EQ(r.status, 0) << mode.name << ": " << c.name << "\n" << r.err;
