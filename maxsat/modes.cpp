@@ -1,6 +1,7 @@
 // The mode table.
 #include "maxsat/modes.h"
 
+#include "maxsat/wms_binc.h"
 #include "maxsat/wms_msu1.h"
 #include "maxsat/wms_msu3.h"
 #include "maxsat/wms_pm2.h"
@@ -27,6 +28,16 @@ std::unique_ptr<WMSAlgo> make_pm2l(const EngineArgs& a) {
                                 a.rel_polar, a.verbose, true);
 }
 
+std::unique_ptr<WMSAlgo> make_binc(const EngineArgs& a) {
+  return std::make_unique<WBinC>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb, false,
+                                 a.determ, a.rel_polar, a.verbose);
+}
+
+std::unique_ptr<WMSAlgo> make_bincb(const EngineArgs& a) {
+  return std::make_unique<WBinC>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb, true,
+                                 a.determ, a.rel_polar, a.verbose);
+}
+
 std::string join(bool only_built) {
   std::string text;
   for (const Mode& m : modes()) {
@@ -41,8 +52,8 @@ std::string join(bool only_built) {
 
 const std::vector<Mode>& modes() {
   static const std::vector<Mode> table = {
-      {"binc", LevelDriver::CORE_GUIDED, nullptr},
-      {"bincb", LevelDriver::CORE_GUIDED, nullptr},
+      {"binc", LevelDriver::CORE_GUIDED, make_binc},
+      {"bincb", LevelDriver::CORE_GUIDED, make_bincb},
       {"zorbic", LevelDriver::ZORBIC, nullptr},
       {"msu1", LevelDriver::CORE_GUIDED, make_msu1},
       {"msu3", LevelDriver::CORE_GUIDED, make_msu3},

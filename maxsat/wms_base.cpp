@@ -233,12 +233,20 @@ void WMSAlgo::add_to_oracle(const sat::Clause& c) {
 }
 
 void WMSAlgo::add_removable(const BasicClauseSet& set, ClauseGroup& group) {
-  if (group.key == 0) group.key = ++last_group;
   const size_t first = hard_clauses.size();
   add_hard_clauses(set);
-  for (size_t i = first; i < hard_clauses.size(); ++i) {
-    group.clauses.push_back(hard_clauses[i]);
-    group_of[hard_clauses[i]] = group.key;
+  std::vector<sat::Clause*> added(hard_clauses.begin() + static_cast<std::ptrdiff_t>(first),
+                                  hard_clauses.end());
+  hard_clauses.resize(first);
+  add_removable(added, group);
+}
+
+void WMSAlgo::add_removable(const std::vector<sat::Clause*>& clauses, ClauseGroup& group) {
+  if (group.key == 0) group.key = ++last_group;
+  for (sat::Clause* c : clauses) {
+    hard_clauses.push_back(c);
+    group.clauses.push_back(c);
+    group_of[c] = group.key;
   }
 }
 

@@ -108,6 +108,7 @@ class WMSAlgo {
   // variable, assumed while the group is in force and fixed false once it is
   // taken out, so the oracle answers for exactly the clause lists.
   void add_removable(const class BasicClauseSet& set, ClauseGroup& group);
+  void add_removable(const std::vector<sat::Clause*>& clauses, ClauseGroup& group);
   void remove_clauses(ClauseGroup& group);
 
  private:

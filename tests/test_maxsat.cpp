@@ -9,6 +9,7 @@
 #include "driver/options.h"
 #include "maxsat/bmo_ext.h"
 #include "maxsat/modes.h"
+#include "maxsat/wms_binc.h"
 #include "maxsat/wms_msu1.h"
 #include "maxsat/wms_msu3.h"
 #include "maxsat/wms_pm2.h"
@@ -290,6 +291,26 @@ TEST(Engine, Pm2MergesCovers) {
     std::vector<sat::Lit> assumptions = engine.oracle_assumptions();
     assumptions.push_back(sat::mkLit(static_cast<uint64_t>(engine.relax_vars[0]), true));
     EXPECT_EQ(engine.oracle->solve(assumptions) == sat::l_True, !with_atleast) << with_atleast;
+  }
+}
+
+TEST(Engine, BincMidpoints) {
+  ClauseList hard, soft;
+  std::vector<int64_t> weights;
+  IDManager ids;
+  for (bool biased : {false, true}) {
+    WBinC engine(hard, soft, weights, ids, -1.0, false, biased, false, false, false);
+    EXPECT_EQ(engine.lb, -1);
+    EXPECT_EQ(engine.ub, 1);  // no soft clauses: the total weight plus one
+    engine.ub = 7;
+    engine.unsat_count = 3;  // two unsatisfiable answers, no satisfiable one
+    EXPECT_EQ(engine.get_updated_midcost(), biased ? 5 : 3);
+    engine.lb = 5;  // always strictly between the bounds
+    EXPECT_EQ(engine.get_updated_midcost(), 6);
+    engine.lb = -1;
+    engine.ub = INT64_MAX;  // no overflow near the top
+    EXPECT_GT(engine.get_updated_midcost(), 0);
+    EXPECT_EQ(engine.solve(), sat::l_True);  // and with no soft clause, cost 0
   }
 }
 

@@ -1,0 +1,115 @@
+#include "maxsat/wms_binc.h"
+
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "driver/process.h"
+
+sat::lbool WBinC::solve() {
+  level_weights = weights;
+  if (calc_lb) {
+    WMSAlgo::solve_loop(false);
+    if (oracle_result != sat::l_True) return oracle_result;
+    lb = cost - 1;  // cost disjoint cores: at least that many clauses falsified
+  }
+  solve_loop(true);
+  return oracle_result;
+}
+
+// Strictly between the bounds, with the bounds' difference taken in a wider
+// type: ub starts at the total weight plus one, which may be near 2^63.
+int64_t WBinC::get_updated_midcost() const {
+  const __int128 gap = static_cast<__int128>(ub) - lb;
+  __int128 step;
+  if (biased) {
+    const long double ratio = static_cast<long double>(unsat_count) / (unsat_count + sat_count);
+    step = static_cast<__int128>(static_cast<long double>(gap) * ratio);
+  } else {
+    step = gap / 2;
+  }
+  if (step < 1) step = 1;
+  if (step > gap - 1) step = gap - 1;
+  return static_cast<int64_t>(lb + step);
+}
+
+int64_t WBinC::get_assignment_cost() const {
+  int64_t sum = 0;
+  const std::vector<sat::lbool>& values = oracle->model;
+  for (size_t i = 0; i < relax_vars.size(); ++i) {
+    const auto v = static_cast<size_t>(relax_vars[i]);
+    if (v < values.size() && values[v] == sat::l_True) sum += relaxed_weights[i];
+  }
+  return sum;
+}
+
+bool WBinC::relax_unsat_core_() {
+  const size_t before = relax_vars.size();
+  relax_unsat_core();
+  return relax_vars.size() > before;
+}
+
+bool WBinC::process_unsat_core(bool) {
+  if (unsat_core.empty()) return false;
+  ++core_count;
+  relaxed_new = relax_unsat_core_();
+  return true;
+}
+
+void WBinC::solve_loop(bool) {
+  while (lb + 1 < ub) {
+    const int64_t mid = get_updated_midcost();
+    cost = mid;
+    std::ostringstream line;
+    if (verbose) line << "c current cost: " << std::left << std::setw(cost_width) << mid << ";";
+    bound_unsat_cores(true);
+    next_oracle();
+    if (ask_sat_oracle() == sat::l_Undef) {
+      if (verbose) std::cout << line.str();  // the step stays unfinished
+      return;
+    }
+    if (oracle_result == sat::l_False) {
+      calc_unsat_core();
+      if (!process_unsat_core(false)) return;  // the hard clauses alone
+      // Nothing new to relax: no assignment costs mid or less. The optimum is
+      // a sum of the level's weights, so it is at least the smallest such sum
+      // above mid.
+      if (!relaxed_new) lb = refine_lower_bound(level_weights, mid) - 1;
+      ++unsat_count;
+      if (verbose) line << " LB: " << lb << "; core size: " << unsat_core.size() << "\n";
+    } else {
+      ub = get_assignment_cost();
+      save_sat_state();
+      ++sat_count;
+      if (verbose) line << " UB: " << ub << "\n";
+    }
+    if (verbose) print_out(line.str());
+  }
+  if (!saved) {
+    // The bounds met before any model: one of cost ub exists (lb < optimum).
+    cost = ub;
+    bound_unsat_cores(true);
+    next_oracle();
+    if (ask_sat_oracle() != sat::l_True) return;
+    ub = get_assignment_cost();
+    save_sat_state();
+  }
+  restore_sat_state();
+  oracle_result = sat::l_True;
+  if (verbose) print_out("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
+}
+
+void WBinC::save_sat_state() {
+  saved_model = oracle->model;
+  saved = true;
+}
+
+// The bound put back is the one at the optimum itself, not the one the best
+// model was found under (at most mid, which may be more): the levels after
+// this one must keep its optimum.
+void WBinC::restore_sat_state() {
+  remove_clauses(prev_constraint);
+  cost = ub;
+  add_relax_constraint();
+  oracle->model = saved_model;
+}

@@ -1,0 +1,47 @@
+// The BinC engine: bisection on the cost between a lower bound the optimum is
+// known to exceed and the cost of the best model found, with the relaxation
+// and the bound of MSU3. A satisfiable step lowers the upper bound to the
+// model's cost; an unsatisfiable one relaxes the new soft clauses of its core
+// or, when there are none, raises the lower bound. "bincb" biases the split
+// point by how often each answer came back.
+#pragma once
+
+#include "maxsat/wms_msu3.h"
+
+class WBinC : public WMSU3 {
+ public:
+  WBinC(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& weights,
+        IDManager& ids, double timeout, bool calc_lb, bool biased, bool determ, bool rel_polar,
+        bool verbose)
+      : WMSU3(hard, soft, weights, ids, timeout, calc_lb, determ, rel_polar, verbose),
+        biased(biased) {
+    ub = top_weight;
+  }
+
+  sat::lbool solve() override;
+  int64_t get_updated_midcost() const;
+  // The weight of the relaxed clauses whose relaxation variable is true in
+  // the oracle's model.
+  int64_t get_assignment_cost() const;
+
+  std::vector<sat::lbool> saved_model;  // of the best model found
+  int64_t lb = -1;
+  int64_t ub;
+  bool biased;
+  unsigned sat_count = 1;
+  unsigned unsat_count = 1;
+
+ protected:
+  bool process_unsat_core(bool bound) override;
+  void solve_loop(bool bound) override;
+
+ private:
+  // Relaxes the core; true when a clause was relaxed that was not before.
+  bool relax_unsat_core_();
+  void save_sat_state();
+  void restore_sat_state();
+
+  bool relaxed_new = false;
+  bool saved = false;
+  std::vector<int64_t> level_weights;  // the weights as given, for the lower bound
+};
