@@ -283,9 +283,13 @@ void WMSAlgo::remove_clauses(ClauseGroup& group) {
 // activation variable of a bound is no soft clause.
 void WMSAlgo::calc_unsat_core() {
   unsat_core.clear();
+  core_uses_bounds = false;
   for (sat::Lit l : oracle->conflict) {
     auto index = block_var_index.find(sat::var(l));
-    if (index != block_var_index.end()) unsat_core.push_back(index->second);
+    if (index != block_var_index.end())
+      unsat_core.push_back(index->second);
+    else
+      core_uses_bounds = true;
   }
 }
 

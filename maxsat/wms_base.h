@@ -73,6 +73,7 @@ class WMSAlgo {
   int64_t top_weight;
   int cost_width = 1;
   std::vector<uint64_t> unsat_core;
+  bool core_uses_bounds = false;  // the last core needed a removable group in force
   int64_t cost = 0;
   int64_t core_count = 0;
   bool calc_lb;

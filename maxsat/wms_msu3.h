@@ -3,7 +3,8 @@
 // keeps their weight within the current cost. After every core the bound is
 // replaced by one with the raised cost: a cardinality network when the level
 // is unweighted, a weighted at-most constraint otherwise, whose cost moves
-// through the reachable sums of the relaxed weights.
+// through the reachable sums of the relaxed weights. Unweighted, the bound is
+// a unit on the output of a counter that grows with the relaxation variables.
 #pragma once
 
 #include "maxsat/wms_base.h"
@@ -20,7 +21,17 @@ class WMSU3 : public WMSAlgo {
   std::vector<int64_t> relaxed_weights;  // parallel to relax_vars
   ClauseGroup prev_constraint;           // the bound in force
 
+  // Unweighted: outputs of a counter over the first `counted` relaxation
+  // variables; output i is true when more than i of them are.
+  std::vector<int64_t> counter;
+  size_t counted = 0;
+  int64_t removed_cost = 0;  // unweighted: clauses falsified for good, part of cost
+
  protected:
+  void extend_counter();
+  std::vector<int64_t> count(const std::vector<int64_t>& a, const std::vector<int64_t>& b);
+  std::vector<int64_t> count_range(size_t from, size_t to);
+
   bool process_unsat_core(bool bound) override;
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;

@@ -206,8 +206,8 @@ TEST(Engine, WeightedCoreSplitsHeavierClauses) {
   EXPECT_EQ(engine.soft_clauses[4]->front(), sat::mkLit(3));
 }
 
-// The bound of MSU3 is replaced after every core: the old clauses leave the
-// hard list and the oracle, the new ones cover every relaxation variable.
+// The bound of MSU3 is replaced after every core: the old one leaves the hard
+// list and the oracle, the new one covers every relaxation variable.
 TEST(Engine, Msu3ReplacesItsBound) {
   struct Probe : WMSU3 {
     using WMSU3::WMSU3;
@@ -224,17 +224,16 @@ TEST(Engine, Msu3ReplacesItsBound) {
   engine.cost = 1;
   ASSERT_TRUE(engine.process_unsat_core(true));
   EXPECT_EQ(engine.relax_vars.size(), 3u);
-  const std::vector<sat::Clause*> first = engine.prev_constraint.clauses;
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(engine.hard_clauses, first);
+  ASSERT_EQ(engine.prev_constraint.clauses.size(), 1u);
+  const sat::Clause first = *engine.prev_constraint.clauses[0];
   engine.next_oracle();
   engine.unsat_core = {2, 3, 4};  // clause 2 is relaxed already
   engine.cost = 2;
   ASSERT_TRUE(engine.process_unsat_core(true));
   EXPECT_EQ(engine.relax_vars.size(), 5u);
-  EXPECT_EQ(engine.hard_clauses, engine.prev_constraint.clauses);  // only the new bound
-  for (const sat::Clause* c : first)
-    EXPECT_EQ(std::count(engine.hard_clauses.begin(), engine.hard_clauses.end(), c), 0);
+  ASSERT_EQ(engine.prev_constraint.clauses.size(), 1u);
+  EXPECT_EQ(engine.hard_clauses.back(), engine.prev_constraint.clauses[0]);
+  for (const sat::Clause* c : engine.hard_clauses) EXPECT_NE(*c, first);  // the old bound is out
   // the oracle now allows two relaxation variables, never three
   engine.next_oracle();
   auto allows = [&](std::vector<int> on) {
