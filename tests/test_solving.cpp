@@ -160,30 +160,46 @@ TEST(Solving, UnitWithoutAlignedAttributesIsReported) {
   EXPECT_EQ(outcome(r.out).costs, std::vector<long>{0});
 }
 
+// The core-guided modes that work (the others, outside tools, have their own
+// checks). The instrumented build runs the default one only: what it adds is
+// memory checking, and the modes are compared in the plain build.
+std::vector<std::string> checked_modes() {
+  std::vector<std::string> names;
+  for (const Mode& m : modes()) {
+#ifdef MORVANE_SANITIZE
+    if (std::string(m.name) != "msu1") continue;
+#endif
+    if (m.built() && m.driver == LevelDriver::CORE_GUIDED) names.push_back(m.name);
+  }
+  return names;
+}
+
+class SmallBenchmark : public testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, SmallBenchmark, testing::ValuesIn(checked_modes()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
 // The small benchmark instances, each checked by cudf-check and cudf-eval and
-// compared with the stored answers of two other solvers.
-TEST(Solving, SmallBenchmarkInstances) {
+// compared with the stored answers of two other solvers: the default mode on
+// the D and K documents, the others on D, where their optima are also
+// compared with the default mode's.
+TEST_P(SmallBenchmark, Instances) {
   const char* configured = std::getenv("MORVANE_BENCH");
   const std::string corpus =
       configured != nullptr ? configured : std::string(SOURCE_DIR) + "/../shared/bench";
   if (!std::ifstream(corpus + "/requests.tsv").good()) GTEST_SKIP() << "no corpus at " << corpus;
-  // every core-guided mode that works (the others, outside tools, have their own
-  // checks); the default one on the D and K documents, the others on D, where
-  // their optima are also compared with the default mode's
-  for (const Mode& mode : modes()) {
-    if (!mode.built() || mode.driver != LevelDriver::CORE_GUIDED) continue;
-    const bool main_mode = std::string(mode.name) == "msu1";
-    char pattern[] = "/tmp/morvane-bench-XXXXXX";
-    const std::string work = mkdtemp(pattern);
-    ProgramResult r = run_shell("MODE=" + std::string(mode.name) + " MORVANE_BENCH='" + corpus +
-                                "' " + SOURCE_DIR + "/bench/check-solutions.sh " + MORVANE2_PATH +
-                                " " + work + (main_mode ? " D K" : " D"));
-    EXPECT_EQ(r.status, 0) << mode.name << "\n" << r.out << r.err;
-    EXPECT_NE(r.out.find(main_mode ? "checked: 26 runs, 0 failures" : "checked: 14 runs, 0 failures"),
-              std::string::npos)
-        << mode.name << "\n" << r.out << r.err;
-    run_shell("rm -rf '" + work + "'");
-  }
+  const std::string mode = GetParam();
+  const bool main_mode = mode == "msu1";
+  char pattern[] = "/tmp/morvane-bench-XXXXXX";
+  const std::string work = mkdtemp(pattern);
+  ProgramResult r = run_shell("MODE=" + mode + " MORVANE_BENCH='" + corpus + "' " + SOURCE_DIR +
+                              "/bench/check-solutions.sh " + MORVANE2_PATH + " " + work +
+                              (main_mode ? " D K" : " D"));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(main_mode ? "checked: 26 runs, 0 failures" : "checked: 14 runs, 0 failures"),
+            std::string::npos)
+      << r.out << r.err;
+  run_shell("rm -rf '" + work + "'");
 }
 
 }  // namespace
