@@ -1,5 +1,6 @@
 #include "maxsat/wms_binc.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -34,7 +35,7 @@ int64_t WBinC::get_updated_midcost() const {
 }
 
 int64_t WBinC::get_assignment_cost() const {
-  int64_t sum = 0;
+  int64_t sum = removed_cost;
   const std::vector<sat::lbool>& values = oracle->model;
   for (size_t i = 0; i < relax_vars.size(); ++i) {
     const auto v = static_cast<size_t>(relax_vars[i]);
@@ -49,8 +50,19 @@ bool WBinC::relax_unsat_core_() {
   return relax_vars.size() > before;
 }
 
+// As in MSU3, an unweighted core of one unrelaxed clause that did not need the
+// bound is falsified for good; its cost counts in every model from then on.
 bool WBinC::process_unsat_core(bool) {
   if (unsat_core.empty()) return false;
+  const uint64_t c = unsat_core[0];
+  if (!weighted && unsat_core.size() == 1 && !core_uses_bounds &&
+      sat::var(soft_clauses[c]->back()) == block_vars[c]) {
+    remove_unit_core();
+    ++removed_cost;
+    lb = std::max(lb, removed_cost - 1);  // every model pays for these
+    relaxed_new = true;  // the formula changed: mid is tried again
+    return true;
+  }
   ++core_count;
   relaxed_new = relax_unsat_core_();
   return true;

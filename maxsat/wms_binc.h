@@ -21,7 +21,7 @@ class WBinC : public WMSU3 {
   sat::lbool solve() override;
   int64_t get_updated_midcost() const;
   // The weight of the relaxed clauses whose relaxation variable is true in
-  // the oracle's model.
+  // the oracle's model, and of the clauses falsified for good.
   int64_t get_assignment_cost() const;
 
   std::vector<sat::lbool> saved_model;  // of the best model found
