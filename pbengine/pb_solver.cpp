@@ -16,38 +16,80 @@ void ClauseStore::add_clause(std::vector<Lit> clause) {
   clauses.push_back(std::move(clause));
 }
 
+// Unit propagation over occurrence lists: each clause is looked at again only
+// when one of its variables gets fixed.
 void ClauseStore::simplifyDB() {
-  bool changed = true;
-  while (changed && !conflict) {
-    changed = false;
-    std::vector<std::vector<Lit>> kept;
-    kept.reserve(clauses.size());
-    for (std::vector<Lit>& c : clauses) {
-      bool satisfied = false;
-      std::vector<Lit> rest;
-      for (Lit l : c) {
-        auto f = fixed.find(var_of(l));
-        if (f == fixed.end()) {
-          rest.push_back(l);
-        } else if (f->second != negated(l)) {
-          satisfied = true;
-          break;
-        }
-      }
-      if (satisfied) continue;
-      if (rest.empty()) {
-        conflict = true;
-        kept.push_back(rest);
-      } else if (rest.size() == 1) {
-        fixed[var_of(rest[0])] = !negated(rest[0]);
-        units.push_back(rest[0]);
-        changed = true;
-      } else {
-        kept.push_back(std::move(rest));
+  if (conflict) return;
+  std::unordered_map<int32_t, std::vector<size_t>> occurrences;
+  for (size_t ci = 0; ci < clauses.size(); ++ci)
+    for (Lit l : clauses[ci]) occurrences[var_of(l)].push_back(ci);
+  std::vector<bool> done(clauses.size(), false);
+  std::vector<int32_t> queue;
+  auto fix = [&](Lit l) {
+    if (fixed.emplace(var_of(l), !negated(l)).second) {
+      units.push_back(l);
+      queue.push_back(var_of(l));
+    }
+  };
+  // a clause satisfied, false, a unit, or still open
+  auto visit = [&](size_t ci) {
+    if (done[ci]) return;
+    Lit open = -1;
+    int unfixed = 0;
+    for (Lit l : clauses[ci]) {
+      auto f = fixed.find(var_of(l));
+      if (f == fixed.end()) {
+        ++unfixed;
+        open = l;
+      } else if (f->second != negated(l)) {
+        done[ci] = true;
+        return;
       }
     }
-    clauses.swap(kept);
+    if (unfixed == 0) {
+      conflict = true;
+    } else if (unfixed == 1) {
+      done[ci] = true;
+      fix(open);
+    }
+  };
+  for (auto& [v, value] : fixed) queue.push_back(v);
+  for (size_t ci = 0; ci < clauses.size() && !conflict; ++ci)
+    if (clauses[ci].size() <= 1) visit(ci);
+  while (!queue.empty() && !conflict) {
+    const int32_t v = queue.back();
+    queue.pop_back();
+    auto occ = occurrences.find(v);
+    if (occ == occurrences.end()) continue;
+    for (size_t ci : occ->second) {
+      visit(ci);
+      if (conflict) break;
+    }
   }
+  if (conflict) {
+    clauses.assign(1, std::vector<Lit>());
+    return;
+  }
+  // what is left: the open clauses without their false literals
+  size_t kept = 0;
+  for (size_t ci = 0; ci < clauses.size(); ++ci) {
+    if (done[ci]) continue;
+    std::vector<Lit>& c = clauses[ci];
+    size_t w = 0;
+    bool satisfied = false;
+    for (Lit l : c) {
+      auto f = fixed.find(var_of(l));
+      if (f == fixed.end())
+        c[w++] = l;
+      else if (f->second != negated(l))
+        satisfied = true;
+    }
+    if (satisfied) continue;
+    c.resize(w);
+    if (kept != ci) clauses[kept] = std::move(c);
+    ++kept;
+  }
+  clauses.resize(kept);
 }
 
 void ClauseStore::exportClauses(std::vector<std::vector<Lit>>& out,
