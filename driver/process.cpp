@@ -219,7 +219,6 @@ void block_handled_signals() {
 }
 
 void install_signal_thread() {
-  block_handled_signals();
   sigset_t set = handled_set();
   std::thread([set] {
     int sig = 0;

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
@@ -158,7 +157,6 @@ class Encoder {
   // Candidate versions of a name in ascending order, with their literals.
   void candidates(Name name, std::vector<unsigned>& versions, LitVector& literals) const;
 
-  std::mutex print_mutex;  // one document at a time, even from the signal reaction
   std::vector<InstallableUnit*> pending_units;  // admitted, not yet followed
   bool draining = false;
 };

@@ -17,10 +17,10 @@ int Encoder::solution() {
 }
 
 void Encoder::print_solution() {
-  // The output lock first: the signal reaction holds it when it gets here, and
-  // the document goes out as one block that no other line can split.
+  // Under the output lock: the signal reaction holds it when it gets here, a
+  // second caller waits for the first, and the document goes out as one
+  // block that no other line can split.
   std::lock_guard<std::recursive_mutex> out_lock(output_mutex());
-  std::lock_guard<std::mutex> lock(print_mutex);
   if (solution_printed) return;
   solution_printed = true;
   std::ostream& out = output != nullptr ? *output : std::cout;

@@ -160,16 +160,13 @@ void BMOExt::solve_approx_ext() {
     int64_t best = INT64_MAX;
     run_tavok_ext(current_level, best);
     if (best == INT64_MAX) {
-      remove_temp_files();
-      print_out("s APPROX NOT FOUND\n");
       // The answer is then the best one known: the hard clauses hold the
       // optima of the levels solved exactly.
-      start_time = cpu_seconds();
-      status = solve_without_soft();
-      return;
+      print_out("s APPROX NOT FOUND\n");
+    } else {
+      print_result("s APPROX FOUND", best);
+      for (uint64_t l = current_level + 1; l < n; ++l) show_approx_solution(l);
     }
-    print_result("s APPROX FOUND", best);
-    for (uint64_t l = current_level + 1; l < n; ++l) show_approx_solution(l);
   }
   remove_temp_files();
   start_time = cpu_seconds();

@@ -70,6 +70,13 @@ const Mode* find_mode(const std::string& name) {
   return nullptr;
 }
 
+std::vector<std::string> core_guided_modes() {
+  std::vector<std::string> names;
+  for (const Mode& m : modes())
+    if (m.built() && m.driver == LevelDriver::CORE_GUIDED) names.push_back(m.name);
+  return names;
+}
+
 std::string working_modes() { return join(true); }
 
 std::string all_modes() { return join(false); }

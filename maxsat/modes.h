@@ -42,6 +42,8 @@ struct Mode {
 const std::vector<Mode>& modes();
 // The mode of that name, or null.
 const Mode* find_mode(const std::string& name);
+// The names of the core-guided modes that work, in table order.
+std::vector<std::string> core_guided_modes();
 // The modes that work, separated by ", ".
 std::string working_modes();
 // All mode names, separated by ", ", as the usage text lists them.

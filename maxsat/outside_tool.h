@@ -35,7 +35,6 @@ class TempFile {
   // the content reached it.
   bool create(const std::string& path, const std::string& content, bool& written);
   void remove();
-  bool created() const { return made; }
   const std::string& path() const { return name; }
 
  private:

@@ -162,12 +162,7 @@ void WMSAlgo::core_loop(bool bound, bool weighted_cores) {
       cost += 1;
     }
     if (!process_unsat_core(bound)) return;
-    if (verbose) {
-      std::ostringstream line;
-      line << "c current cost: " << std::left << std::setw(cost_width) << cost
-           << "; core size: " << unsat_core.size() << "\n";
-      print_out(line.str());
-    }
+    print_core_progress();
     next_oracle();
   }
 }
@@ -281,6 +276,14 @@ void WMSAlgo::remove_clauses(ClauseGroup& group) {
 
 // The failed assumptions name soft clauses by their blocking variables; the
 // activation variable of a bound is no soft clause.
+void WMSAlgo::print_core_progress() const {
+  if (!verbose) return;
+  std::ostringstream line;
+  line << "c current cost: " << std::left << std::setw(cost_width) << cost
+       << "; core size: " << unsat_core.size() << "\n";
+  print_out(line.str());
+}
+
 void WMSAlgo::calc_unsat_core() {
   unsat_core.clear();
   core_uses_bounds = false;

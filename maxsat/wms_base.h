@@ -95,6 +95,11 @@ class WMSAlgo {
   virtual void split_unsat_core(int64_t& minimum) = 0;
 
   void remove_unit_core();
+  // With verbose: "c current cost: " and the core size, after a core.
+  void print_core_progress() const;
+  // Whether soft clause c still ends with its blocking literal (no relaxation
+  // variable yet).
+  bool unrelaxed(uint64_t c) const { return sat::var(soft_clauses[c]->back()) == block_vars[c]; }
   void core_loop(bool bound, bool weighted_cores);
   // Brings the oracle up to date with the clause lists after a core.
   void next_oracle();

@@ -8,7 +8,6 @@
 #include "driver/process.h"
 
 sat::lbool WBinC::solve() {
-  level_weights = weights;
   if (calc_lb) {
     WMSAlgo::solve_loop(false);
     if (oracle_result != sat::l_True) return oracle_result;
@@ -54,11 +53,7 @@ bool WBinC::relax_unsat_core_() {
 // bound is falsified for good; its cost counts in every model from then on.
 bool WBinC::process_unsat_core(bool) {
   if (unsat_core.empty()) return false;
-  const uint64_t c = unsat_core[0];
-  if (!weighted && unsat_core.size() == 1 && !core_uses_bounds &&
-      sat::var(soft_clauses[c]->back()) == block_vars[c]) {
-    remove_unit_core();
-    ++removed_cost;
+  if (take_unit_core()) {
     lb = std::max(lb, removed_cost - 1);  // every model pays for these
     relaxed_new = true;  // the formula changed: mid is tried again
     return true;
@@ -86,7 +81,7 @@ void WBinC::solve_loop(bool) {
       // Nothing new to relax: no assignment costs mid or less. The optimum is
       // a sum of the level's weights, so it is at least the smallest such sum
       // above mid.
-      if (!relaxed_new) lb = refine_lower_bound(level_weights, mid) - 1;
+      if (!relaxed_new) lb = refine_lower_bound(weights, mid) - 1;
       ++unsat_count;
       if (verbose) line << " LB: " << lb << "; core size: " << unsat_core.size() << "\n";
     } else {
@@ -97,7 +92,7 @@ void WBinC::solve_loop(bool) {
     }
     if (verbose) print_out(line.str());
   }
-  if (!saved) {
+  if (saved_model.empty()) {
     // The bounds met before any model: one of cost ub exists (lb < optimum).
     cost = ub;
     bound_unsat_cores(true);
@@ -113,7 +108,6 @@ void WBinC::solve_loop(bool) {
 
 void WBinC::save_sat_state() {
   saved_model = oracle->model;
-  saved = true;
 }
 
 // The bound put back is the one at the optimum itself, not the one the best

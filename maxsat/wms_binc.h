@@ -42,6 +42,4 @@ class WBinC : public WMSU3 {
   void restore_sat_state();
 
   bool relaxed_new = false;
-  bool saved = false;
-  std::vector<int64_t> level_weights;  // the weights as given, for the lower bound
 };

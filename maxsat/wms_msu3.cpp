@@ -1,11 +1,7 @@
 #include "maxsat/wms_msu3.h"
 
-#include <iomanip>
-#include <sstream>
-
 #include "clauses/clause_set.h"
 #include "driver/process.h"
-#include "encodings/card_encodings.h"
 #include "encodings/pb_encodings.h"
 
 int64_t WMSU3::calc_unsat_core_w() {
@@ -17,15 +13,17 @@ int64_t WMSU3::calc_unsat_core_w() {
 // An unweighted core of one unrelaxed clause that did not need the bound: the
 // clause is false in every model, so it is falsified for good (as the base
 // does) and its cost kept apart, instead of being relaxed into the counter.
+bool WMSU3::take_unit_core() {
+  if (weighted || unsat_core.size() != 1 || core_uses_bounds || !unrelaxed(unsat_core[0]))
+    return false;
+  remove_unit_core();
+  ++removed_cost;
+  return true;
+}
+
 bool WMSU3::process_unsat_core(bool bound) {
   if (unsat_core.empty()) return false;
-  const uint64_t c = unsat_core[0];
-  if (!weighted && unsat_core.size() == 1 && !core_uses_bounds &&
-      sat::var(soft_clauses[c]->back()) == block_vars[c]) {
-    remove_unit_core();
-    ++removed_cost;
-    return true;
-  }
+  if (take_unit_core()) return true;
   ++core_count;
   relax_unsat_core();
   if (bound) bound_unsat_cores(true);
@@ -34,10 +32,9 @@ bool WMSU3::process_unsat_core(bool bound) {
 
 void WMSU3::relax_unsat_core() {
   for (uint64_t c : unsat_core) {
-    sat::Clause& soft = *soft_clauses[c];
-    if (sat::var(soft.back()) != block_vars[c]) continue;  // relaxed by an earlier core
+    if (!unrelaxed(c)) continue;  // relaxed by an earlier core
     const uint64_t r = id_manager.new_id();
-    soft.push_back(sat::mkLit(r));
+    soft_clauses[c]->push_back(sat::mkLit(r));
     relax_vars.push_back(static_cast<int64_t>(r));
     relaxed_weights.push_back(weights[c]);
   }
@@ -114,12 +111,7 @@ void WMSU3::solve_loop_w(bool bound) {
     relax_unsat_core();
     cost = refine_lower_bound(relaxed_weights, cost);
     if (bound) bound_unsat_cores(true);
-    if (verbose) {
-      std::ostringstream line;
-      line << "c current cost: " << std::left << std::setw(cost_width) << cost
-           << "; core size: " << unsat_core.size() << "\n";
-      print_out(line.str());
-    }
+    print_core_progress();
     next_oracle();
   }
   if (verbose)

@@ -1,10 +1,10 @@
 // The MSU3 engine: a soft clause gets one relaxation variable, the first time
 // it is in a core, and a single bound over all relaxation variables so far
 // keeps their weight within the current cost. After every core the bound is
-// replaced by one with the raised cost: a cardinality network when the level
-// is unweighted, a weighted at-most constraint otherwise, whose cost moves
-// through the reachable sums of the relaxed weights. Unweighted, the bound is
-// a unit on the output of a counter that grows with the relaxation variables.
+// replaced by one with the raised cost. Unweighted, the bound is a unit on the
+// output of a counter that grows with the relaxation variables; weighted, a
+// weighted at-most constraint whose cost moves through the reachable sums of
+// the relaxed weights.
 #pragma once
 
 #include "maxsat/wms_base.h"
@@ -28,6 +28,10 @@ class WMSU3 : public WMSAlgo {
   int64_t removed_cost = 0;  // unweighted: clauses falsified for good, part of cost
 
  protected:
+  // An unweighted core of one unrelaxed clause that did not need the bound:
+  // the clause is falsified for good and its cost kept apart. False when the
+  // core is not such a core.
+  bool take_unit_core();
   void extend_counter();
   std::vector<int64_t> count(const std::vector<int64_t>& a, const std::vector<int64_t>& b);
   std::vector<int64_t> count_range(size_t from, size_t to);

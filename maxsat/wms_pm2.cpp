@@ -48,7 +48,7 @@ void WPM2::relax_unsat_core() {
   core_rvars.clear();
   for (uint64_t c : unsat_core) {
     sat::Clause& soft = *soft_clauses[c];
-    if (sat::var(soft.back()) == block_vars[c]) {
+    if (unrelaxed(c)) {
       const uint64_t r = id_manager.new_id();
       soft.push_back(sat::mkLit(r));
       relax_vars.push_back(static_cast<int64_t>(r));

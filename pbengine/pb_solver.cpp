@@ -299,7 +299,6 @@ bool PbSolver::translate_bdd(const AtMost& c) {
   DiagramBuilder builder(c.coefs, node_limit);
   const Interval root = builder.build(0, c.bound);
   if (builder.overflow) return false;
-  nodes_built += builder.nodes.size();
   if (root.node == TRUE_NODE) return true;
   if (root.node == FALSE_NODE) {
     store.add_clause({});

@@ -54,9 +54,6 @@ class PbSolver {
   // constraint can never hold.
   bool transform(ConvertT method);
   ClauseStore& sat() { return store; }
-  int32_t variable_count() const { return next_var; }
-  // Nodes of the diagrams built so far, for measurements.
-  size_t diagram_nodes() const { return nodes_built; }
 
  private:
   // sum(coefs[i] * lits[i]) <= bound, coefficients positive, one literal per
@@ -77,7 +74,6 @@ class PbSolver {
   std::vector<AtMost> constraints;
   ClauseStore store;
   bool unsatisfiable = false;
-  size_t nodes_built = 0;
 };
 
 }  // namespace pbengine

@@ -50,23 +50,6 @@ TEST(BMOWrapper, HardClausesOnceSoftClausesEveryTime) {
   EXPECT_EQ(snapshot, (LitVector{0, -1, -2, 3}));
 }
 
-TEST(BMOWrapper, SnapshotOfAnUnsatisfiableProblemIsEmpty) {
-  IDManager ids;
-  ids.top_id = 1;
-  Options options;
-  BMOWrapper w(ids, options);
-  w.set_level_count(1);
-  w.output_unary_clause(1);
-  w.output_unary_clause(-1);
-  w.output_unary_weighted_clause(1, 0, 1);
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(w.solve());
-  testing::internal::GetCapturedStdout();
-  LitVector snapshot{7};
-  EXPECT_FALSE(w.snapshot_solution(snapshot));
-  EXPECT_TRUE(snapshot.empty());
-}
-
 TEST(BMOWrapper, DetermKeepsCreationOrder) {
   for (int run = 0; run < 2; ++run) {
     IDManager ids;
@@ -102,6 +85,9 @@ TEST(BMOWrapper, NoSolutionLeavesTheModelEmpty) {
   EXPECT_FALSE(w.solve());
   EXPECT_FALSE(w.has_solution());
   EXPECT_TRUE(w.get_model().empty());
+  LitVector snapshot{7};
+  EXPECT_FALSE(w.snapshot_solution(snapshot));
+  EXPECT_TRUE(snapshot.empty());
 }
 
 TEST(ToolAnswer, ParseLine) {

@@ -92,18 +92,10 @@ Formula random_formula(std::mt19937& rng, int levels, bool weighted) {
   return f;
 }
 
-// The core-guided modes of the mode table that are built: every test below
-// that takes a mode runs for each of them.
-std::vector<std::string> engine_modes() {
-  std::vector<std::string> names;
-  for (const Mode& m : modes())
-    if (m.built() && m.driver == LevelDriver::CORE_GUIDED) names.push_back(m.name);
-  return names;
-}
-
+// Every test below that takes a mode runs for each core-guided mode that works.
 class EveryEngine : public testing::TestWithParam<std::string> {};
 
-INSTANTIATE_TEST_SUITE_P(Modes, EveryEngine, testing::ValuesIn(engine_modes()),
+INSTANTIATE_TEST_SUITE_P(Modes, EveryEngine, testing::ValuesIn(core_guided_modes()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST_P(EveryEngine, OptimumOfRandomFormulas) {

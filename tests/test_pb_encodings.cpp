@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 #include "clauses/clause_set.h"
@@ -56,18 +57,23 @@ Constraint random_constraint(std::mt19937& rng, int n) {
   return c;
 }
 
-TEST(PbEncoding, DiagramsMeanTheWeightedSum) {
-  std::mt19937 rng(5);
-  for (int round = 0; round < 400; ++round) {
+using Encode = std::function<void(IDManager&, BasicClauseSet&, Constraint&, long long)>;
+
+// Random constraints over 1 to 6 variables, each encoded for bounds from
+// first_k past the total weight in about `steps` steps, and checked.
+void check_random(unsigned seed, int rounds, long long first_k, long long steps,
+                  const Encode& encode) {
+  std::mt19937 rng(seed);
+  for (int round = 0; round < rounds; ++round) {
     const int n = 1 + round % 6;
     Constraint c = random_constraint(rng, n);
     long long total = 0;
     for (long long w : c.weights) total += w;
-    for (long long k = -1; k <= total + 1; k += 1 + total / 12) {
+    for (long long k = first_k; k <= total + 1; k += 1 + total / steps) {
       IDManager ids;
       ids.top_id = static_cast<uint64_t>(n);
       BasicClauseSet set;
-      encode_atmost_pb(ids, set, c.lits, c.weights, k);
+      encode(ids, set, c, k);
       const std::string failure = check(set, ids.top_id, n, c, k);
       EXPECT_EQ(failure, "") << "round " << round << " k " << k;
       set.clear_direct();
@@ -76,27 +82,19 @@ TEST(PbEncoding, DiagramsMeanTheWeightedSum) {
   }
 }
 
+TEST(PbEncoding, DiagramsMeanTheWeightedSum) {
+  check_random(5, 400, -1, 12, [](IDManager& ids, BasicClauseSet& set, Constraint& c, long long k) {
+    encode_atmost_pb(ids, set, c.lits, c.weights, k);
+  });
+}
+
 TEST(PbEncoding, AdderNetworkMeansTheWeightedSum) {
-  std::mt19937 rng(9);
-  for (int round = 0; round < 300; ++round) {
-    const int n = 1 + round % 6;
-    Constraint c = random_constraint(rng, n);
-    long long total = 0;
-    for (long long w : c.weights) total += w;
-    for (long long k = 0; k <= total + 1; k += 1 + total / 10) {
-      IDManager ids;
-      ids.top_id = static_cast<uint64_t>(n);
-      BasicClauseSet set;
-      PbCons cons;
-      cons.engine.node_limit = 0;  // no diagram at all
-      cons.add_pb_constraint(c.lits, c.weights, k, PB_LE);
-      cons.transform_pb_constraints(ids, set, pbengine::CONVERT_BDD);
-      const std::string failure = check(set, ids.top_id, n, c, k);
-      EXPECT_EQ(failure, "") << "round " << round << " k " << k;
-      set.clear_direct();
-      if (!failure.empty()) return;
-    }
-  }
+  check_random(9, 300, 0, 10, [](IDManager& ids, BasicClauseSet& set, Constraint& c, long long k) {
+    PbCons cons;
+    cons.engine.node_limit = 0;  // no diagram at all
+    cons.add_pb_constraint(c.lits, c.weights, k, PB_LE);
+    cons.transform_pb_constraints(ids, set, pbengine::CONVERT_BDD);
+  });
 }
 
 TEST(PbEncoding, EdgeCases) {

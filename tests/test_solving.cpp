@@ -164,14 +164,11 @@ TEST(Solving, UnitWithoutAlignedAttributesIsReported) {
 // checks). The instrumented build runs the default one only: what it adds is
 // memory checking, and the modes are compared in the plain build.
 std::vector<std::string> checked_modes() {
-  std::vector<std::string> names;
-  for (const Mode& m : modes()) {
 #ifdef MORVANE_SANITIZE
-    if (std::string(m.name) != "msu1") continue;
+  return {"msu1"};
+#else
+  return core_guided_modes();
 #endif
-    if (m.built() && m.driver == LevelDriver::CORE_GUIDED) names.push_back(m.name);
-  }
-  return names;
 }
 
 class SmallBenchmark : public testing::TestWithParam<std::string> {};
