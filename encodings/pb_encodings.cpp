@@ -3,6 +3,7 @@
 
 #include "driver/rusage.h"
 #include "encodings/pbbdds.h"
+#include "pbengine/pb_solver.h"
 
 int32_t currentEnc = 1;
 
@@ -19,6 +20,14 @@ void cnf_encode_atmostN(IDManager&, BasicClauseSet& clauses, std::vector<long lo
     tool_abort("Unimplemented CNF PB encoding option");
 }
 
+bool pb_diagram_fits(const std::vector<long long>& weights, long long k,
+                     const std::vector<int32_t>& choice) {
+  std::vector<pbengine::Lit> lits;
+  for (size_t i = 0; i < weights.size(); ++i) lits.push_back(pbengine::mk_lit(static_cast<int32_t>(i)));
+  const std::vector<int64_t> coefs(weights.begin(), weights.end());
+  return pbengine::PbSolver().diagramFits(lits, coefs, k, choice);
+}
+
 void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
                       std::vector<long long>& weights, long long k) {
   clauses.clear_direct();
@@ -26,4 +35,19 @@ void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long 
   PBBDDs::initialize();
   cnf_encode_atmostN(ids, clauses, lits, weights, k);
   if (currentEnc == 1) PBBDDs::finalize(ids, clauses);
+}
+
+void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
+                      std::vector<long long>& weights, long long k,
+                      const std::vector<int32_t>& choice) {
+  clauses.clear_direct();
+  currentEnc = 1;
+  PBBDDs::initialize();
+  if (k < 0) {
+    LitVector empty;
+    clauses.create_clause(empty);
+  } else {
+    PBBDDs::cnf_encode_atmost_choices(lits, weights, k, choice);
+  }
+  PBBDDs::finalize(ids, clauses);
 }

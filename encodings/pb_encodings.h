@@ -15,5 +15,18 @@ extern int32_t currentEnc;
 // auxiliary variables from ids). A negative k gives the empty clause.
 void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
                       std::vector<long long>& weights, long long k);
+// The same for the assignments where each choice has a true literal:
+// choice[i] >= 0 puts lits[i] in that choice, -1 in none. The clauses may
+// refuse an assignment that leaves a choice without a true literal; a caller
+// whose other clauses rule those out gets far smaller diagrams when the
+// bound is near the sum of the choices' lightest weights.
+void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
+                      std::vector<long long>& weights, long long k,
+                      const std::vector<int32_t>& choice);
+// Whether the decision diagram of that constraint (distinct positive
+// literals) stays within the translator's size limit; past it the
+// constraint becomes an adder network, on which SAT calls propagate poorly.
+bool pb_diagram_fits(const std::vector<long long>& weights, long long k,
+                     const std::vector<int32_t>& choice);
 void cnf_encode_atmostN(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
                         std::vector<long long>& weights, long long& k);

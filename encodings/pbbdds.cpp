@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 PbCons* PBBDDs::translator = nullptr;
@@ -21,6 +22,24 @@ void PbCons::add_pb_constraint(std::vector<long long>& lits, std::vector<long lo
   std::vector<int64_t> coefs(weights.begin(), weights.end());
   static const int codes[] = {-2, -1, 0, 1, 2};
   engine.addConstr(engine_lits, coefs, rhs, codes[relation <= PB_GT ? relation : PB_GT]);
+}
+
+void PbCons::add_pb_choices(std::vector<long long>& lits, std::vector<long long>& weights,
+                            long long rhs, const std::vector<int32_t>& choice) {
+  std::set<long long> seen;
+  for (long long l : lits)
+    if (l <= 0 || !seen.insert(l).second) {
+      add_pb_constraint(lits, weights, rhs, PB_LE);
+      return;
+    }
+  std::vector<pbengine::Lit> engine_lits;
+  for (long long l : lits) {
+    const int32_t e = engine.getVar(("x" + std::to_string(l)).c_str());
+    var_map[e] = l;
+    engine_lits.push_back(pbengine::mk_lit(e));
+  }
+  std::vector<int64_t> coefs(weights.begin(), weights.end());
+  engine.addAtMostChoices(engine_lits, coefs, rhs, choice);
 }
 
 bool PbCons::transform_pb_constraints(IDManager& ids, BasicClauseSet& clauses,
@@ -85,6 +104,13 @@ void PBBDDs::cnf_encode_atmostN(std::vector<long long>& lits, std::vector<long l
                                 long long& k) {
   if (translator == nullptr) initialize();
   translator->add_pb_constraint(lits, weights, k, PB_LE);
+}
+
+void PBBDDs::cnf_encode_atmost_choices(std::vector<long long>& lits,
+                                       std::vector<long long>& weights, long long k,
+                                       const std::vector<int32_t>& choice) {
+  if (translator == nullptr) initialize();
+  translator->add_pb_choices(lits, weights, k, choice);
 }
 
 void PBBDDs::finalize(IDManager& ids, BasicClauseSet& clauses) {

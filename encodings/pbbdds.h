@@ -18,6 +18,11 @@ class PbCons {
  public:
   void add_pb_constraint(std::vector<long long>& lits, std::vector<long long>& weights,
                          long long rhs, pb_inequality relation);
+  // sum <= rhs where each choice has a true literal (see
+  // pbengine::PbSolver::addAtMostChoices); negative or repeated literals
+  // make it a plain constraint.
+  void add_pb_choices(std::vector<long long>& lits, std::vector<long long>& weights, long long rhs,
+                      const std::vector<int32_t>& choice);
   bool transform_pb_constraints(IDManager& ids, BasicClauseSet& clauses, pbengine::ConvertT method);
   void add_clauses(IDManager& ids, BasicClauseSet& clauses);
   // Appends the caller's literal for an engine literal.
@@ -38,6 +43,9 @@ class PBBDDs {
   static void initialize();
   static void cnf_encode_atmostN(std::vector<long long>& lits, std::vector<long long>& weights,
                                  long long& k);
+  static void cnf_encode_atmost_choices(std::vector<long long>& lits,
+                                        std::vector<long long>& weights, long long k,
+                                        const std::vector<int32_t>& choice);
   static void finalize(IDManager& ids, BasicClauseSet& clauses);
 
   static PbCons* translator;

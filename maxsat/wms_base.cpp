@@ -362,6 +362,7 @@ int64_t smallest_sum_above(std::vector<int64_t> ws, int64_t lb) {
 // one shift per weight over the whole run.
 int64_t WMSAlgo::refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) const {
   if (!weighted) return lb + 1;
+  if (lb < 0) return 0;  // the empty subset
   int64_t total = 0;
   bool overflow = false;
   for (int64_t w : ws) overflow = overflow || __builtin_add_overflow(total, w, &total);

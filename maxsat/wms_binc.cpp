@@ -6,12 +6,13 @@
 #include <sstream>
 
 #include "driver/process.h"
+#include "encodings/pb_encodings.h"
 
 sat::lbool WBinC::solve() {
   if (calc_lb) {
     WMSAlgo::solve_loop(false);
     if (oracle_result != sat::l_True) return oracle_result;
-    lb = cost - 1;  // cost disjoint cores: at least that many clauses falsified
+    lb = std::max(cost, disjoint_lb) - 1;  // cost disjoint cores: at least that many clauses falsified
   }
   solve_loop(true);
   return oracle_result;
@@ -54,7 +55,7 @@ bool WBinC::relax_unsat_core_() {
 bool WBinC::process_unsat_core(bool) {
   if (unsat_core.empty()) return false;
   if (take_unit_core()) {
-    lb = std::max(lb, removed_cost - 1);  // every model pays for these
+    lb = std::max(lb, disjoint_lb - 1);  // every model pays for these
     relaxed_new = true;  // the formula changed: mid is tried again
     return true;
   }
@@ -65,11 +66,20 @@ bool WBinC::process_unsat_core(bool) {
 
 void WBinC::solve_loop(bool) {
   while (lb + 1 < ub) {
-    const int64_t mid = get_updated_midcost();
+    int64_t mid = get_updated_midcost();
+    // A bound too wide for a decision diagram becomes an adder network, on
+    // which the SAT calls crawl. The diagram narrows as the cost nears the
+    // disjoint cores' bound, and any cost strictly between lb and ub keeps
+    // the bisection sound: halve the step until the diagram fits.
+    if (weighted) {
+      const std::vector<long long> ws(relaxed_weights.begin(), relaxed_weights.end());
+      while (mid > lb + 1 && !pb_diagram_fits(ws, mid - removed_cost, relax_choice))
+        mid = lb + (mid - lb) / 2;
+    }
     cost = mid;
+    bound_unsat_cores(true);
     std::ostringstream line;
     if (verbose) line << "c current cost: " << std::left << std::setw(cost_width) << mid << ";";
-    bound_unsat_cores(true);
     next_oracle();
     if (ask_sat_oracle() == sat::l_Undef) {
       if (verbose) std::cout << line.str();  // the step stays unfinished
@@ -81,7 +91,8 @@ void WBinC::solve_loop(bool) {
       // Nothing new to relax: no assignment costs mid or less. The optimum is
       // a sum of the level's weights, so it is at least the smallest such sum
       // above mid.
-      if (!relaxed_new) lb = refine_lower_bound(weights, mid) - 1;
+      if (!relaxed_new) lb = std::max(lb, refine_lower_bound(weights, mid) - 1);
+      lb = std::max(lb, disjoint_lb - 1);
       ++unsat_count;
       if (verbose) line << " LB: " << lb << "; core size: " << unsat_core.size() << "\n";
     } else {

@@ -1,5 +1,8 @@
 #include "maxsat/wms_msu3.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "clauses/clause_set.h"
 #include "driver/process.h"
 #include "encodings/pb_encodings.h"
@@ -9,15 +12,15 @@ int64_t WMSU3::calc_unsat_core_w() {
   return 0;
 }
 
-// Every core is relaxed and bounded, a core of one clause too.
-// An unweighted core of one unrelaxed clause that did not need the bound: the
-// clause is false in every model, so it is falsified for good (as the base
-// does) and its cost kept apart, instead of being relaxed into the counter.
+// Every core is relaxed and bounded, except a core of one unrelaxed clause
+// that did not need the bound: the clause is false in every model, so it is
+// falsified for good (as the base does) and its weight kept apart, instead
+// of being relaxed into the bound. It is a disjoint core of its own.
 bool WMSU3::take_unit_core() {
-  if (weighted || unsat_core.size() != 1 || core_uses_bounds || !unrelaxed(unsat_core[0]))
-    return false;
+  if (unsat_core.size() != 1 || core_uses_bounds || !unrelaxed(unsat_core[0])) return false;
   remove_unit_core();
-  ++removed_cost;
+  removed_cost += weights[unsat_core[0]];
+  disjoint_lb += weights[unsat_core[0]];
   return true;
 }
 
@@ -31,16 +34,31 @@ bool WMSU3::process_unsat_core(bool bound) {
 }
 
 void WMSU3::relax_unsat_core() {
+  // A core of unrelaxed clauses found without the bound is a core of the
+  // level itself, disjoint from the earlier such cores: one of its clauses
+  // is false in every model, so one of its relaxation variables is true.
+  bool disjoint = !core_uses_bounds && !unsat_core.empty();
+  int64_t lightest = INT64_MAX;
+  for (uint64_t c : unsat_core) {
+    disjoint = disjoint && unrelaxed(c);
+    lightest = std::min(lightest, weights[c]);
+  }
+  if (disjoint) {
+    disjoint_lb += lightest;
+    ++choices;
+  }
   for (uint64_t c : unsat_core) {
     if (!unrelaxed(c)) continue;  // relaxed by an earlier core
     const uint64_t r = id_manager.new_id();
     soft_clauses[c]->push_back(sat::mkLit(r));
     relax_vars.push_back(static_cast<int64_t>(r));
     relaxed_weights.push_back(weights[c]);
+    relax_choice.push_back(disjoint ? choices - 1 : -1);
   }
 }
 
 void WMSU3::bound_unsat_cores(bool) {
+  bounded = true;
   remove_clauses(prev_constraint);
   add_relax_constraint();
 }
@@ -62,7 +80,9 @@ void WMSU3::add_relax_constraint() {
   BasicClauseSet scratch;
   std::vector<long long> lits(relax_vars.begin(), relax_vars.end());
   std::vector<long long> ws(relaxed_weights.begin(), relaxed_weights.end());
-  encode_atmost_pb(id_manager, scratch, lits, ws, cost);
+  // The bound may take each disjoint core to have a true relaxation
+  // variable: its diagram is then as wide as the cost above their bound.
+  encode_atmost_pb(id_manager, scratch, lits, ws, cost - removed_cost, relax_choice);
   add_removable(scratch, prev_constraint);
   scratch.clear_direct();
 }
@@ -101,16 +121,31 @@ void WMSU3::extend_counter() {
   counted = relax_vars.size();
 }
 
+// Until a first model, the cores are relaxed without a bound: they come out
+// disjoint, and their lightest weights add up to a lower bound that the cost
+// then starts from. The bound enters with that first model (which leaves the
+// relaxation variables free), and is replaced after every core from then on.
 void WMSU3::solve_loop_w(bool bound) {
-  while (ask_sat_oracle() == sat::l_False) {
+  for (;;) {
+    const sat::lbool answer = ask_sat_oracle();
+    if (answer == sat::l_True && bound && !bounded) {
+      bound_unsat_cores(true);
+      next_oracle();
+      continue;
+    }
+    if (answer != sat::l_False) break;
     calc_unsat_core_w();
     if (unsat_core.empty()) return;  // the hard clauses alone
-    ++core_count;
-    // The next cost is a sum of weights that the relaxed clauses can reach,
-    // those of this core included.
-    relax_unsat_core();
-    cost = refine_lower_bound(relaxed_weights, cost);
-    if (bound) bound_unsat_cores(true);
+    // The next cost is the weight of the clauses falsified for good plus a
+    // sum that the relaxed clauses can reach (those of this core included),
+    // and no less than the disjoint cores' bound.
+    if (!take_unit_core()) {
+      ++core_count;
+      relax_unsat_core();
+    }
+    cost = std::max(removed_cost + refine_lower_bound(relaxed_weights, cost - removed_cost),
+                    disjoint_lb);
+    if (bound && bounded) bound_unsat_cores(true);
     print_core_progress();
     next_oracle();
   }

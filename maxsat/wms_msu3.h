@@ -25,7 +25,18 @@ class WMSU3 : public WMSAlgo {
   // variables; output i is true when more than i of them are.
   std::vector<int64_t> counter;
   size_t counted = 0;
-  int64_t removed_cost = 0;  // unweighted: clauses falsified for good, part of cost
+  int64_t removed_cost = 0;  // weight of the clauses falsified for good, part of cost
+  // A lower bound on the optimum from disjoint cores: the sum, over the cores
+  // that held only unrelaxed clauses and did not need the bound, of the
+  // lightest clause of each. Such a core is a core of the level itself, and
+  // it shares no clause with an earlier one (those were relaxed).
+  int64_t disjoint_lb = 0;
+  // Parallel to relax_vars: the disjoint core the variable was relaxed in
+  // (-1: another core); each such core has a true relaxation variable in
+  // every model.
+  std::vector<int32_t> relax_choice;
+  int32_t choices = 0;
+  bool bounded = false;  // a bound has been put in
 
  protected:
   // An unweighted core of one unrelaxed clause that did not need the bound:

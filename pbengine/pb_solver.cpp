@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 namespace pbengine {
 
@@ -163,33 +164,6 @@ bool PbSolver::transform(ConvertT) {
   return !unsatisfiable && !store.inconsistent();
 }
 
-void PbSolver::translate(const AtMost& given) {
-  if (given.bound < 0) {
-    unsatisfiable = true;
-    store.add_clause({});
-    return;
-  }
-  // A literal heavier than the bound is false; the rest is kept heaviest first.
-  AtMost c;
-  c.bound = given.bound;
-  std::vector<size_t> order(given.lits.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return given.coefs[a] > given.coefs[b]; });
-  int64_t total = 0;
-  for (size_t i : order) {
-    if (given.coefs[i] > given.bound) {
-      store.add_clause({given.lits[i] ^ 1});
-      continue;
-    }
-    c.lits.push_back(given.lits[i]);
-    c.coefs.push_back(given.coefs[i]);
-    total += given.coefs[i];
-  }
-  if (total <= c.bound) return;  // always holds
-  if (!translate_bdd(c)) translate_counter(c);
-}
-
 namespace {
 
 constexpr int32_t TRUE_NODE = -1;
@@ -210,29 +184,55 @@ struct Interval {
 
 class DiagramBuilder {
  public:
-  DiagramBuilder(const std::vector<int64_t>& coefs, size_t limit) : coefs(coefs), limit(limit) {
-    rest.assign(coefs.size() + 1, 0);
-    for (size_t i = coefs.size(); i-- > 0;) rest[i] = rest[i + 1] + coefs[i];
-    memo.resize(coefs.size());
+  // choice: empty, or the choice of each level (-1: none), each choice's
+  // levels together.
+  DiagramBuilder(const std::vector<int64_t>& coefs, const std::vector<int32_t>& choice,
+                 size_t limit)
+      : coefs(coefs), limit(limit) {
+    const size_t n = coefs.size();
+    in_choice.assign(n, false);
+    last.assign(n, false);
+    for (size_t i = 0; i < choice.size(); ++i) {
+      in_choice[i] = choice[i] >= 0;
+      last[i] = in_choice[i] && (i + 1 == n || choice[i + 1] != choice[i]);
+    }
+    rest.assign(n + 1, 0);
+    need.assign(2 * (n + 1), 0);
+    for (size_t i = n; i-- > 0;) {
+      rest[i] = rest[i + 1] + coefs[i];
+      if (!in_choice[i]) {
+        need[2 * i] = need[2 * i + 1] = need[2 * (i + 1)];
+      } else if (last[i]) {
+        need[2 * i + 1] = need[2 * (i + 1)];
+        need[2 * i] = coefs[i] + need[2 * (i + 1)];
+      } else {
+        need[2 * i + 1] = need[2 * (i + 1) + 1];
+        need[2 * i] = std::min(coefs[i] + need[2 * (i + 1) + 1], need[2 * (i + 1)]);
+      }
+    }
+    memo.resize(2 * n);
   }
 
-  // The node for "the literals from level i on weigh at most k". Depth-first
-  // with a stack of its own: a constraint has thousands of levels.
+  // The node for "the literals from level i on weigh at most k" (and every
+  // choice from there on is met; met: a literal of level i's choice before
+  // i is true). Depth-first with a stack of its own: a constraint has
+  // thousands of levels.
   Interval build(size_t i0, int64_t k0) {
     struct Frame {
       size_t i;
       int64_t k;
+      bool met;
       int stage;  // 0 new, 1 high child pending, 2 low child pending
       Interval high;
     };
-    std::vector<Frame> stack{{i0, k0, 0, {}}};
+    std::vector<Frame> stack{{i0, k0, false, 0, {}}};
     Interval ret{};
     while (!stack.empty()) {
       Frame& f = stack.back();
       const size_t i = f.i;
       const int64_t k = f.k;
       if (f.stage == 0) {
-        if (known(i, k, ret)) {
+        if (known(i, f.met, k, ret)) {
           stack.pop_back();
           continue;
         }
@@ -241,11 +241,15 @@ class DiagramBuilder {
           return {k, k, FALSE_NODE};
         }
         f.stage = 1;
-        stack.push_back({i + 1, k - coefs[i], 0, {}});
+        stack.push_back({i + 1, k - coefs[i], in_choice[i] && !last[i], 0, {}});
       } else if (f.stage == 1) {
         f.high = ret;
         f.stage = 2;
-        stack.push_back({i + 1, k, 0, {}});
+        if (last[i] && !f.met) {
+          ret = {INT64_MIN, INT64_MAX, FALSE_NODE};  // the choice ends unmet
+          continue;
+        }
+        stack.push_back({i + 1, k, in_choice[i] && !last[i] && f.met, 0, {}});
       } else {
         const Interval high = f.high, low = ret;
         Interval result;
@@ -257,7 +261,7 @@ class DiagramBuilder {
           result.node = static_cast<int32_t>(nodes.size());
           nodes.push_back({static_cast<int32_t>(i), high.node, low.node});
         }
-        std::vector<Interval>& level = memo[i];
+        std::vector<Interval>& level = memo[2 * i + (f.met ? 1 : 0)];
         level.insert(std::upper_bound(level.begin(), level.end(), result.lo, starts_after), result);
         ret = result;
         stack.pop_back();
@@ -267,16 +271,17 @@ class DiagramBuilder {
   }
 
   // A terminal, or a node already built for a bound interval holding k.
-  bool known(size_t i, int64_t k, Interval& out) const {
-    if (k < 0) {
-      out = {INT64_MIN, -1, FALSE_NODE};
+  bool known(size_t i, bool met, int64_t k, Interval& out) const {
+    const int64_t needed = need[2 * i + (met ? 1 : 0)];
+    if (k < needed) {
+      out = {INT64_MIN, needed - 1, FALSE_NODE};
       return true;
     }
-    if (rest[i] <= k) {
+    if (needed == 0 && rest[i] <= k) {
       out = {rest[i], INT64_MAX, TRUE_NODE};
       return true;
     }
-    const std::vector<Interval>& level = memo[i];
+    const std::vector<Interval>& level = memo[2 * i + (met ? 1 : 0)];
     auto it = std::upper_bound(level.begin(), level.end(), k, starts_after);
     if (it == level.begin() || std::prev(it)->hi < k) return false;
     out = *std::prev(it);
@@ -287,16 +292,97 @@ class DiagramBuilder {
 
   const std::vector<int64_t>& coefs;
   size_t limit;
+  std::vector<bool> in_choice, last;
   std::vector<int64_t> rest;  // weight of the literals from each level on
-  std::vector<std::vector<Interval>> memo;  // per level, sorted by lo
+  // the least weight from level i on that meets the choices, met or not (2i + met)
+  std::vector<int64_t> need;
+  std::vector<std::vector<Interval>> memo;  // per level and met, sorted by lo
   std::vector<Node> nodes;
   bool overflow = false;
 };
 
 }  // namespace
 
+// A literal that weighs nothing meets its choice for free: that choice asks
+// nothing.
+static std::vector<int32_t> effective_choices(const std::vector<int64_t>& coefs,
+                                              std::vector<int32_t> choice) {
+  std::set<int32_t> free_choices;
+  for (size_t i = 0; i < coefs.size(); ++i)
+    if (coefs[i] <= 0 && choice[i] >= 0) free_choices.insert(choice[i]);
+  for (int32_t& g : choice)
+    if (free_choices.count(g) != 0) g = -1;
+  return choice;
+}
+
+void PbSolver::addAtMostChoices(const std::vector<Lit>& lits, const std::vector<int64_t>& coefs,
+                                int64_t rhs, const std::vector<int32_t>& choice) {
+  constraints.push_back({lits, coefs, rhs, effective_choices(coefs, choice)});
+}
+
+bool PbSolver::diagramFits(const std::vector<Lit>& lits, const std::vector<int64_t>& coefs,
+                           int64_t rhs, const std::vector<int32_t>& choice) const {
+  if (rhs < 0) return true;
+  AtMost c;
+  std::vector<Lit> heavy;
+  if (!normalize({lits, coefs, rhs, effective_choices(coefs, choice)}, c, heavy)) return true;
+  DiagramBuilder builder(c.coefs, c.choice, node_limit);
+  builder.build(0, c.bound);
+  return !builder.overflow;
+}
+
+// The literals heavier than the bound go to heavy (they are false). The rest
+// is ordered for the diagram: heaviest first, except that the literals of a
+// choice stay together (the choices in the order they come, before the other
+// literals). False when the rest can never weigh more than the bound.
+bool PbSolver::normalize(const AtMost& given, AtMost& c, std::vector<Lit>& heavy) {
+  const bool chosen = !given.choice.empty();
+  std::map<int32_t, size_t> rank;
+  std::vector<size_t> order;
+  int64_t total = 0;
+  for (size_t i = 0; i < given.lits.size(); ++i) {
+    if (given.coefs[i] > given.bound) {
+      heavy.push_back(given.lits[i]);
+      continue;
+    }
+    if (given.coefs[i] <= 0) continue;
+    order.push_back(i);
+    total += given.coefs[i];
+    if (chosen && given.choice[i] >= 0) rank.emplace(given.choice[i], rank.size());
+  }
+  if (total <= given.bound) return false;
+  auto group = [&](size_t i) {
+    return chosen && given.choice[i] >= 0 ? rank[given.choice[i]] : rank.size();
+  };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const size_t ga = group(a), gb = group(b);
+    return ga != gb ? ga < gb : given.coefs[a] > given.coefs[b];
+  });
+  c.bound = given.bound;
+  for (size_t i : order) {
+    c.lits.push_back(given.lits[i]);
+    c.coefs.push_back(given.coefs[i]);
+    if (chosen) c.choice.push_back(group(i) < rank.size() ? static_cast<int32_t>(group(i)) : -1);
+  }
+  return true;
+}
+
+void PbSolver::translate(const AtMost& given) {
+  if (given.bound < 0) {
+    unsatisfiable = true;
+    store.add_clause({});
+    return;
+  }
+  AtMost c;
+  std::vector<Lit> heavy;
+  const bool needed = normalize(given, c, heavy);
+  for (Lit l : heavy) store.add_clause({l ^ 1});
+  if (!needed) return;
+  if (!translate_bdd(c)) translate_counter(c);
+}
+
 bool PbSolver::translate_bdd(const AtMost& c) {
-  DiagramBuilder builder(c.coefs, node_limit);
+  DiagramBuilder builder(c.coefs, c.choice, node_limit);
   const Interval root = builder.build(0, c.bound);
   if (builder.overflow) return false;
   if (root.node == TRUE_NODE) return true;
@@ -305,6 +391,11 @@ bool PbSolver::translate_bdd(const AtMost& c) {
     return true;
   }
   // node n holds: its level's literal true leads to high, false to low.
+  // Without choices, whatever holds on the high side holds on the low side
+  // too, so a node implies its low child outright; a choice can make the low
+  // side fail where the high side holds.
+  const bool monotone =
+      std::none_of(c.choice.begin(), c.choice.end(), [](int32_t g) { return g >= 0; });
   std::vector<int32_t> var(builder.nodes.size());
   for (int32_t& v : var) v = new_var();
   store.add_clause({mk_lit(var[static_cast<size_t>(root.node)])});
@@ -317,9 +408,11 @@ bool PbSolver::translate_bdd(const AtMost& c) {
     else if (node.high != TRUE_NODE)
       store.add_clause({self, x ^ 1, mk_lit(var[static_cast<size_t>(node.high)])});
     if (node.low == FALSE_NODE)
-      store.add_clause({self});
-    else if (node.low != TRUE_NODE)
+      store.add_clause({self, x});
+    else if (node.low != TRUE_NODE && monotone)
       store.add_clause({self, mk_lit(var[static_cast<size_t>(node.low)])});
+    else if (node.low != TRUE_NODE)
+      store.add_clause({self, x, mk_lit(var[static_cast<size_t>(node.low)])});
   }
   return true;
 }

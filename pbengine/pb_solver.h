@@ -50,6 +50,18 @@ class PbSolver {
   // sum(coefs[i] * lits[i]) relation rhs; relation -2 <, -1 <=, 0 =, 1 >=, 2 >.
   void addConstr(const std::vector<Lit>& lits, const std::vector<int64_t>& coefs, int64_t rhs,
                  int relation);
+  // sum(coefs[i] * lits[i]) <= rhs for the assignments where every choice
+  // has a true literal: choice[i] >= 0 puts lits[i] in that choice, -1 in
+  // none. Assignments that leave a choice without a true literal are not
+  // spoken for (the clauses may refuse them); a caller whose other clauses
+  // already rule them out gets a diagram whose width is the bound less the
+  // choices' lightest weights, rather than the bound itself. Literals must be
+  // positive and of distinct variables.
+  void addAtMostChoices(const std::vector<Lit>& lits, const std::vector<int64_t>& coefs,
+                        int64_t rhs, const std::vector<int32_t>& choice);
+  // Whether that constraint's diagram stays within node_limit.
+  bool diagramFits(const std::vector<Lit>& lits, const std::vector<int64_t>& coefs, int64_t rhs,
+                   const std::vector<int32_t>& choice) const;
   // Every recorded constraint becomes clauses in sat(); true unless a
   // constraint can never hold.
   bool transform(ConvertT method);
@@ -62,8 +74,10 @@ class PbSolver {
     std::vector<Lit> lits;
     std::vector<int64_t> coefs;
     int64_t bound;
+    std::vector<int32_t> choice;  // empty, or parallel to lits (see addAtMostChoices)
   };
   void add_at_most(std::vector<Lit> lits, std::vector<int64_t> coefs, int64_t bound);
+  static bool normalize(const AtMost& given, AtMost& c, std::vector<Lit>& heavy);
   void translate(const AtMost& c);
   bool translate_bdd(const AtMost& c);
   void translate_counter(const AtMost& c);

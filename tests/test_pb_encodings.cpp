@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 
 #include "clauses/clause_set.h"
@@ -17,7 +18,18 @@ namespace {
 
 struct Constraint {
   std::vector<long long> lits, weights;
+  std::vector<int32_t> choice;  // empty, or the choice of each literal (-1: none)
 };
+
+// Whether every choice of the constraint has a true literal under bits.
+bool choices_met(const Constraint& c, unsigned bits) {
+  std::map<int32_t, bool> met;
+  for (size_t i = 0; i < c.choice.size(); ++i)
+    if (c.choice[i] >= 0) met[c.choice[i]] = met[c.choice[i]] || ((bits >> (c.lits[i] - 1)) & 1u);
+  for (const auto& [g, m] : met)
+    if (!m) return false;
+  return true;
+}
 
 // Whether the clauses allow exactly the assignments of variables 1..n that
 // meet the constraint; the failing assignment otherwise.
@@ -30,6 +42,7 @@ std::string check(const BasicClauseSet& set, uint64_t top, int n, const Constrai
     oracle.add_clause(clause);
   }
   for (unsigned bits = 0; bits < (1u << n); ++bits) {
+    if (!choices_met(c, bits)) continue;  // not spoken for
     long long sum = 0;
     for (size_t i = 0; i < c.lits.size(); ++i) {
       const bool value = (bits >> (std::llabs(c.lits[i]) - 1)) & 1u;
@@ -95,6 +108,81 @@ TEST(PbEncoding, AdderNetworkMeansTheWeightedSum) {
     cons.add_pb_constraint(c.lits, c.weights, k, PB_LE);
     cons.transform_pb_constraints(ids, set, pbengine::CONVERT_BDD);
   });
+}
+
+// Distinct positive literals in choices of one to three literals, some left
+// out of every choice.
+Constraint random_choices(std::mt19937& rng, int n) {
+  Constraint c;
+  int32_t group = 0;
+  for (int v = 1; v <= n;) {
+    const int size = 1 + static_cast<int>(rng() % 3);
+    const bool none = rng() % 4 == 0;
+    for (int j = 0; j < size && v <= n; ++j, ++v) {
+      c.lits.push_back(v);
+      c.weights.push_back(1 + static_cast<long long>(rng() % (rng() % 2 ? 4 : 40)));
+      c.choice.push_back(none ? -1 : group);
+    }
+    ++group;
+  }
+  return c;
+}
+
+TEST(PbEncoding, ChoicesMeanTheWeightedSumWhereMet) {
+  for (size_t limit : {size_t{200000}, size_t{3}, size_t{0}}) {
+    std::mt19937 rng(21);
+    for (int round = 0; round < 300; ++round) {
+      const int n = 1 + round % 7;
+      Constraint c = random_choices(rng, n);
+      long long total = 0;
+      for (long long w : c.weights) total += w;
+      for (long long k = -1; k <= total + 1; k += 1 + total / 12) {
+        IDManager ids;
+        ids.top_id = static_cast<uint64_t>(n);
+        BasicClauseSet set;
+        if (limit == 200000) {
+          encode_atmost_pb(ids, set, c.lits, c.weights, k, c.choice);
+        } else {
+          PbCons cons;  // a diagram cut short: the adder network
+          cons.engine.node_limit = limit;
+          cons.add_pb_choices(c.lits, c.weights, k, c.choice);
+          cons.transform_pb_constraints(ids, set, pbengine::CONVERT_BDD);
+        }
+        const std::string failure = check(set, ids.top_id, n, c, k);
+        std::string desc;
+        for (size_t i = 0; i < c.lits.size(); ++i)
+          desc += " " + std::to_string(c.lits[i]) + "*" + std::to_string(c.weights[i]) + "/" + std::to_string(c.choice[i]);
+        ASSERT_EQ(failure, "") << "limit " << limit << " round " << round << " k " << k << desc;
+        set.clear_direct();
+      }
+    }
+  }
+}
+
+// Near the choices' lightest weights the diagram is as wide as the slack,
+// however large the weights: 300 choices of two literals weighing about a
+// million each, bound 20 above the least possible sum.
+TEST(PbEncoding, ChoicesKeepDiagramsNarrow) {
+  std::mt19937 rng(4);
+  std::vector<long long> lits, weights;
+  std::vector<int32_t> choice;
+  long long least = 0;
+  for (int g = 0; g < 300; ++g) {
+    const long long a = 1000000 + rng() % 100000, b = 1000000 + rng() % 100000;
+    lits.push_back(2 * g + 1);
+    lits.push_back(2 * g + 2);
+    weights.push_back(a);
+    weights.push_back(b);
+    choice.push_back(g);
+    choice.push_back(g);
+    least += std::min(a, b);
+  }
+  IDManager ids;
+  ids.top_id = 600;
+  BasicClauseSet set;
+  encode_atmost_pb(ids, set, lits, weights, least + 20, choice);
+  EXPECT_LT(ids.top_id - 600, 300u * 21 * 2);  // nodes: levels x (slack + 1)
+  set.clear_direct();
 }
 
 TEST(PbEncoding, EdgeCases) {
