@@ -240,6 +240,31 @@ TEST(Engine, Msu3ReplacesItsBound) {
   EXPECT_FALSE(allows({0, 3, 4}));
 }
 
+// Weighted: cores found before any bound are disjoint, and the lightest
+// weight of each adds to a lower bound the cost starts from. Two choices of
+// one in {x1, x2} (weights 3, 5) and {x3, x4} (4, 7), and x5 false (weight 6):
+// the bound is 3 + 4 + 6 before any model, and that is the optimum.
+TEST(Engine, WeightedMsu3StartsFromDisjointCores) {
+  for (const char* mode : {"msu3", "binc", "bincb"}) {
+    ClauseList hard{clause({-1, -2}), clause({-3, -4}), clause({-5})}, soft;
+    for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({v}));
+    std::vector<int64_t> weights{3, 5, 4, 7, 6};
+    IDManager ids;
+    ids.top_id = 5;
+    std::unique_ptr<WMSAlgo> made = find_mode(mode)->make(
+        EngineArgs{hard, soft, weights, ids, -1.0, false, false, false, false});
+    ASSERT_EQ(made->solve(), sat::l_True) << mode;
+    EXPECT_EQ(made->cost, 13) << mode;
+    auto& engine = dynamic_cast<WMSU3&>(*made);
+    EXPECT_EQ(engine.disjoint_lb, 13) << mode;
+    EXPECT_EQ(engine.removed_cost, 6) << mode;  // the unit core, falsified for good
+    // the relaxed clauses form two choices
+    std::vector<int32_t> choices(engine.relax_choice);
+    std::sort(choices.begin(), choices.end());
+    EXPECT_EQ(choices, (std::vector<int32_t>{0, 0, 1, 1})) << mode;
+  }
+}
+
 // Covers merge when a core shares a variable with them; their old constraint
 // leaves the hard list; "pm2l" counts the earlier cores within a core.
 TEST(Engine, Pm2MergesCovers) {
