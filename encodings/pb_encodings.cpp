@@ -3,7 +3,6 @@
 
 #include "driver/rusage.h"
 #include "encodings/pbbdds.h"
-#include "pbengine/pb_solver.h"
 
 int32_t currentEnc = 1;
 
@@ -18,14 +17,6 @@ void cnf_encode_atmostN(IDManager&, BasicClauseSet& clauses, std::vector<long lo
     PBBDDs::cnf_encode_atmostN(lits, weights, k);
   else
     tool_abort("Unimplemented CNF PB encoding option");
-}
-
-bool pb_diagram_fits(const std::vector<long long>& weights, long long k,
-                     const std::vector<int32_t>& choice) {
-  std::vector<pbengine::Lit> lits;
-  for (size_t i = 0; i < weights.size(); ++i) lits.push_back(pbengine::mk_lit(static_cast<int32_t>(i)));
-  const std::vector<int64_t> coefs(weights.begin(), weights.end());
-  return pbengine::PbSolver().diagramFits(lits, coefs, k, choice);
 }
 
 void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,

@@ -23,10 +23,5 @@ void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long 
 void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
                       std::vector<long long>& weights, long long k,
                       const std::vector<int32_t>& choice);
-// Whether the decision diagram of that constraint (distinct positive
-// literals) stays within the translator's size limit; past it the
-// constraint becomes an adder network, on which SAT calls propagate poorly.
-bool pb_diagram_fits(const std::vector<long long>& weights, long long k,
-                     const std::vector<int32_t>& choice);
 void cnf_encode_atmostN(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
                         std::vector<long long>& weights, long long& k);

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "driver/process.h"
-#include "encodings/pb_encodings.h"
 
 sat::lbool WBinC::solve() {
   if (calc_lb) {
@@ -71,11 +70,8 @@ void WBinC::solve_loop(bool) {
     // which the SAT calls crawl. The diagram narrows as the cost nears the
     // disjoint cores' bound, and any cost strictly between lb and ub keeps
     // the bisection sound: halve the step until the diagram fits.
-    if (weighted) {
-      const std::vector<long long> ws(relaxed_weights.begin(), relaxed_weights.end());
-      while (mid > lb + 1 && !pb_diagram_fits(ws, mid - removed_cost, relax_choice))
-        mid = lb + (mid - lb) / 2;
-    }
+    if (weighted)
+      while (mid > lb + 1 && !bound_fits(mid)) mid = lb + (mid - lb) / 2;
     cost = mid;
     bound_unsat_cores(true);
     std::ostringstream line;

@@ -5,6 +5,7 @@
 
 #include "clauses/clause_set.h"
 #include "driver/process.h"
+#include "encodings/diagram_bound.h"
 #include "encodings/pb_encodings.h"
 
 int64_t WMSU3::calc_unsat_core_w() {
@@ -77,14 +78,63 @@ void WMSU3::add_relax_constraint() {
       add_removable(std::vector<sat::Clause*>{new sat::Clause{}}, prev_constraint);
     return;
   }
+  // The bound may take each disjoint core to have a true relaxation
+  // variable: its diagram is then as wide as the cost above their bound.
+  // While the relaxation variables stay the same, the diagram grows with the
+  // cost instead of being built again: its node clauses stay (they go when
+  // the diagram is replaced), the unit on the root of the cost in force is
+  // what is replaced.
+  const int64_t k = cost - removed_cost;
+  current_diagram();
+  std::vector<std::vector<int64_t>> nodes;
+  DiagramBound::Root root;
+  int64_t root_literal = 0;
+  if (k >= 0 && diagram->extend(id_manager, k, nodes, root, root_literal)) {
+    std::vector<sat::Clause*> clauses;
+    for (const std::vector<int64_t>& c : nodes) {
+      clauses.push_back(new sat::Clause);
+      for (int64_t l : c) clauses.back()->push_back(sat::from_signed(l));
+    }
+    add_removable(clauses, diagram_nodes);
+    if (root == DiagramBound::Root::never)
+      add_removable(std::vector<sat::Clause*>{new sat::Clause{}}, prev_constraint);
+    else if (root == DiagramBound::Root::literal)
+      add_removable(std::vector<sat::Clause*>{new sat::Clause{sat::from_signed(root_literal)}},
+                    prev_constraint);
+    return;
+  }
+  // past its size limit: the adder network, built for this cost
+  diagram.reset();
+  remove_clauses(diagram_nodes);
   BasicClauseSet scratch;
   std::vector<long long> lits(relax_vars.begin(), relax_vars.end());
   std::vector<long long> ws(relaxed_weights.begin(), relaxed_weights.end());
-  // The bound may take each disjoint core to have a true relaxation
-  // variable: its diagram is then as wide as the cost above their bound.
-  encode_atmost_pb(id_manager, scratch, lits, ws, cost - removed_cost, relax_choice);
+  encode_atmost_pb(id_manager, scratch, lits, ws, k, relax_choice);
   add_removable(scratch, prev_constraint);
   scratch.clear_direct();
+}
+
+// The diagram over the current relaxation variables; the one over fewer
+// goes, with its node clauses.
+DiagramBound& WMSU3::current_diagram() {
+  if (!diagram || diagram->size() != relax_vars.size()) {
+    remove_clauses(diagram_nodes);
+    diagram = std::make_unique<DiagramBound>(relax_vars, relaxed_weights, relax_choice);
+    overflow_cost = INT64_MAX;
+  }
+  return *diagram;
+}
+
+bool WMSU3::bound_fits(int64_t c) {
+  const int64_t k = c - removed_cost;
+  if (k >= overflow_cost) return false;  // a lower cost already did not fit
+  if (current_diagram().fits(k)) return true;
+  // What the failed build made is of no use: the diagram starts again.
+  diagram.reset();
+  remove_clauses(diagram_nodes);
+  current_diagram();
+  overflow_cost = k;
+  return false;
 }
 
 // Output i of a counter over some variables is forced true when more than i

@@ -7,6 +7,9 @@
 // the relaxed weights.
 #pragma once
 
+#include <memory>
+
+#include "encodings/diagram_bound.h"
 #include "maxsat/wms_base.h"
 
 class WMSU3 : public WMSAlgo {
@@ -37,12 +40,20 @@ class WMSU3 : public WMSAlgo {
   std::vector<int32_t> relax_choice;
   int32_t choices = 0;
   bool bounded = false;  // a bound has been put in
+  // Weighted: the diagram of the bound over the current relaxation variables.
+  std::unique_ptr<DiagramBound> diagram;
+  ClauseGroup diagram_nodes;  // its node clauses
+  int64_t overflow_cost = INT64_MAX;  // least bound whose diagram was too large
+  // Weighted: whether the bound at cost c fits a decision diagram (beyond
+  // the node limit it would be an adder network, on which SAT calls crawl).
+  bool bound_fits(int64_t c);
 
  protected:
   // An unweighted core of one unrelaxed clause that did not need the bound:
   // the clause is falsified for good and its cost kept apart. False when the
   // core is not such a core.
   bool take_unit_core();
+  DiagramBound& current_diagram();
   void extend_counter();
   std::vector<int64_t> count(const std::vector<int64_t>& a, const std::vector<int64_t>& b);
   std::vector<int64_t> count_range(size_t from, size_t to);

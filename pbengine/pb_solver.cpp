@@ -2,6 +2,8 @@
 // adder-network translation for the diagrams that would grow too large.
 #include "pbengine/pb_solver.h"
 
+#include "pbengine/diagram.h"
+
 #include <algorithm>
 #include <numeric>
 #include <set>
@@ -164,145 +166,6 @@ bool PbSolver::transform(ConvertT) {
   return !unsatisfiable && !store.inconsistent();
 }
 
-namespace {
-
-constexpr int32_t TRUE_NODE = -1;
-constexpr int32_t FALSE_NODE = -2;
-
-struct Node {
-  int32_t level;
-  int32_t high;  // the literal of the level true
-  int32_t low;   // false
-};
-
-// A node and the bounds it stands for: every bound in [lo, hi] gives the same
-// function of the literals from its level on.
-struct Interval {
-  int64_t lo, hi;
-  int32_t node;
-};
-
-class DiagramBuilder {
- public:
-  // choice: empty, or the choice of each level (-1: none), each choice's
-  // levels together.
-  DiagramBuilder(const std::vector<int64_t>& coefs, const std::vector<int32_t>& choice,
-                 size_t limit)
-      : coefs(coefs), limit(limit) {
-    const size_t n = coefs.size();
-    in_choice.assign(n, false);
-    last.assign(n, false);
-    for (size_t i = 0; i < choice.size(); ++i) {
-      in_choice[i] = choice[i] >= 0;
-      last[i] = in_choice[i] && (i + 1 == n || choice[i + 1] != choice[i]);
-    }
-    rest.assign(n + 1, 0);
-    need.assign(2 * (n + 1), 0);
-    for (size_t i = n; i-- > 0;) {
-      rest[i] = rest[i + 1] + coefs[i];
-      if (!in_choice[i]) {
-        need[2 * i] = need[2 * i + 1] = need[2 * (i + 1)];
-      } else if (last[i]) {
-        need[2 * i + 1] = need[2 * (i + 1)];
-        need[2 * i] = coefs[i] + need[2 * (i + 1)];
-      } else {
-        need[2 * i + 1] = need[2 * (i + 1) + 1];
-        need[2 * i] = std::min(coefs[i] + need[2 * (i + 1) + 1], need[2 * (i + 1)]);
-      }
-    }
-    memo.resize(2 * n);
-  }
-
-  // The node for "the literals from level i on weigh at most k" (and every
-  // choice from there on is met; met: a literal of level i's choice before
-  // i is true). Depth-first with a stack of its own: a constraint has
-  // thousands of levels.
-  Interval build(size_t i0, int64_t k0) {
-    struct Frame {
-      size_t i;
-      int64_t k;
-      bool met;
-      int stage;  // 0 new, 1 high child pending, 2 low child pending
-      Interval high;
-    };
-    std::vector<Frame> stack{{i0, k0, false, 0, {}}};
-    Interval ret{};
-    while (!stack.empty()) {
-      Frame& f = stack.back();
-      const size_t i = f.i;
-      const int64_t k = f.k;
-      if (f.stage == 0) {
-        if (known(i, f.met, k, ret)) {
-          stack.pop_back();
-          continue;
-        }
-        if (nodes.size() >= limit) {
-          overflow = true;
-          return {k, k, FALSE_NODE};
-        }
-        f.stage = 1;
-        stack.push_back({i + 1, k - coefs[i], in_choice[i] && !last[i], 0, {}});
-      } else if (f.stage == 1) {
-        f.high = ret;
-        f.stage = 2;
-        if (last[i] && !f.met) {
-          ret = {INT64_MIN, INT64_MAX, FALSE_NODE};  // the choice ends unmet
-          continue;
-        }
-        stack.push_back({i + 1, k, in_choice[i] && !last[i] && f.met, 0, {}});
-      } else {
-        const Interval high = f.high, low = ret;
-        Interval result;
-        result.lo = std::max(high.lo == INT64_MIN ? INT64_MIN : high.lo + coefs[i], low.lo);
-        result.hi = std::min(high.hi == INT64_MAX ? INT64_MAX : high.hi + coefs[i], low.hi);
-        if (high.node == low.node) {
-          result.node = low.node;
-        } else {
-          result.node = static_cast<int32_t>(nodes.size());
-          nodes.push_back({static_cast<int32_t>(i), high.node, low.node});
-        }
-        std::vector<Interval>& level = memo[2 * i + (f.met ? 1 : 0)];
-        level.insert(std::upper_bound(level.begin(), level.end(), result.lo, starts_after), result);
-        ret = result;
-        stack.pop_back();
-      }
-    }
-    return ret;
-  }
-
-  // A terminal, or a node already built for a bound interval holding k.
-  bool known(size_t i, bool met, int64_t k, Interval& out) const {
-    const int64_t needed = need[2 * i + (met ? 1 : 0)];
-    if (k < needed) {
-      out = {INT64_MIN, needed - 1, FALSE_NODE};
-      return true;
-    }
-    if (needed == 0 && rest[i] <= k) {
-      out = {rest[i], INT64_MAX, TRUE_NODE};
-      return true;
-    }
-    const std::vector<Interval>& level = memo[2 * i + (met ? 1 : 0)];
-    auto it = std::upper_bound(level.begin(), level.end(), k, starts_after);
-    if (it == level.begin() || std::prev(it)->hi < k) return false;
-    out = *std::prev(it);
-    return true;
-  }
-
-  static bool starts_after(int64_t value, const Interval& iv) { return value < iv.lo; }
-
-  const std::vector<int64_t>& coefs;
-  size_t limit;
-  std::vector<bool> in_choice, last;
-  std::vector<int64_t> rest;  // weight of the literals from each level on
-  // the least weight from level i on that meets the choices, met or not (2i + met)
-  std::vector<int64_t> need;
-  std::vector<std::vector<Interval>> memo;  // per level and met, sorted by lo
-  std::vector<Node> nodes;
-  bool overflow = false;
-};
-
-}  // namespace
-
 // A literal that weighs nothing meets its choice for free: that choice asks
 // nothing.
 static std::vector<int32_t> effective_choices(const std::vector<int64_t>& coefs,
@@ -320,21 +183,11 @@ void PbSolver::addAtMostChoices(const std::vector<Lit>& lits, const std::vector<
   constraints.push_back({lits, coefs, rhs, effective_choices(coefs, choice)});
 }
 
-bool PbSolver::diagramFits(const std::vector<Lit>& lits, const std::vector<int64_t>& coefs,
-                           int64_t rhs, const std::vector<int32_t>& choice) const {
-  if (rhs < 0) return true;
-  AtMost c;
-  std::vector<Lit> heavy;
-  if (!normalize({lits, coefs, rhs, effective_choices(coefs, choice)}, c, heavy)) return true;
-  DiagramBuilder builder(c.coefs, c.choice, node_limit);
-  builder.build(0, c.bound);
-  return !builder.overflow;
-}
-
 // The literals heavier than the bound go to heavy (they are false). The rest
 // is ordered for the diagram: heaviest first, except that the literals of a
 // choice stay together (the choices in the order they come, before the other
 // literals). False when the rest can never weigh more than the bound.
+// A bound of INT64_MAX gives the order of every literal.
 bool PbSolver::normalize(const AtMost& given, AtMost& c, std::vector<Lit>& heavy) {
   const bool chosen = !given.choice.empty();
   std::map<int32_t, size_t> rank;
@@ -350,7 +203,6 @@ bool PbSolver::normalize(const AtMost& given, AtMost& c, std::vector<Lit>& heavy
     total += given.coefs[i];
     if (chosen && given.choice[i] >= 0) rank.emplace(given.choice[i], rank.size());
   }
-  if (total <= given.bound) return false;
   auto group = [&](size_t i) {
     return chosen && given.choice[i] >= 0 ? rank[given.choice[i]] : rank.size();
   };
@@ -364,7 +216,7 @@ bool PbSolver::normalize(const AtMost& given, AtMost& c, std::vector<Lit>& heavy
     c.coefs.push_back(given.coefs[i]);
     if (chosen) c.choice.push_back(group(i) < rank.size() ? static_cast<int32_t>(group(i)) : -1);
   }
-  return true;
+  return total > given.bound;
 }
 
 void PbSolver::translate(const AtMost& given) {
@@ -390,29 +242,17 @@ bool PbSolver::translate_bdd(const AtMost& c) {
     store.add_clause({});
     return true;
   }
-  // node n holds: its level's literal true leads to high, false to low.
-  // Without choices, whatever holds on the high side holds on the low side
-  // too, so a node implies its low child outright; a choice can make the low
-  // side fail where the high side holds.
   const bool monotone =
       std::none_of(c.choice.begin(), c.choice.end(), [](int32_t g) { return g >= 0; });
   std::vector<int32_t> var(builder.nodes.size());
   for (int32_t& v : var) v = new_var();
-  store.add_clause({mk_lit(var[static_cast<size_t>(root.node)])});
+  auto node_lit = [&](int32_t node) { return mk_lit(var[static_cast<size_t>(node)]); };
+  store.add_clause({node_lit(root.node)});
   for (size_t n = 0; n < builder.nodes.size(); ++n) {
     const Node& node = builder.nodes[n];
-    const Lit self = mk_lit(var[n], true);
-    const Lit x = c.lits[static_cast<size_t>(node.level)];
-    if (node.high == FALSE_NODE)
-      store.add_clause({self, x ^ 1});
-    else if (node.high != TRUE_NODE)
-      store.add_clause({self, x ^ 1, mk_lit(var[static_cast<size_t>(node.high)])});
-    if (node.low == FALSE_NODE)
-      store.add_clause({self, x});
-    else if (node.low != TRUE_NODE && monotone)
-      store.add_clause({self, mk_lit(var[static_cast<size_t>(node.low)])});
-    else if (node.low != TRUE_NODE)
-      store.add_clause({self, x, mk_lit(var[static_cast<size_t>(node.low)])});
+    node_clauses(
+        node, mk_lit(var[n]), c.lits[static_cast<size_t>(node.level)], monotone, node_lit,
+        [](Lit l) { return l ^ 1; }, [&](std::vector<Lit> clause) { store.add_clause(std::move(clause)); });
   }
   return true;
 }

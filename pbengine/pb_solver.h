@@ -59,15 +59,11 @@ class PbSolver {
   // positive and of distinct variables.
   void addAtMostChoices(const std::vector<Lit>& lits, const std::vector<int64_t>& coefs,
                         int64_t rhs, const std::vector<int32_t>& choice);
-  // Whether that constraint's diagram stays within node_limit.
-  bool diagramFits(const std::vector<Lit>& lits, const std::vector<int64_t>& coefs, int64_t rhs,
-                   const std::vector<int32_t>& choice) const;
   // Every recorded constraint becomes clauses in sat(); true unless a
   // constraint can never hold.
   bool transform(ConvertT method);
   ClauseStore& sat() { return store; }
 
- private:
   // sum(coefs[i] * lits[i]) <= bound, coefficients positive, one literal per
   // variable.
   struct AtMost {
@@ -76,8 +72,10 @@ class PbSolver {
     int64_t bound;
     std::vector<int32_t> choice;  // empty, or parallel to lits (see addAtMostChoices)
   };
-  void add_at_most(std::vector<Lit> lits, std::vector<int64_t> coefs, int64_t bound);
   static bool normalize(const AtMost& given, AtMost& c, std::vector<Lit>& heavy);
+
+ private:
+  void add_at_most(std::vector<Lit> lits, std::vector<int64_t> coefs, int64_t bound);
   void translate(const AtMost& c);
   bool translate_bdd(const AtMost& c);
   void translate_counter(const AtMost& c);

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "clauses/clause_set.h"
+#include "encodings/diagram_bound.h"
 #include "encodings/pb_encodings.h"
 #include "encodings/pbbdds.h"
 #include "maxsat/oracle.h"
@@ -33,12 +34,13 @@ bool choices_met(const Constraint& c, unsigned bits) {
 
 // Whether the clauses allow exactly the assignments of variables 1..n that
 // meet the constraint; the failing assignment otherwise.
-std::string check(const BasicClauseSet& set, uint64_t top, int n, const Constraint& c, long long k) {
+std::string check(const std::vector<std::vector<int64_t>>& clauses, uint64_t top, int n,
+                  const Constraint& c, long long k) {
   sat::Oracle oracle;
   oracle.new_vars(top);
-  for (const BasicClause* bc : set.clauses) {
+  for (const std::vector<int64_t>& literals : clauses) {
     sat::Clause clause;
-    for (int64_t l : bc->literals) clause.push_back(sat::from_signed(l));
+    for (int64_t l : literals) clause.push_back(sat::from_signed(l));
     oracle.add_clause(clause);
   }
   for (unsigned bits = 0; bits < (1u << n); ++bits) {
@@ -57,6 +59,12 @@ std::string check(const BasicClauseSet& set, uint64_t top, int n, const Constrai
              (allowed ? "allowed" : "refused");
   }
   return "";
+}
+
+std::string check(const BasicClauseSet& set, uint64_t top, int n, const Constraint& c, long long k) {
+  std::vector<std::vector<int64_t>> clauses;
+  for (const BasicClause* bc : set.clauses) clauses.emplace_back(bc->literals.begin(), bc->literals.end());
+  return check(clauses, top, n, c, k);
 }
 
 Constraint random_constraint(std::mt19937& rng, int n) {
@@ -157,6 +165,49 @@ TEST(PbEncoding, ChoicesMeanTheWeightedSumWhereMet) {
       }
     }
   }
+}
+
+// A diagram kept across bounds: after each bound in a random order, the
+// node clauses handed out so far and the unit on that bound's root mean the
+// weighted sum (where the choices are met); a node limit it outgrows makes
+// it say so.
+TEST(PbEncoding, DiagramBoundFollowsItsBound) {
+  std::mt19937 rng(33);
+  for (int round = 0; round < 200; ++round) {
+    const int n = 1 + round % 7;
+    Constraint c = random_choices(rng, n);
+    if (round % 3 == 0) c.choice.clear();
+    std::vector<int64_t> lits(c.lits.begin(), c.lits.end()), ws(c.weights.begin(), c.weights.end());
+    std::vector<int32_t> choice = c.choice;
+    if (choice.empty()) choice.assign(lits.size(), -1);
+    DiagramBound bound(lits, ws, choice);
+    IDManager ids;
+    ids.top_id = static_cast<uint64_t>(n);
+    std::vector<std::vector<int64_t>> nodes;
+    long long total = 0;
+    for (long long w : c.weights) total += w;
+    for (int step = 0; step < 6; ++step) {
+      const long long k = static_cast<long long>(rng() % static_cast<unsigned>(total + 2));
+      std::vector<std::vector<int64_t>> out;
+      DiagramBound::Root root;
+      int64_t root_literal = 0;
+      ASSERT_TRUE(bound.extend(ids, k, out, root, root_literal));
+      nodes.insert(nodes.end(), out.begin(), out.end());
+      std::vector<std::vector<int64_t>> in_force = nodes;
+      if (root == DiagramBound::Root::never) in_force.emplace_back();
+      if (root == DiagramBound::Root::literal) in_force.push_back({root_literal});
+      ASSERT_EQ(check(in_force, ids.top_id, n, c, k), "") << "round " << round << " step " << step;
+    }
+  }
+  std::vector<int64_t> lits{1, 2, 3, 4, 5, 6}, ws{3, 5, 7, 11, 13, 17};
+  DiagramBound small(lits, ws, std::vector<int32_t>(6, -1), 2);
+  EXPECT_FALSE(small.fits(30));
+  IDManager ids;
+  std::vector<std::vector<int64_t>> out;
+  DiagramBound::Root root;
+  int64_t root_literal;
+  EXPECT_FALSE(small.extend(ids, 30, out, root, root_literal));
+  EXPECT_TRUE(out.empty());
 }
 
 // Near the choices' lightest weights the diagram is as wide as the slack,
