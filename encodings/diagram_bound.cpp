@@ -7,7 +7,7 @@
 
 DiagramBound::DiagramBound(const std::vector<int64_t>& lits, const std::vector<int64_t>& weights,
                            const std::vector<int32_t>& choice, size_t node_limit)
-    : literal_count(lits.size()) {
+{
   // The translator's level order; its literals stand for positions here.
   pbengine::PbSolver::AtMost given, ordered;
   for (size_t i = 0; i < lits.size(); ++i) {
@@ -18,7 +18,8 @@ DiagramBound::DiagramBound(const std::vector<int64_t>& lits, const std::vector<i
   given.choice = choice;
   std::vector<pbengine::Lit> heavy;
   pbengine::PbSolver::normalize(given, ordered, heavy);
-  for (pbengine::Lit l : ordered.lits) level_literal.push_back(lits[static_cast<size_t>(pbengine::var_of(l))]);
+  for (size_t i = ordered.lits.size(); i-- > 0;)  // levels count from the end
+    level_literal.push_back(lits[static_cast<size_t>(pbengine::var_of(ordered.lits[i]))]);
   monotone = std::none_of(ordered.choice.begin(), ordered.choice.end(),
                           [](int32_t g) { return g >= 0; });
   builder = std::make_unique<pbengine::DiagramBuilder>(ordered.coefs, ordered.choice, node_limit);
@@ -26,9 +27,20 @@ DiagramBound::DiagramBound(const std::vector<int64_t>& lits, const std::vector<i
 
 DiagramBound::~DiagramBound() = default;
 
+size_t DiagramBound::size() const { return builder->levels(); }
+
+void DiagramBound::add_front(const std::vector<int64_t>& lits, const std::vector<int64_t>& weights,
+                             const std::vector<int32_t>& choice) {
+  for (size_t i = lits.size(); i-- > 0;) {
+    builder->push_front(weights[i], choice[i]);
+    level_literal.push_back(lits[i]);
+    if (choice[i] >= 0) monotone = false;
+  }
+}
+
 bool DiagramBound::fits(int64_t k) {
   if (dead) return false;
-  if (k >= 0) builder->build(0, k);
+  if (k >= 0) builder->build(k);
   dead = builder->overflow;
   return !dead;
 }
@@ -36,7 +48,7 @@ bool DiagramBound::fits(int64_t k) {
 bool DiagramBound::extend(IDManager& ids, int64_t k, std::vector<std::vector<int64_t>>& out,
                           Root& root, int64_t& root_literal) {
   if (!fits(k)) return false;
-  const pbengine::Interval top = builder->build(0, k);
+  const pbengine::Interval top = builder->build(k);
   const size_t first = node_id.size();
   for (size_t n = first; n < builder->nodes.size(); ++n)
     node_id.push_back(static_cast<int64_t>(ids.new_id()));

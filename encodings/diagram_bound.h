@@ -37,12 +37,16 @@ class DiagramBound {
   // are built (the next extend hands out their clauses). When it does not,
   // the object is of no further use.
   bool fits(int64_t k);
+  // Literals put in front of the others (choices as for the constructor,
+  // with choices of their own). The nodes built so far keep their meaning
+  // and their clauses.
+  void add_front(const std::vector<int64_t>& lits, const std::vector<int64_t>& weights,
+                 const std::vector<int32_t>& choice);
   // How many literals the bound is over.
-  size_t size() const { return literal_count; }
+  size_t size() const;
 
  private:
-  size_t literal_count;
-  std::vector<int64_t> level_literal;  // the literal of each level
+  std::vector<int64_t> level_literal;  // the literal of each level (from the end)
   std::unique_ptr<pbengine::DiagramBuilder> builder;
   std::vector<int64_t> node_id;  // the caller's variable of each node emitted
   bool monotone;

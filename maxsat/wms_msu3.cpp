@@ -80,10 +80,10 @@ void WMSU3::add_relax_constraint() {
   }
   // The bound may take each disjoint core to have a true relaxation
   // variable: its diagram is then as wide as the cost above their bound.
-  // While the relaxation variables stay the same, the diagram grows with the
-  // cost instead of being built again: its node clauses stay (they go when
-  // the diagram is replaced), the unit on the root of the cost in force is
-  // what is replaced.
+  // The diagram grows with the cost and with the relaxation variables
+  // instead of being built again: its node clauses stay (they go when the
+  // diagram outgrows its limit and starts again), the unit on the root of
+  // the cost in force is what is replaced.
   const int64_t k = cost - removed_cost;
   current_diagram();
   std::vector<std::vector<int64_t>> nodes;
@@ -114,12 +114,18 @@ void WMSU3::add_relax_constraint() {
   scratch.clear_direct();
 }
 
-// The diagram over the current relaxation variables; the one over fewer
-// goes, with its node clauses.
+// The diagram over the current relaxation variables: the variables relaxed
+// since go in front of the diagram, whose nodes keep their meaning.
 DiagramBound& WMSU3::current_diagram() {
-  if (!diagram || diagram->size() != relax_vars.size()) {
+  if (!diagram) {
     remove_clauses(diagram_nodes);
     diagram = std::make_unique<DiagramBound>(relax_vars, relaxed_weights, relax_choice);
+    overflow_cost = INT64_MAX;
+  } else if (diagram->size() < relax_vars.size()) {
+    const auto from = static_cast<std::ptrdiff_t>(diagram->size());
+    diagram->add_front(std::vector<int64_t>(relax_vars.begin() + from, relax_vars.end()),
+                       std::vector<int64_t>(relaxed_weights.begin() + from, relaxed_weights.end()),
+                       std::vector<int32_t>(relax_choice.begin() + from, relax_choice.end()));
     overflow_cost = INT64_MAX;
   }
   return *diagram;

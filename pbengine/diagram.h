@@ -29,57 +29,70 @@ struct Interval {
   int32_t node;
 };
 
+// Levels are counted from the end: the last literal is level 0, and a node's
+// level is that count. A literal put in front of the others takes the next
+// level, and every node already built keeps its meaning (the literals from
+// its level to the end are the same), so the diagram grows both with the
+// bounds asked for and with literals added in front.
 class DiagramBuilder {
  public:
-  // choice: empty, or the choice of each level (-1: none), each choice's
-  // levels together.
-  DiagramBuilder(std::vector<int64_t> level_coefs, const std::vector<int32_t>& choice,
+  // The literals' weights in order (the first is the top of the diagram);
+  // choice: empty, or the choice of each literal (-1: none), each choice's
+  // literals together.
+  DiagramBuilder(const std::vector<int64_t>& level_coefs, const std::vector<int32_t>& choice,
                  size_t limit)
-      : coefs(std::move(level_coefs)), limit(limit) {
-    const size_t n = coefs.size();
-    in_choice.assign(n, false);
-    last.assign(n, false);
-    for (size_t i = 0; i < choice.size(); ++i) {
-      in_choice[i] = choice[i] >= 0;
-      last[i] = in_choice[i] && (i + 1 == n || choice[i + 1] != choice[i]);
-    }
-    rest.assign(n + 1, 0);
-    need.assign(2 * (n + 1), 0);
-    for (size_t i = n; i-- > 0;) {
-      rest[i] = rest[i + 1] + coefs[i];
-      if (!in_choice[i]) {
-        need[2 * i] = need[2 * i + 1] = need[2 * (i + 1)];
-      } else if (last[i]) {
-        need[2 * i + 1] = need[2 * (i + 1)];
-        need[2 * i] = coefs[i] + need[2 * (i + 1)];
-      } else {
-        need[2 * i + 1] = need[2 * (i + 1) + 1];
-        need[2 * i] = std::min(coefs[i] + need[2 * (i + 1) + 1], need[2 * (i + 1)]);
-      }
-    }
-    memo.resize(2 * n);
+      : limit(limit) {
+    for (size_t i = level_coefs.size(); i-- > 0;)
+      push_front(level_coefs[i], choice.empty() ? -1 : choice[i]);
   }
 
-  // The node for "the literals from level i on weigh at most k" (and every
-  // choice from there on is met; met: a literal of level i's choice before
-  // i is true). Depth-first with a stack of its own: a constraint has
-  // thousands of levels.
-  Interval build(size_t i0, int64_t k0) {
+  // A literal in front of the others. A choice's literals come one after
+  // the other, and a choice already there gets no more.
+  void push_front(int64_t coef, int32_t choice) {
+    const size_t r = coefs.size();  // its level
+    coefs.push_back(coef);
+    choices.push_back(choice);
+    in_choice.push_back(choice >= 0);
+    last.push_back(choice >= 0 && (r == 0 || choices[r - 1] != choice));
+    // position p = r + 1: the literals from this one to the end
+    rest.push_back(rest[r] + coef);
+    int64_t unmet, met;
+    if (choice < 0) {
+      unmet = met = need[2 * r];
+    } else if (last[r]) {
+      met = need[2 * r];
+      unmet = coef + need[2 * r];
+    } else {
+      met = need[2 * r + 1];
+      unmet = std::min(coef + need[2 * r + 1], need[2 * r]);
+    }
+    need.push_back(unmet);
+    need.push_back(met);
+    memo.resize(need.size());
+  }
+
+  size_t levels() const { return coefs.size(); }
+
+  // The top node for "the literals weigh at most k" (and every choice is
+  // met). Depth-first with a stack of its own: a constraint has thousands of
+  // levels. At position p (the literals from level p - 1 to the end), met
+  // says that a literal of that level's choice before it is true.
+  Interval build(int64_t k0) {
     struct Frame {
-      size_t i;
+      size_t p;
       int64_t k;
       bool met;
       int stage;  // 0 new, 1 high child pending, 2 low child pending
       Interval high;
     };
-    std::vector<Frame> stack{{i0, k0, false, 0, {}}};
+    std::vector<Frame> stack{{coefs.size(), k0, false, 0, {}}};
     Interval ret{};
     while (!stack.empty()) {
       Frame& f = stack.back();
-      const size_t i = f.i;
+      const size_t p = f.p, r = p - 1;
       const int64_t k = f.k;
       if (f.stage == 0) {
-        if (known(i, f.met, k, ret)) {
+        if (known(p, f.met, k, ret)) {
           stack.pop_back();
           continue;
         }
@@ -88,27 +101,27 @@ class DiagramBuilder {
           return {k, k, FALSE_NODE};
         }
         f.stage = 1;
-        stack.push_back({i + 1, k - coefs[i], in_choice[i] && !last[i], 0, {}});
+        stack.push_back({r, k - coefs[r], in_choice[r] && !last[r], 0, {}});
       } else if (f.stage == 1) {
         f.high = ret;
         f.stage = 2;
-        if (last[i] && !f.met) {
+        if (last[r] && !f.met) {
           ret = {INT64_MIN, INT64_MAX, FALSE_NODE};  // the choice ends unmet
           continue;
         }
-        stack.push_back({i + 1, k, in_choice[i] && !last[i] && f.met, 0, {}});
+        stack.push_back({r, k, in_choice[r] && !last[r] && f.met, 0, {}});
       } else {
         const Interval high = f.high, low = ret;
         Interval result;
-        result.lo = std::max(high.lo == INT64_MIN ? INT64_MIN : high.lo + coefs[i], low.lo);
-        result.hi = std::min(high.hi == INT64_MAX ? INT64_MAX : high.hi + coefs[i], low.hi);
+        result.lo = std::max(high.lo == INT64_MIN ? INT64_MIN : high.lo + coefs[r], low.lo);
+        result.hi = std::min(high.hi == INT64_MAX ? INT64_MAX : high.hi + coefs[r], low.hi);
         if (high.node == low.node) {
           result.node = low.node;
         } else {
           result.node = static_cast<int32_t>(nodes.size());
-          nodes.push_back({static_cast<int32_t>(i), high.node, low.node});
+          nodes.push_back({static_cast<int32_t>(r), high.node, low.node});
         }
-        memo[2 * i + (f.met ? 1 : 0)].emplace(result.lo, result);
+        memo[2 * p + (f.met ? 1 : 0)].emplace(result.lo, result);
         ret = result;
         stack.pop_back();
       }
@@ -117,30 +130,33 @@ class DiagramBuilder {
   }
 
   // A terminal, or a node already built for a bound interval holding k.
-  bool known(size_t i, bool met, int64_t k, Interval& out) const {
-    const int64_t needed = need[2 * i + (met ? 1 : 0)];
+  bool known(size_t p, bool met, int64_t k, Interval& out) const {
+    const int64_t needed = need[2 * p + (met ? 1 : 0)];
     if (k < needed) {
       out = {INT64_MIN, needed - 1, FALSE_NODE};
       return true;
     }
-    if (needed == 0 && rest[i] <= k) {
-      out = {rest[i], INT64_MAX, TRUE_NODE};
+    if (needed == 0 && rest[p] <= k) {
+      out = {rest[p], INT64_MAX, TRUE_NODE};
       return true;
     }
-    const std::map<int64_t, Interval>& level = memo[2 * i + (met ? 1 : 0)];
+    const std::map<int64_t, Interval>& level = memo[2 * p + (met ? 1 : 0)];
     auto it = level.upper_bound(k);
     if (it == level.begin() || std::prev(it)->second.hi < k) return false;
     out = std::prev(it)->second;
     return true;
   }
 
-  std::vector<int64_t> coefs;
   size_t limit;
+  // by level (from the end)
+  std::vector<int64_t> coefs;
+  std::vector<int32_t> choices;
   std::vector<bool> in_choice, last;
-  std::vector<int64_t> rest;  // weight of the literals from each level on
-  // the least weight from level i on that meets the choices, met or not (2i + met)
-  std::vector<int64_t> need;
-  std::vector<std::map<int64_t, Interval>> memo;  // per level and met, by lo
+  // by position p: the weight of the literals from level p - 1 to the end,
+  // and the least weight among them that meets the choices (2p + met)
+  std::vector<int64_t> rest{0};
+  std::vector<int64_t> need{0, 0};
+  std::vector<std::map<int64_t, Interval>> memo{{}, {}};  // 2p + met, by lo
   std::vector<Node> nodes;
   bool overflow = false;
 };

@@ -235,7 +235,7 @@ void PbSolver::translate(const AtMost& given) {
 
 bool PbSolver::translate_bdd(const AtMost& c) {
   DiagramBuilder builder(c.coefs, c.choice, node_limit);
-  const Interval root = builder.build(0, c.bound);
+  const Interval root = builder.build(c.bound);
   if (builder.overflow) return false;
   if (root.node == TRUE_NODE) return true;
   if (root.node == FALSE_NODE) {
@@ -251,7 +251,7 @@ bool PbSolver::translate_bdd(const AtMost& c) {
   for (size_t n = 0; n < builder.nodes.size(); ++n) {
     const Node& node = builder.nodes[n];
     node_clauses(
-        node, mk_lit(var[n]), c.lits[static_cast<size_t>(node.level)], monotone, node_lit,
+        node, mk_lit(var[n]), c.lits[c.lits.size() - 1 - static_cast<size_t>(node.level)], monotone, node_lit,
         [](Lit l) { return l ^ 1; }, [&](std::vector<Lit> clause) { store.add_clause(std::move(clause)); });
   }
   return true;

@@ -167,10 +167,10 @@ TEST(PbEncoding, ChoicesMeanTheWeightedSumWhereMet) {
   }
 }
 
-// A diagram kept across bounds: after each bound in a random order, the
-// node clauses handed out so far and the unit on that bound's root mean the
-// weighted sum (where the choices are met); a node limit it outgrows makes
-// it say so.
+// A diagram kept across bounds and literals put in front: after each bound
+// in a random order, the node clauses handed out so far and the unit on that
+// bound's root mean the weighted sum of the literals so far (where the
+// choices are met); a node limit it outgrows makes it say so.
 TEST(PbEncoding, DiagramBoundFollowsItsBound) {
   std::mt19937 rng(33);
   for (int round = 0; round < 200; ++round) {
@@ -180,13 +180,29 @@ TEST(PbEncoding, DiagramBoundFollowsItsBound) {
     std::vector<int64_t> lits(c.lits.begin(), c.lits.end()), ws(c.weights.begin(), c.weights.end());
     std::vector<int32_t> choice = c.choice;
     if (choice.empty()) choice.assign(lits.size(), -1);
-    DiagramBound bound(lits, ws, choice);
+    // the literals from a choice's first on come in front later
+    size_t split = lits.size();
+    for (size_t i = 1; i < lits.size(); ++i)
+      if (rng() % 2 == 0 && (choice[i] < 0 || choice[i] != choice[i - 1])) split = i;
+    auto part = [&](auto& v, size_t from, size_t to) {
+      return std::vector<typename std::decay_t<decltype(v)>::value_type>(v.begin() + from, v.begin() + to);
+    };
+    DiagramBound bound(part(lits, 0, split), part(ws, 0, split), part(choice, 0, split));
     IDManager ids;
     ids.top_id = static_cast<uint64_t>(n);
     std::vector<std::vector<int64_t>> nodes;
     long long total = 0;
     for (long long w : c.weights) total += w;
     for (int step = 0; step < 6; ++step) {
+      if (step == 3 && split < lits.size())
+        bound.add_front(part(lits, split, lits.size()), part(ws, split, lits.size()),
+                        part(choice, split, lits.size()));
+      Constraint now = c;  // what the bound is over so far
+      if (step < 3) {
+        now.lits.resize(split);
+        now.weights.resize(split);
+        if (!now.choice.empty()) now.choice.resize(split);
+      }
       const long long k = static_cast<long long>(rng() % static_cast<unsigned>(total + 2));
       std::vector<std::vector<int64_t>> out;
       DiagramBound::Root root;
@@ -196,7 +212,7 @@ TEST(PbEncoding, DiagramBoundFollowsItsBound) {
       std::vector<std::vector<int64_t>> in_force = nodes;
       if (root == DiagramBound::Root::never) in_force.emplace_back();
       if (root == DiagramBound::Root::literal) in_force.push_back({root_literal});
-      ASSERT_EQ(check(in_force, ids.top_id, n, c, k), "") << "round " << round << " step " << step;
+      ASSERT_EQ(check(in_force, ids.top_id, n, now, k), "") << "round " << round << " step " << step;
     }
   }
   std::vector<int64_t> lits{1, 2, 3, 4, 5, 6}, ws{3, 5, 7, 11, 13, 17};
