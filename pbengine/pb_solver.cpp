@@ -198,8 +198,7 @@ bool PbSolver::normalize(const AtMost& given, AtMost& c, std::vector<Lit>& heavy
       heavy.push_back(given.lits[i]);
       continue;
     }
-    if (given.coefs[i] <= 0) continue;
-    order.push_back(i);
+    order.push_back(i);  // a literal weighing nothing makes nodes that merge
     total += given.coefs[i];
     if (chosen && given.choice[i] >= 0) rank.emplace(given.choice[i], rank.size());
   }

@@ -37,6 +37,7 @@ TEST(BMOWrapper, HardClausesOnceSoftClausesEveryTime) {
   w.output_clause(c);
   w.output_unary_weighted_clause(-2, 0, 4);
   w.output_unary_weighted_clause(-2, 0, 4);
+  w.output_unary_weighted_clause(-3, 0, 0);  // costs nothing: left out
   EXPECT_EQ(w.hard_set.size(), 2u);
   ASSERT_EQ(w.soft_clauses[0].size(), 2u);
   EXPECT_EQ(w.soft_weights[0], (std::vector<int64_t>{4, 4}));

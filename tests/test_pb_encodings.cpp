@@ -177,6 +177,8 @@ TEST(PbEncoding, DiagramBoundFollowsItsBound) {
     const int n = 1 + round % 7;
     Constraint c = random_choices(rng, n);
     if (round % 3 == 0) c.choice.clear();
+    for (long long& w : c.weights)
+      if (rng() % 6 == 0) w = 0;  // weightless soft clauses reach the engines too
     std::vector<int64_t> lits(c.lits.begin(), c.lits.end()), ws(c.weights.begin(), c.weights.end());
     std::vector<int32_t> choice = c.choice;
     if (choice.empty()) choice.assign(lits.size(), -1);

@@ -31,8 +31,14 @@ void BMOWrapper::_output_binary_clause(int64_t a, int64_t b) { hard_set.create_b
 
 void BMOWrapper::_output_unary_clause(int64_t a) { hard_set.create_unit_clause(a); }
 
+// A soft clause of weight 0 costs nothing whether it holds or not: it is
+// left out (the engines take positive weights).
 void BMOWrapper::add_soft(sat::Clause* clause, uint64_t level, int64_t weight) {
   if (level >= soft_clauses.size()) set_level_count(level + 1);
+  if (weight == 0) {
+    delete clause;
+    return;
+  }
   soft_clauses[level].push_back(clause);
   soft_weights[level].push_back(weight);
 }
