@@ -85,11 +85,10 @@ void WMSU3::add_relax_constraint() {
   // diagram outgrows its limit and starts again), the unit on the root of
   // the cost in force is what is replaced.
   const int64_t k = cost - removed_cost;
-  current_diagram();
   std::vector<std::vector<int64_t>> nodes;
   DiagramBound::Root root;
   int64_t root_literal = 0;
-  if (k >= 0 && diagram->extend(id_manager, k, nodes, root, root_literal)) {
+  if (k >= 0 && current_diagram().extend(id_manager, k, nodes, root, root_literal)) {
     std::vector<sat::Clause*> clauses;
     for (const std::vector<int64_t>& c : nodes) {
       clauses.push_back(new sat::Clause);
@@ -103,9 +102,7 @@ void WMSU3::add_relax_constraint() {
                     prev_constraint);
     return;
   }
-  // past its size limit: the adder network, built for this cost
-  diagram.reset();
-  remove_clauses(diagram_nodes);
+  drop_diagram();  // past its size limit: the adder network, built for this cost
   BasicClauseSet scratch;
   std::vector<long long> lits(relax_vars.begin(), relax_vars.end());
   std::vector<long long> ws(relaxed_weights.begin(), relaxed_weights.end());
@@ -116,9 +113,13 @@ void WMSU3::add_relax_constraint() {
 
 // The diagram over the current relaxation variables: the variables relaxed
 // since go in front of the diagram, whose nodes keep their meaning.
+void WMSU3::drop_diagram() {
+  diagram.reset();
+  remove_clauses(diagram_nodes);
+}
+
 DiagramBound& WMSU3::current_diagram() {
   if (!diagram) {
-    remove_clauses(diagram_nodes);
     diagram = std::make_unique<DiagramBound>(relax_vars, relaxed_weights, relax_choice);
     overflow_cost = INT64_MAX;
   } else if (diagram->size() < relax_vars.size()) {
@@ -135,9 +136,7 @@ bool WMSU3::bound_fits(int64_t c) {
   const int64_t k = c - removed_cost;
   if (k >= overflow_cost) return false;  // a lower cost already did not fit
   if (current_diagram().fits(k)) return true;
-  // What the failed build made is of no use: the diagram starts again.
-  diagram.reset();
-  remove_clauses(diagram_nodes);
+  drop_diagram();  // what the failed build made is of no use
   current_diagram();
   overflow_cost = k;
   return false;

@@ -54,6 +54,7 @@ class WMSU3 : public WMSAlgo {
   // core is not such a core.
   bool take_unit_core();
   DiagramBound& current_diagram();
+  void drop_diagram();  // with its node clauses
   void extend_counter();
   std::vector<int64_t> count(const std::vector<int64_t>& a, const std::vector<int64_t>& b);
   std::vector<int64_t> count_range(size_t from, size_t to);
