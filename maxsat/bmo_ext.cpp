@@ -151,8 +151,7 @@ void BMOExt::solve_approx_ext() {
   } else {
     d = std::min(a, n);
   }
-  in_path = outside_tool::temp_name("tavok_in");
-  out_path = outside_tool::temp_name("tavok_out");
+  files = std::make_unique<outside_tool::FilePair>("tavok_in", "tavok_out");
 
   if (current_level < n - d) recover_soft();
   start_time = outside_tool::wall_seconds();
@@ -174,41 +173,32 @@ void BMOExt::solve_approx_ext() {
 }
 
 void BMOExt::remove_temp_files() {
-  in_file.remove();
-  out_file.remove();
+  if (files) files->remove();
 }
 
 void BMOExt::run_tavok_ext(uint64_t level, int64_t& best) {
   best = INT64_MAX;
   std::ostringstream formula;
   dump_formula(level, formula);
-  // Both files are made here, new: the tool's output replaces the empty one.
-  bool written_in = false, written_out = false;
-  const bool made = in_file.create(in_path, formula.str(), written_in) &&
-                    out_file.create(out_path, "", written_out);
-  if (!made || !written_in || !written_out) {
-    std::cerr << "cannot create the temporary files " << in_path << " and " << out_path
-              << std::endl;
-    return;
-  }
+  if (!files->create(formula.str())) return;
   std::string command = "tavok2 ";
   const int limit = options.timeout_approx;
   double remaining = 0;
   if (limit != 0) {
-    const double elapsed = outside_tool::wall_seconds() - start_time;
-    remaining = limit - elapsed;
-    if (limit - static_cast<int>(elapsed) <= 0 || remaining <= 0) {
+    remaining = limit - (outside_tool::wall_seconds() - start_time);
+    const int left = outside_tool::seconds_left(limit, start_time);
+    if (left <= 0 || remaining <= 0) {
       print_out("c no time left; not running tavok2\n");
       return;
     }
-    command += "-T " + std::to_string(limit - static_cast<int>(elapsed)) + " ";
+    command += "-T " + std::to_string(left) + " ";
   }
-  command += options.approx_args + " " + outside_tool::shell_quote(in_path) + " > " +
-             outside_tool::shell_quote(out_path) + " 2>&1";
+  command += options.approx_args + " " + outside_tool::shell_quote(files->in_path()) + " > " +
+             outside_tool::shell_quote(files->out_path()) + " 2>&1";
   // The budget holds even for a tool that does not keep its -T: it is
   // stopped, and what it wrote so far is read.
   outside_tool::run(command, remaining);
-  get_tavok_result(out_path, best, level);
+  get_tavok_result(files->out_path(), best, level);
 }
 
 bool BMOExt::parse_tavok_line(const std::string& text, std::vector<int>& numbers) {
@@ -317,21 +307,14 @@ void BMOExt::recover_soft() {
 
 void BMOExt::dump_clause(std::ostream& out, const sat::Clause* clause, int64_t top,
                          int64_t weight) {
-  if (top != 1) out << weight << " ";
-  for (sat::Lit l : *clause) {
-    if (sat::sign(l)) out << "-";
-    out << sat::var(l) << " ";
-  }
-  out << "0\n";
+  outside_tool::write_cnf_clause(out, *clause, top, weight);
 }
 
 void BMOExt::dump_formula(uint64_t level, std::ostream& out) {
   int64_t top = 1;
   for (int64_t w : soft_weights[level]) top += w;
-  out << (top == 1 ? "p cnf " : "p wcnf ") << id_manager.top_id << " "
-      << soft_clauses[level].size() + hard_clauses.size();
-  if (top != 1) out << " " << top;
-  out << "\n";
+  outside_tool::write_cnf_header(out, id_manager.top_id,
+                                 soft_clauses[level].size() + hard_clauses.size(), top);
   for (const sat::Clause* c : hard_clauses) dump_clause(out, c, top, top);
   for (size_t i = 0; i < soft_clauses[level].size(); ++i)
     dump_clause(out, soft_clauses[level][i], top, soft_weights[level][i]);

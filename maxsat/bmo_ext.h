@@ -80,8 +80,7 @@ class BMOExt : public BMOSolv {
   void extract_model(std::vector<bool>& bits) const;
   void remove_temp_files();
 
-  std::string in_path, out_path;
-  outside_tool::TempFile in_file, out_file;  // only files made here are deleted
+  std::unique_ptr<outside_tool::FilePair> files;  // only files made here are deleted
   sat::ClauseList no_soft;
   std::vector<int64_t> no_weights;
 };

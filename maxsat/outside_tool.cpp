@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iostream>
 #include <ctime>
 #include <mutex>
 #include <set>
@@ -116,6 +117,56 @@ void TempFile::remove() {
   // Gone already if the end of the process came first: then the name may be
   // someone else's by now.
   if (l.files.erase(name) != 0) std::remove(name.c_str());
+}
+
+int seconds_left(int limit, double start) {
+  return limit - static_cast<int>(wall_seconds() - start);
+}
+
+FilePair::FilePair(const std::string& in_prefix, const std::string& out_prefix)
+    : in_name(temp_name(in_prefix)), out_name(temp_name(out_prefix)) {}
+
+bool FilePair::create(const std::string& input) {
+  bool written_in = false, written_out = false;
+  const bool made = in_file.create(in_name, input, written_in) &&
+                    out_file.create(out_name, "", written_out);
+  if (made && written_in && written_out) return true;
+  remove();
+  std::cerr << "cannot create the temporary files " << in_name << " and " << out_name
+            << std::endl;
+  return false;
+}
+
+void FilePair::remove() {
+  in_file.remove();
+  out_file.remove();
+}
+
+void write_cnf_header(std::ostream& out, uint64_t vars, uint64_t clauses, int64_t top) {
+  out << (top == 1 ? "p cnf " : "p wcnf ") << vars << " " << clauses;
+  if (top != 1) out << " " << top;
+  out << "\n";
+}
+
+void write_cnf_clause(std::ostream& out, const sat::Clause& clause, int64_t top, int64_t weight,
+                      uint64_t skip) {
+  if (top != 1) out << weight << " ";
+  for (sat::Lit l : clause) {
+    if (skip != 0 && sat::var(l) == skip) continue;
+    if (sat::sign(l)) out << "-";
+    out << sat::var(l) << " ";
+  }
+  out << "0\n";
+}
+
+void write_opb_clause(std::ostream& out, const sat::Clause& clause, int64_t relax) {
+  int64_t negatives = 0;
+  for (sat::Lit l : clause) {
+    out << (sat::sign(l) ? "-1 x" : "+1 x") << sat::var(l) << " ";
+    if (sat::sign(l)) ++negatives;
+  }
+  if (relax != 0) out << "+1 x" << relax << " ";
+  out << ">= " << 1 - negatives << " ;\n";
 }
 
 RunEnd run(const std::string& command, double seconds) {

@@ -6,7 +6,11 @@
 // running and deletes the temporary files that exist at that moment.
 #pragma once
 
+#include <cstdint>
+#include <ostream>
 #include <string>
+
+#include "maxsat/sat_types.h"
 
 namespace outside_tool {
 
@@ -41,6 +45,39 @@ class TempFile {
   std::string name;
   bool made = false;
 };
+
+// The whole budget's seconds left, as the command line gets them: limit minus
+// the whole seconds of wall-clock time since start. 0 or less: none left.
+int seconds_left(int limit, double start);
+
+// The two files of one run: the formula the program reads, made new with its
+// content, and the file its output goes to, made new and empty so that no
+// one else's file of that name is ever written or deleted.
+class FilePair {
+ public:
+  FilePair(const std::string& in_prefix, const std::string& out_prefix);
+  // Both files made and the input written; otherwise a line on standard
+  // error, nothing left behind, and false.
+  bool create(const std::string& input);
+  void remove();
+  const std::string& in_path() const { return in_name; }
+  const std::string& out_path() const { return out_name; }
+
+ private:
+  std::string in_name, out_name;
+  TempFile in_file, out_file;
+};
+
+// Formula files. A (weighted) CNF header: "p cnf" when top is 1 (every
+// clause weighs 1), else "p wcnf" with top, the weight of the hard clauses.
+void write_cnf_header(std::ostream& out, uint64_t vars, uint64_t clauses, int64_t top);
+// A clause of such a file: its weight unless top is 1, its literals other
+// than those on variable skip, and 0.
+void write_cnf_clause(std::ostream& out, const sat::Clause& clause, int64_t top, int64_t weight,
+                      uint64_t skip = 0);
+// A clause as a pseudo-Boolean constraint of an OPB file, widened by the
+// positive literal of relax unless relax is 0: "+1 x3 -1 x7 +1 x12 >= 0 ;".
+void write_opb_clause(std::ostream& out, const sat::Clause& clause, int64_t relax);
 
 // How a run ended.
 enum class RunEnd { FINISHED, TIMED_OUT, NOT_STARTED };

@@ -11,6 +11,7 @@
 
 #include "clauses/clause_set.h"
 #include "driver/process.h"
+#include "maxsat/outside_tool.h"
 
 namespace {
 double cpu_seconds() { return static_cast<double>(std::clock()) / 1000000.0; }
@@ -418,21 +419,14 @@ void WMSAlgo::add_hard_clauses(const BasicClauseSet& set) {
 
 void WMSAlgo::dump_clause(std::ostream& out, const sat::Clause* clause, uint64_t skip,
                           int64_t weight) {
-  if (top_weight != 1) out << weight << " ";
-  for (sat::Lit l : *clause) {
-    if (sat::var(l) == skip) continue;
-    if (sat::sign(l)) out << "-";
-    out << sat::var(l) << " ";
-  }
-  out << "0" << std::endl;
+  outside_tool::write_cnf_clause(out, *clause, top_weight, weight, skip);
 }
 
 void WMSAlgo::dump_formula(std::ostream& out) {
-  out << (top_weight == 1 ? "p cnf " : "p wcnf ") << id_manager.top_id << " "
-      << hard_clauses.size() + soft_clauses.size();
-  if (top_weight != 1) out << " " << top_weight;
-  out << "\n";
-  for (const sat::Clause* c : hard_clauses) dump_clause(out, c, 2147483647, top_weight);
+  outside_tool::write_cnf_header(out, id_manager.top_id,
+                                 hard_clauses.size() + soft_clauses.size(), top_weight);
+  for (const sat::Clause* c : hard_clauses) dump_clause(out, c, 0, top_weight);
   for (size_t i = 0; i < soft_clauses.size(); ++i)
     dump_clause(out, soft_clauses[i], block_vars[i], weights[i]);
+  out.flush();
 }
