@@ -226,6 +226,14 @@ void install_signal_thread() {
     }
     SIG_handler(sig);
   }).detach();
+  // A signal that was waiting before the program started gets its reaction
+  // before anything else happens; the reaction ends the process.
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (sigpending(&pending) != 0) return;
+  for (int s : handled_signals)
+    if (sigismember(&pending, s) == 1)
+      for (;;) pause();
 }
 
 void prepare_heap() {
