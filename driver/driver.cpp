@@ -16,6 +16,7 @@
 #include "driver/process.h"
 #include "maxsat/modes.h"
 #include "wrappers/bmo_wrap.h"
+#include "wrappers/zorbic_wrap.h"
 
 void show_info(const std::string& prefix) {
   std::cout << prefix << "Morvane (Hybrid Package Upgradability solver)" << std::endl
@@ -26,6 +27,8 @@ void show_info(const std::string& prefix) {
 }
 
 SolverWrapper<void*>* make_solver(Options& options, IDManager& id_manager) {
+  const Mode* mode = find_mode(options.mode);
+  if (mode != nullptr && mode->driver == LevelDriver::ZORBIC) return new ZorbicWrapper(id_manager);
   return new BMOWrapper(id_manager, options);
 }
 

@@ -17,11 +17,29 @@ namespace {
 
 double cpu_seconds() { return static_cast<double>(std::clock()) / 1000000.0; }
 
-void print_result(const char* status_line, int64_t cost) {
+}  // namespace
+
+void BMOSolv::print_result(const char* status_line, int64_t cost) {
   print_out(std::string(status_line) + "\no " + std::to_string(cost) + "\n");
 }
 
-}  // namespace
+int64_t BMOSolv::level_cost(uint64_t level, const std::vector<bool>& bits) const {
+  int64_t cost = 0;
+  const sat::ClauseList& soft = soft_clauses[level];
+  for (size_t i = 0; i < soft.size(); ++i) {
+    bool satisfied = false;
+    for (sat::Lit l : *soft[i]) {
+      const uint64_t v = sat::var(l);
+      const bool value = v < bits.size() && bits[v];
+      if (value != sat::sign(l)) {
+        satisfied = true;
+        break;
+      }
+    }
+    if (!satisfied) cost += soft_weights[level][i];
+  }
+  return cost;
+}
 
 BMOSolv::BMOSolv(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
                  std::vector<std::vector<int64_t>>& weights, Options& options)
@@ -135,10 +153,7 @@ sat::lbool BMOExt::solve_without_soft() {
 }
 
 void BMOExt::extract_model(std::vector<bool>& bits) const {
-  bits.assign(static_cast<size_t>(orig_top) + 1, false);
-  const std::vector<sat::lbool>& values = engine->model();
-  for (size_t v = 1; v <= static_cast<size_t>(orig_top) && v < values.size(); ++v)
-    bits[v] = values[v] == sat::l_True;
+  bits = sat::true_bits(engine->model(), static_cast<size_t>(orig_top));
 }
 
 void BMOExt::solve_approx_ext() {
@@ -276,20 +291,7 @@ void BMOExt::calc_approx_model(const std::vector<int>& set, uint64_t level) {
 }
 
 int64_t BMOExt::show_approx_solution(uint64_t level) {
-  int64_t cost = 0;
-  const sat::ClauseList& soft = soft_clauses[level];
-  for (size_t i = 0; i < soft.size(); ++i) {
-    bool satisfied = false;
-    for (sat::Lit l : *soft[i]) {
-      const uint64_t v = sat::var(l);
-      const bool value = v < approx_model.size() && approx_model[v];
-      if (value != sat::sign(l)) {
-        satisfied = true;
-        break;
-      }
-    }
-    if (!satisfied) cost += soft_weights[level][i];
-  }
+  const int64_t cost = level_cost(level, approx_model);
   print_result("s APPROX CALCULATED", cost);
   return cost;
 }

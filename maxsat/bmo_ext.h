@@ -31,6 +31,11 @@ class BMOSolv {
                            int64_t weight) = 0;
   virtual bool dump_formula(uint64_t level, const std::string& path) = 0;
 
+  // The weight of the level's soft clauses that bits (by variable id) falsify.
+  int64_t level_cost(uint64_t level, const std::vector<bool>& bits) const;
+  // The status line, then "o " and the cost.
+  static void print_result(const char* status_line, int64_t cost);
+
   IDManager id_manager;
   int orig_top;
   sat::ClauseList& hard_clauses;

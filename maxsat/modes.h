@@ -1,7 +1,7 @@
 // The modes of the -m option, in the order the usage text lists them: which
 // lexicographic driver serves each, and how its engine for one level is made.
-// A mode whose engine or driver is not built yet has no maker and is refused.
-// Adding an engine means its file pair and its maker in this table.
+// Adding an engine means its file pair and its maker in this table; the modes
+// with a driver of their own (zorbic, sat4j) need no maker.
 #pragma once
 
 #include <memory>
@@ -33,9 +33,9 @@ using EngineMaker = std::unique_ptr<WMSAlgo> (*)(const EngineArgs&);
 struct Mode {
   const char* name;
   LevelDriver driver;
-  EngineMaker make;       // null: not built yet
+  EngineMaker make;       // the engine of a core-guided mode; null: not built yet
   bool weighted = true;   // false: a weighted level ends the run (status 1)
-  bool built() const { return make != nullptr; }
+  bool built() const { return make != nullptr || driver != LevelDriver::CORE_GUIDED; }
 };
 
 // Every mode, in usage order.

@@ -119,8 +119,8 @@ void TempFile::remove() {
   if (l.files.erase(name) != 0) std::remove(name.c_str());
 }
 
-int seconds_left(int limit, double start) {
-  return limit - static_cast<int>(wall_seconds() - start);
+int seconds_left(double limit, double start) {
+  return static_cast<int>(limit - static_cast<int>(wall_seconds() - start));
 }
 
 FilePair::FilePair(const std::string& in_prefix, const std::string& out_prefix)

@@ -48,7 +48,7 @@ class TempFile {
 
 // The whole budget's seconds left, as the command line gets them: limit minus
 // the whole seconds of wall-clock time since start. 0 or less: none left.
-int seconds_left(int limit, double start);
+int seconds_left(double limit, double start);
 
 // The two files of one run: the formula the program reads, made new with its
 // content, and the file its output goes to, made new and empty so that no

@@ -36,4 +36,12 @@ constexpr lbool l_True = 0;
 constexpr lbool l_False = 1;
 constexpr lbool l_Undef = 2;
 
+// The assignment of variables 1..top as bits by variable id (bit 0 unused):
+// set for the variables that are true in values.
+inline std::vector<bool> true_bits(const std::vector<lbool>& values, size_t top) {
+  std::vector<bool> bits(top + 1, false);
+  for (size_t v = 1; v <= top && v < values.size(); ++v) bits[v] = values[v] == l_True;
+  return bits;
+}
+
 }  // namespace sat

@@ -8,4 +8,5 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake bison libcadical-dev \
   libgtest-dev googletest libbenchmark-dev \
-  cudf-tools python3 xz-utils time bc
+  cudf-tools python3 xz-utils time bc \
+  sat4j default-jre-headless

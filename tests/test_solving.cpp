@@ -29,6 +29,31 @@ Outcome outcome(const std::string& out) {
   return o;
 }
 
+// The costs of the solution in out under criteria by the independent checker,
+// which also checks that it is a solution; false for criteria it does not
+// take (maximised ones, aligned on other sets).
+bool evaluated_costs(const std::string& criteria, const std::string& document,
+                     const std::string& out, std::vector<long>& costs) {
+  const std::string doc = write_temp_file(document);
+  const std::string sol = write_temp_file(out, ".out");
+  ProgramResult r = run_shell("python3 " SOURCE_DIR "/../shared/tools/cudf-eval -c '" + criteria +
+                              "' " + doc + " " + sol);
+  std::remove(doc.c_str());
+  std::remove(sol.c_str());
+  costs.clear();
+  if (r.status == 2 && r.err.find("error: criteria") != std::string::npos) return false;
+  EXPECT_EQ(r.status, 0) << criteria << "\n" << r.out << r.err;
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 7, "costs: ") != 0) continue;
+    std::istringstream numbers(line.substr(7));
+    long c;
+    while (numbers >> c) costs.push_back(c);
+  }
+  return true;
+}
+
 struct Case {
   const char* name;
   const char* criteria;
@@ -143,7 +168,17 @@ TEST(Solving, CriteriaOptima) {
           std::string("-vv -m ") + mode.name + " -c '" + c.criteria + "' -", c.document);
       ASSERT_EQ(r.status, 0) << mode.name << ": " << c.name << "\n" << r.err;
       Outcome o = outcome(r.out);
-      EXPECT_EQ(o.costs, c.costs) << mode.name << ": " << c.name << "\n" << r.out;
+      if (mode.driver == LevelDriver::ZORBIC) {
+        // No "o" lines in this mode: its solution must cost what the default
+        // mode's costs, both evaluated by the independent checker.
+        ProgramResult base = run_morvane(std::string("-vv -c '") + c.criteria + "' -", c.document);
+        std::vector<long> ours, theirs;
+        if (evaluated_costs(c.criteria, c.document, r.out, ours) &&
+            evaluated_costs(c.criteria, c.document, base.out, theirs))
+          EXPECT_EQ(ours, theirs) << mode.name << ": " << c.name << "\n" << r.out;
+      } else {
+        EXPECT_EQ(o.costs, c.costs) << mode.name << ": " << c.name << "\n" << r.out;
+      }
       // an empty expectation means: any optimal set
       if (!c.installed.empty()) {
         EXPECT_EQ(o.installed, c.installed) << mode.name << ": " << c.name << "\n" << r.out;

@@ -1,0 +1,62 @@
+// What the wrappers of every mode share: soft clauses and weights kept per
+// level in the engines' clause form, and the model handed out, also to the
+// signal reaction while solve() runs: it then gets the assignment of the last
+// level solved (or none), frozen at the moment it asked.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "maxsat/sat_types.h"
+#include "wrappers/solver_wrapper.h"
+
+// A clause of the encoder (+v / -v) in the engines' form.
+sat::Clause to_engine_clause(const LitVector& literals);
+// An assignment as bits by variable id as the model vector: entry v is v or -v.
+LitVector model_from_bits(const std::vector<bool>& bits);
+
+class LevelWrapper : public SolverWrapperBase<void*> {
+ public:
+  void set_level_count(uint64_t n) override;
+  void init() override {}
+  void set_top(int64_t) override {}
+  int64_t get_top() override { return -1; }
+  void* record_clause(LitVector&) override { return nullptr; }
+  void increase_weight(void*, int64_t) override {}
+  const LitVector& get_model() override;
+  bool has_solution() override;
+  bool snapshot_solution(LitVector& out) override;
+  int64_t register_weight(int64_t) override { return 0; }
+  int64_t get_min_unsat_cost() override { return 0; }
+  void dump(std::ostream&) override {}
+
+  uint64_t level_count = 0;
+  LitVector model;
+  std::vector<sat::ClauseList> soft_clauses;
+  std::vector<std::vector<int64_t>> soft_weights;
+
+ protected:
+  void* _record_clause(const LitVector&) override { return nullptr; }
+  void _output_weighted_clause(const LitVector& literals, uint64_t level,
+                               int64_t weight) override;
+  void _output_unary_weighted_clause(int64_t a, uint64_t level, int64_t weight) override;
+  void _output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level,
+                                      int64_t weight) override;
+  void _increase_weight(void*, int64_t) override {}
+
+  // Around the solver's run: from begin_solving() on, the signal reaction
+  // gets the assignment of the last level_solved(); end_solving() gives the
+  // final answer (bits empty: none).
+  void begin_solving();
+  void level_solved(const std::vector<bool>& bits);
+  void end_solving(const std::vector<bool>& bits);
+
+ private:
+  void add_soft(sat::Clause* clause, uint64_t level, int64_t weight);
+
+  std::mutex snapshot_mutex;
+  bool solving = false;
+  bool frozen = false;  // a snapshot has been handed out
+  LitVector snapshot;   // model of the last level solved
+};

@@ -1,0 +1,36 @@
+#include "wrappers/zorbic_wrap.h"
+
+#include <climits>
+#include <iostream>
+
+#include "driver/process.h"
+
+void ZorbicWrapper::_output_clause(const LitVector& literals) {
+  hard_clauses.push_back(to_engine_clause(literals));
+}
+
+void ZorbicWrapper::_output_binary_clause(int64_t a, int64_t b) {
+  hard_clauses.push_back({sat::from_signed(a), sat::from_signed(b)});
+}
+
+void ZorbicWrapper::_output_unary_clause(int64_t a) {
+  hard_clauses.push_back({sat::from_signed(a)});
+}
+
+bool ZorbicWrapper::solve() {
+  if (id_manager.top_id > static_cast<uint64_t>(INT_MAX) / 4) {
+    // The solvers number their own variables above the problem's in an int.
+    std::cerr << "fatal error: too many variables for the zorbic mode" << std::endl;
+    finish_process(1);
+  }
+  levels.assign(soft_clauses.size(), {});
+  for (size_t l = 0; l < soft_clauses.size(); ++l)
+    for (size_t i = 0; i < soft_clauses[l].size(); ++i)
+      levels[l].emplace_back(soft_weights[l][i], *soft_clauses[l][i]);
+  lex = std::make_unique<ZorbicLex>(static_cast<int>(id_manager.top_id), hard_clauses, levels);
+  lex->on_level_solved = [this](const std::vector<bool>& bits) { level_solved(bits); };
+  begin_solving();
+  const bool result = lex->solve();
+  end_solving(result ? lex->model : std::vector<bool>());
+  return result;
+}
