@@ -6,7 +6,8 @@
 #     answer (so never FAIL where another solver solved);
 #   - on documents whose unchanged installation is valid it is never FAIL.
 #   - with MODE other than msu1, its per-level optima ("o" lines) are those
-#     of msu1 on the same document.
+#     of msu1 on the same document (in the zorbic mode, which prints none,
+#     cudf-eval finds its solution as good as msu1's, and no better).
 # usage: [MODE=msu3] check-solutions.sh MORVANE2 WORKDIR [ID-PREFIX...]
 # Prints one line per run and "checked: N runs, M failures"; exit 1 on a failure.
 set -u
@@ -46,7 +47,13 @@ for doc in "$work"/docs/*.cudf; do
     status=$?
     seconds=$(echo "$(date +%s.%N) - $start" | bc)
     [ $status -eq 0 ] || problems+=" exit=$status"
-    if [ "$mode" != msu1 ]; then
+    if [ "$mode" = zorbic ]; then
+      # no "o" lines in this mode: its solution must cost what msu1's costs
+      "$morvane" -vv -m msu1 -c "${criteria[$name]}" "$doc" > "$out.msu1" 2> /dev/null
+      result=$(python3 "$eval_tool" -c "$name" "$doc" "$out" --compare "$out.msu1" 2>/dev/null |
+        tail -n 1)
+      [ "$result" = equal ] || problems+=" costs-differ-from-msu1"
+    elif [ "$mode" != msu1 ]; then
       "$morvane" -m msu1 -c "${criteria[$name]}" "$doc" 2> /dev/null | grep '^o ' > "$out.msu1"
       grep '^o ' "$out" | cmp -s - "$out.msu1" || problems+=" optima-differ-from-msu1"
     fi

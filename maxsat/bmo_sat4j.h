@@ -42,7 +42,8 @@ class BMOSat4j : public BMOSolv {
   // The level's cost once model has taken the literals.
   int64_t calc_sat4j_optimum(uint64_t level, const std::vector<int64_t>& literals);
   // The command that runs Sat4j on in_path into out_path, with a time limit
-  // in seconds unless seconds is 0.
+  // in seconds unless seconds is 0 (the solver then stops after a few hundred
+  // conflicts, with the best model it has).
   static std::string command(const std::string& in_path, const std::string& out_path,
                              int seconds);
 

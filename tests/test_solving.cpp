@@ -195,14 +195,15 @@ TEST(Solving, UnitWithoutAlignedAttributesIsReported) {
   EXPECT_EQ(outcome(r.out).costs, std::vector<long>{0});
 }
 
-// The core-guided modes that work (the others, outside tools, have their own
-// checks). The instrumented build runs the default one only: what it adds is
-// memory checking, and the modes are compared in the plain build.
+// Every mode. The instrumented build runs the default one only: what it adds
+// is memory checking, and the modes are compared in the plain build.
 std::vector<std::string> checked_modes() {
 #ifdef MORVANE_SANITIZE
   return {"msu1"};
 #else
-  return core_guided_modes();
+  std::vector<std::string> names;
+  for (const Mode& m : modes()) names.push_back(m.name);
+  return names;
 #endif
 }
 
