@@ -1,0 +1,28 @@
+// Reading a CNF or weighted CNF file: "p cnf VARS CLAUSES" (every clause
+// hard) or "p wcnf VARS CLAUSES [TOP]" (a clause of weight TOP or more is
+// hard, the others soft with their weights), "c" comment lines, and clauses of
+// literals ended by 0, a weight first in a wcnf file.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "maxsat/sat_types.h"
+
+namespace tavok {
+
+struct Formula {
+  uint64_t vars = 0;
+  std::vector<sat::Clause> hard;
+  std::vector<sat::Clause> soft;
+  std::vector<int64_t> weights;       // by soft index
+  std::vector<uint64_t> hard_position;  // 1-based position in the file, by hard index
+  std::vector<uint64_t> soft_position;  // likewise for the soft clauses
+};
+
+// False with a message naming the line when the file is malformed.
+bool read_wcnf(std::istream& in, Formula& formula, std::string& error);
+
+}  // namespace tavok
