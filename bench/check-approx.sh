@@ -7,6 +7,7 @@
 # Prints per document and setting the approximated cost against the optimum
 # and both times.
 # usage: check-approx.sh BUILD_DIR WORKDIR [ID-PREFIX...]   (default: D K)
+# Environment: APPROX_ARGS, handed to tavok2 (e.g. "-n 1": the first set only).
 set -u
 build=$(cd "$1" && pwd)
 work=$2
@@ -37,7 +38,8 @@ for doc in "$work"/docs/*.cudf; do
     runs=$((runs + 1))
     problems=""
     start=$(date +%s.%N)
-    "$build/morvane2" -vv --approx=$a -c "$trendy" "$doc" > approx.out 2> /dev/null
+    "$build/morvane2" -vv --approx=$a --approx-args="${APPROX_ARGS:-}" -c "$trendy" "$doc" \
+      > approx.out 2> /dev/null
     status=$?
     seconds=$(echo "$(date +%s.%N) - $start" | bc)
     [ $status -eq 0 ] || problems+=" exit=$status"

@@ -16,7 +16,7 @@
 namespace {
 
 const char* const USAGE =
-    "usage: tavok2 [-T SECONDS] FILE\n"
+    "usage: tavok2 [-T SECONDS] [-n COUNT] FILE\n"
     "\n"
     "Enumerates minimal correction subsets (MCSes) of the soft clauses of FILE:\n"
     "sets of soft clauses whose removal makes the rest of the formula\n"
@@ -28,10 +28,11 @@ const char* const USAGE =
     "Each set is printed as soon as it is found, as \"c MCS: \" followed by the\n"
     "positions of its clauses in the file (counted from 1 over all clauses) and\n"
     "a final 0. The search takes the soft clauses heaviest first, so light sets\n"
-    "tend to come first. It ends when every set has been printed, or when the\n"
-    "time limit is reached.\n"
+    "tend to come first. It ends when every set has been printed, or at the\n"
+    "time limit or the count.\n"
     "\n"
     "  -T SECONDS   stop after this many seconds of wall-clock time (0: none)\n"
+    "  -n COUNT     stop after this many sets (0: all)\n"
     "  -h, --help   this text\n"
     "\n"
     "Exit status: 0 after a search (also when the hard clauses are unsatisfiable:\n"
@@ -47,6 +48,7 @@ int usage_error(const std::string& message) {
 
 int main(int argc, char** argv) {
   double seconds = 0;
+  unsigned long long most = 0;
   std::string path;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -59,6 +61,14 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       seconds = std::strtod(argv[++i], &end);
       if (*end != '\0' || seconds < 0) return usage_error("bad time limit: " + std::string(argv[i]));
+      continue;
+    }
+    if (arg == "-n") {
+      if (i + 1 >= argc) return usage_error("-n needs a count");
+      char* end = nullptr;
+      const std::string text = argv[++i];
+      most = std::strtoull(text.c_str(), &end, 10);
+      if (*end != '\0' || text.empty() || text[0] == '-') return usage_error("bad count: " + text);
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-') return usage_error("unknown option " + arg);
@@ -106,7 +116,10 @@ int main(int argc, char** argv) {
       std::fputs(line.c_str(), stdout);
       std::fflush(stdout);
       ++count;
-      continue;
+      if (most == 0 || count < most) continue;
+      std::printf("c stopped after %llu correction sets\n", static_cast<unsigned long long>(count));
+      std::fflush(stdout);
+      std::_Exit(0);
     }
     if (result == tavok::McsEnumerator::Result::UNSATISFIABLE)
       std::printf("c the hard clauses are unsatisfiable: no correction set\n");

@@ -149,7 +149,15 @@ TEST(Tavok, Program) {
   EXPECT_NE(r.out.find("c MCS: "), std::string::npos);
   EXPECT_NE(r.out.find("c time limit reached after "), std::string::npos) << r.out;
 
-  EXPECT_NE(run_shell(tavok + " --help").out.find("usage: tavok2 [-T SECONDS] FILE"),
+  r = run_shell(tavok + " -n 2 -", pairs);
+  EXPECT_EQ(r.status, 0);
+  size_t sets = 0;
+  for (size_t at = r.out.find("c MCS: "); at != std::string::npos; at = r.out.find("c MCS: ", at + 1))
+    ++sets;
+  EXPECT_EQ(sets, 2u) << r.out;
+  EXPECT_NE(r.out.find("\nc stopped after 2 correction sets\n"), std::string::npos) << r.out;
+
+  EXPECT_NE(run_shell(tavok + " --help").out.find("usage: tavok2 [-T SECONDS] [-n COUNT] FILE"),
             std::string::npos);
   r = run_shell(tavok + " /nonexistent/x.wcnf");
   EXPECT_EQ(r.status, 1);
