@@ -174,8 +174,9 @@ TEST(Solving, CriteriaOptima) {
         ProgramResult base = run_morvane(std::string("-vv -c '") + c.criteria + "' -", c.document);
         std::vector<long> ours, theirs;
         if (evaluated_costs(c.criteria, c.document, r.out, ours) &&
-            evaluated_costs(c.criteria, c.document, base.out, theirs))
+            evaluated_costs(c.criteria, c.document, base.out, theirs)) {
           EXPECT_EQ(ours, theirs) << mode.name << ": " << c.name << "\n" << r.out;
+        }
       } else {
         EXPECT_EQ(o.costs, c.costs) << mode.name << ": " << c.name << "\n" << r.out;
       }
