@@ -211,3 +211,29 @@ TEST(Tavok, ApproximationOnTheSmallBenchmark) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exact phase's budget spent at once: the first level goes to tavok2
+// and the run still ends with a valid solution, leaving no file behind.
+TEST(Tavok, SpentBudgetHandsTheLevelToTheTool) {
+  const std::string doc = write_temp_file(
+      run_shell("xz -dc '" + std::string(SOURCE_DIR) + "/tests/data/D01-install-openssh-server.cudf.xz'").out);
+  char pattern[] = "/tmp/morvane-cut-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string build = std::string(TAVOK2_PATH).substr(0, std::string(TAVOK2_PATH).rfind('/'));
+  ProgramResult r = run_shell("cd " + dir + " && PATH=" + build + ":$PATH " + MORVANE2_PATH +
+                              " -vv --timeout-exact=0.000001 -c paranoid " + doc + " > out; echo $?; ls");
+  EXPECT_EQ(r.out, "0\nout\n") << r.err;
+  const std::string out = read_file(dir + "/out");
+  const size_t cut = out.find("c interrupted!\n");
+  EXPECT_NE(cut, std::string::npos) << out;
+  EXPECT_GT(out.find("s APPROX FOUND\no "), cut) << out;
+  EXPECT_NE(out.find("s APPROX CALCULATED\no "), std::string::npos) << out;
+  r = run_shell("sed -n '/^# beginning/,/^# end/p' " + dir + "/out > " + dir + "/sol && cudf-check -cudf " +
+                doc + " -sol " + dir + "/sol");
+  EXPECT_NE(r.out.find("is_solution: true"), std::string::npos) << r.out << r.err;
+  run_shell("rm -rf '" + dir + "' '" + doc + "'");
+}
+
+}  // namespace
