@@ -10,6 +10,7 @@ sat::Lit selector(const Formula& f, uint64_t soft) { return sat::mkLit(f.vars + 
 
 McsEnumerator::McsEnumerator(const Formula& f) : formula(f) {
   oracle.new_vars(f.vars + f.soft.size());
+  for (uint64_t v = 1; v <= f.vars; ++v) oracle.set_polarity(v, true);
   for (const sat::Clause& c : f.hard) oracle.add_clause(c);
   for (uint64_t i = 0; i < f.soft.size(); ++i) {
     sat::Clause c = f.soft[i];
