@@ -71,7 +71,12 @@ bool parse_aggregate_function(const char* text, size_t& pos, AGGREGATE_FUNCTION&
     case 'c': out = COUNT; return match("ount", text, pos);
     case 'n': out = NOT_UP_TO_DATE; return match("otuptodate", text, pos);
     case 's': out = SUM; return match("um", text, pos);
-    case 'u': out = UNSAT_RECOMMENDS; return match("nsat_recommends", text, pos);
+    case 'u':
+      out = UNSAT_RECOMMENDS;
+      // unsatrecommends is apt-cudf's spelling
+      if (text[pos] == 'n' && std::strncmp(text + pos, "nsatrecommends", 14) == 0)
+        return match("nsatrecommends", text, pos);
+      return match("nsat_recommends", text, pos);
     default: --pos; return false;
   }
 }
@@ -86,6 +91,45 @@ bool parse_package_set(const char* text, size_t& pos, PACKAGE_SET& out) {
     case 'u': out = UP; return match("p", text, pos);
     default: --pos; return false;
   }
+}
+
+// The short forms of the MISC competition's criteria language, as users write
+// them in apt-cudf.conf: removed, new, changed (counted), notuptodate and
+// unsat_recommends (of the solution), and sum(PROPERTY) over the solution.
+// True when one starts at pos; pos is then left after it.
+bool parse_short_form(const char* text, size_t& pos, Objective& o) {
+  size_t end = pos;
+  while (text[end] != '\0' && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '_')) ++end;
+  const std::string word(text + pos, end - pos);
+  if (word == "sum" && text[end] == '(') {
+    size_t close = end + 1;
+    while (text[close] != '\0' && text[close] != ')' && text[close] != ',') ++close;
+    const std::string property(text + end + 1, close - end - 1);
+    size_t at = 0;
+    PACKAGE_SET set;
+    // the long form, with its set (or a set without its property)
+    if (text[close] != ')' || (parse_package_set(property.c_str(), at, set) && at == property.size()))
+      return false;
+    o.function = SUM;
+    o.set = SOLUTION;
+    o.property = get_field_index(property);
+    pos = close + 1;
+    return true;
+  }
+  if (text[end] == '(') return false;
+  o.set = SOLUTION;
+  if (word == "removed" || word == "new" || word == "changed") {
+    o.function = COUNT;
+    o.set = word == "removed" ? REMOVED : word == "new" ? NEW : CHANGED;
+  } else if (word == "notuptodate") {
+    o.function = NOT_UP_TO_DATE;
+  } else if (word == "unsat_recommends" || word == "unsatrecommends") {
+    o.function = UNSAT_RECOMMENDS;
+  } else {
+    return false;
+  }
+  pos = end;
+  return true;
 }
 
 // The characters from pos up to the delimiter or the end; pos is left there.
@@ -107,6 +151,7 @@ bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o
   if (text[pos] != '+' && text[pos] != '-') return false;
   o.maximize = text[pos++] == '+';
   if (!separated) return false;
+  if (parse_short_form(text, pos, o)) return true;
   if (!parse_aggregate_function(text, pos, o.function)) return false;
   if (text[pos] != '(') return false;
   ++pos;

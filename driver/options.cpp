@@ -69,6 +69,11 @@ const char* const usage_lines[] = {
     "                                    Available values: [0 .. MAX_FLOAT] (default = 0.0)",
     "        --use-tavok-lib             Use tavok as a library instead of calling it externally",
     "        -v, --verb                  Set level of verbosity",
+    "Criteria also take the names apt-cudf and its users write: unsatrecommends(SET) for "
+    "unsat_recommends(SET),",
+    "and the short forms -removed, -new, -changed (counted), -notuptodate, -unsat_recommends "
+    "(of the solution)",
+    "and -sum(PROPERTY) (over the solution), each also with +.",
 };
 
 }  // namespace

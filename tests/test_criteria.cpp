@@ -125,6 +125,22 @@ TEST_F(Criteria, EveryKeyword) {
             "-COUNT(DOWN),-UNSAT_RECOMMENDS(SOLUTION)");
 }
 
+// The names apt-cudf and its users write are the long forms' criteria.
+TEST_F(Criteria, AptCudfNamesAndShortForms) {
+  std::vector<Objective> short_forms, long_forms;
+  ASSERT_TRUE(parse_lexicographic_specification(
+      "-removed,-new,+changed,-notuptodate,-unsat_recommends,-unsatrecommends,"
+      "-sum(installedsize),+unsatrecommends(new)",
+      short_forms));
+  ASSERT_TRUE(parse_lexicographic_specification(
+      "-count(removed),-count(new),+count(changed),-notuptodate(solution),"
+      "-unsat_recommends(solution),-unsat_recommends(solution),-sum(solution,installedsize),"
+      "+unsat_recommends(new)",
+      long_forms));
+  EXPECT_EQ(text(short_forms), text(long_forms));
+  EXPECT_EQ(of_names, std::vector<std::string>{"installedsize"});
+}
+
 struct Rejected {
   const char* text;
   size_t caret;
@@ -158,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Rejected{"-count(removed", 14},                       // unclosed
                     Rejected{"-aligned(solution,source)", 25},            // one name only
                     Rejected{"-", 1},                                     // sign only
-                    Rejected{"-COUNT(REMOVED)", 1}));                     // keywords are lower case
+                    Rejected{"-COUNT(REMOVED)", 1},                       // keywords are lower case
+                    Rejected{"-removedx", 1},                             // no such short form
+                    Rejected{"-sum(installedsize", 5},                    // unclosed short form
+                    Rejected{"-unsatrecommend(solution)", 6}));           // misspelt alias
 
 TEST_F(Criteria, RejectedSpecificationThroughMakeCriteria) {
   std::vector<Objective> c;

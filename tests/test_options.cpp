@@ -156,14 +156,19 @@ TEST(Options, UsageTextExactly) {
       "                                    Available values: [0 .. MAX_FLOAT] (default = 0.0)\n"
       "        --use-tavok-lib             Use tavok as a library instead of calling it "
       "externally\n"
-      "        -v, --verb                  Set level of verbosity\n";
+      "        -v, --verb                  Set level of verbosity\n"
+      "Criteria also take the names apt-cudf and its users write: unsatrecommends(SET) for "
+      "unsat_recommends(SET),\n"
+      "and the short forms -removed, -new, -changed (counted), -notuptodate, -unsat_recommends "
+      "(of the solution)\n"
+      "and -sum(PROPERTY) (over the solution), each also with +.\n";
   EXPECT_EQ(out.str(), expected);
   // Descriptions start at column 37.
   std::istringstream lines(out.str());
   std::string line;
   std::getline(lines, line);
   std::getline(lines, line);
-  while (std::getline(lines, line)) {
+  while (std::getline(lines, line) && line.compare(0, 8, "        ") == 0) {
     ASSERT_GT(line.size(), 36u) << line;
     EXPECT_NE(line[36], ' ') << line;
     EXPECT_EQ(line[35], ' ') << line;
