@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <ext/stdio_filebuf.h>
+#include <cerrno>
 #include <fstream>
+#include <limits>
 #include <iostream>
 #include <memory>
 
@@ -32,6 +34,29 @@ SolverWrapper<void*>* make_solver(Options& options, IDManager& id_manager) {
   return new BMOWrapper(id_manager, options);
 }
 
+namespace {
+
+// In the -o mode an early stop first reads the input to its end: a caller that
+// writes the document into a pipe must not be cut off.
+void read_to_end(const Options& options) {
+  if (options.output.empty()) return;
+  char buffer[1 << 16];
+  if (!options.input_files.empty() && options.input_files[0] != "-") {
+    std::ifstream file(options.input_files[0], std::ios::binary);
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+    }
+    return;
+  }
+  if (standard_input_closed()) return;
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    return;
+  }
+}
+
+}  // namespace
+
 void morvane_main(int argc, char** argv) {
   block_handled_signals();
   guard_standard_descriptors();
@@ -56,6 +81,7 @@ void morvane_main(int argc, char** argv) {
   if (mode == nullptr || !mode->built()) {
     std::cerr << "Unknown mode '" << options.mode << "'. Valid modes: " << working_modes()
               << std::endl;
+    read_to_end(options);
     finish_process(1);
   }
 
@@ -91,6 +117,7 @@ void morvane_main(int argc, char** argv) {
   if (!make_criteria(options.criterion, criteria)) {
     std::cerr << "Failed to parse the user defined criteria '" << options.criterion
               << "'. Exiting." << std::endl;
+    read_to_end(options);
     finish_process(1);
   }
   encoder->set_lexicographic(criteria);
@@ -98,9 +125,15 @@ void morvane_main(int argc, char** argv) {
   print(encoder->criteria, std::cout) << std::endl;
 
   encoder->output = &std::cout;
+  encoder->answer_file = options.output;
   read_document(*input, *builder);
 
   set_signal_printer(nullptr);  // the wrapper goes; a late signal prints nothing more
   solver.reset();
+  if (!options.output.empty() && !encoder->answer_written) {
+    // a document that was refused, or an answer that could not be written
+    input->ignore(std::numeric_limits<std::streamsize>::max());
+    finish_process(1);
+  }
   finish_process(0);
 }

@@ -31,6 +31,7 @@ const struct option long_options[] = {
     {"leave-temp", no_argument, nullptr, OPT_LEAVE_TEMP},
     {"mapping-file", required_argument, nullptr, OPT_MAPPING_FILE},
     {"mode", required_argument, nullptr, 'm'},
+    {"output", required_argument, nullptr, 'o'},
     {"rel-polar", no_argument, nullptr, OPT_REL_POLAR},
     {"temp-dir", required_argument, nullptr, OPT_TEMP_DIR},
     {"timeout-approx", required_argument, nullptr, OPT_TIMEOUT_APPROX},
@@ -69,6 +70,8 @@ const char* const usage_lines[] = {
     "                                    Available values: [0 .. MAX_FLOAT] (default = 0.0)",
     "        --use-tavok-lib             Use tavok as a library instead of calling it externally",
     "        -v, --verb                  Set level of verbosity",
+    "        -o, --output=<string>       Write the solution document, or FAIL, to this file "
+    "(whatever the verbosity)",
     "Criteria also take the names apt-cudf and its users write: unsatrecommends(SET) for "
     "unsat_recommends(SET),",
     "and the short forms -removed, -new, -changed (counted), -notuptodate, -unsat_recommends "
@@ -97,7 +100,7 @@ bool Options::parse(int argc, char** argv) {
   bool ok = true;
   optind = 0;  // full reinitialisation of getopt, so parse may run more than once
   for (;;) {
-    const int c = getopt_long(argc, argv, "a:c:dhm:v", long_options, nullptr);
+    const int c = getopt_long(argc, argv, "a:c:dhm:o:v", long_options, nullptr);
     if (c == -1) break;
     if (c == '?' || c == ':') {
       ok = false;
@@ -113,6 +116,7 @@ bool Options::parse(int argc, char** argv) {
       case OPT_LEAVE_TEMP: leave_temp = true; break;
       case OPT_MAPPING_FILE: mapping_file = optarg; break;
       case 'm': mode = optarg; break;
+      case 'o': output = optarg; break;
       case OPT_REL_POLAR: rel_polar = true; break;
       case OPT_TEMP_DIR: temp_dir = optarg; break;
       case OPT_TIMEOUT_APPROX: timeout_approx = to_int(optarg); break;

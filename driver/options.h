@@ -26,6 +26,7 @@ class Options {
   bool leave_temp;           // accepted, no effect
   std::string mapping_file;  // accepted, no effect
   std::string mode;          // MaxSAT algorithm
+  std::string output;        // file for the solution document or FAIL; empty: none
   bool rel_polar;            // relaxation variables start false while preprocessing
   std::string temp_dir;      // accepted, no effect
   int timeout_approx;        // seconds for the approximation phase

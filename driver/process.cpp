@@ -5,16 +5,19 @@
 #include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <streambuf>
 #include <thread>
+#include <vector>
 
 #include "driver/rusage.h"
 
@@ -198,6 +201,54 @@ void set_signal_printer(std::function<void()> p) {
   printer() = std::move(p);
 }
 
+namespace {
+std::atomic<int>& signal_status() {
+  static std::atomic<int> status{0};
+  return status;
+}
+}  // namespace
+
+void set_signal_exit_status(int status) { signal_status().store(status); }
+
+bool write_file_atomically(const std::string& path, const std::string& text) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string temp = (slash == std::string::npos ? std::string() : dir) + ".morvane2-answer-XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    std::cerr << "Failed to write the output file " << path << ": " << std::strerror(errno)
+              << std::endl;
+    return false;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  const char* p = text.data();
+  size_t left = text.size();
+  while (ok && left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(name.data(), path.c_str()) == 0;
+  if (!ok) {
+    const int error = errno;
+    unlink(name.data());
+    std::cerr << "Failed to write the output file " << path << ": " << std::strerror(error)
+              << std::endl;
+  }
+  return ok;
+}
+
 void SIG_handler(int sig) {
   exit_mutex().lock();    // never released: this thread ends the process
   run_exit_cleanup();     // first: an outside program stops at once
@@ -210,7 +261,7 @@ void SIG_handler(int sig) {
   }
   std::cerr << "Terminating ..." << std::endl;
   flush_streams();
-  _exit(0);
+  _exit(signal_status().load());
 }
 
 void block_handled_signals() {

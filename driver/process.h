@@ -49,11 +49,17 @@ void set_finish_hook(void (*hook)(int status));
 // stops outside programs and deletes temporary files.
 void set_exit_cleanup(void (*cleanup)());
 
+// Writes text to a new file beside path and renames it to path, so that a
+// reader finds the whole text or no file at all. False, with a line on
+// standard error, when that fails.
+bool write_file_atomically(const std::string& path, const std::string& text);
+
 // What the waiting thread prints between the signal line and "Terminating ...".
 void set_signal_printer(std::function<void()> printer);
 
 // The reaction to signal sig: the signal line with the CPU time, the printer's
-// output, "Terminating ...", status 0.
+// output, "Terminating ...", status 0 (or the one set below).
+void set_signal_exit_status(int status);
 [[noreturn]] void SIG_handler(int sig);
 
 // Held while a block of lines goes out that must not be split by another

@@ -33,7 +33,9 @@ class Encoder {
   void encode();
   int solution();
   // Prints the solution document (or the failure lines) once per run.
-  void print_solution();
+  // The solution document (or FAIL) on standard output unless to_stdout is
+  // false, and into answer_file when one is set.
+  void print_solution(bool to_stdout = true);
 
   // The variable of a unit or feature version, 0 when it has none.
   unsigned get_package_version_variable(const PackageVersion& pv) const;
@@ -51,6 +53,8 @@ class Encoder {
   bool recommends_needed = false;
   unsigned interval_threshold = 3;
   bool solution_printed = false;
+  std::string answer_file;     // -o: where the answer goes; empty: nowhere
+  bool answer_written = false;
   std::vector<LitVector> recommends_clauses;
   NameToUnits all_units;
   NameToUnits slice_units;

@@ -12,11 +12,12 @@ int Encoder::solution() {
   const int result = solver.solve();
   const double t1 = RUSAGE::read_cpu_time();
   std::cerr << "# solving time: " << t1 << "--" << t0 << "s" << std::endl;
-  if (solver.get_verbosity() > 1) print_solution();
+  const bool shown = solver.get_verbosity() > 1;
+  if (shown || !answer_file.empty()) print_solution(shown);
   return result;
 }
 
-void Encoder::print_solution() {
+void Encoder::print_solution(bool to_stdout) {
   // Under the output lock: the signal reaction holds it when it gets here, a
   // second caller waits for the first, and the document goes out as one
   // block that no other line can split.
@@ -45,7 +46,13 @@ void Encoder::print_solution() {
     std::cerr << "no solution" << std::endl;
     text = "FAIL\nno solution (UNSAT)\n";
   }
-  out << text;
-  out.flush();
+  if (to_stdout) {
+    out << text;
+    out.flush();
+  }
+  if (!answer_file.empty()) {
+    answer_written = write_file_atomically(answer_file, text);
+    if (!answer_written) set_signal_exit_status(1);
+  }
   std::cerr << "# sol printed" << std::endl;
 }

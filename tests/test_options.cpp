@@ -157,6 +157,8 @@ TEST(Options, UsageTextExactly) {
       "        --use-tavok-lib             Use tavok as a library instead of calling it "
       "externally\n"
       "        -v, --verb                  Set level of verbosity\n"
+      "        -o, --output=<string>       Write the solution document, or FAIL, to this file "
+      "(whatever the verbosity)\n"
       "Criteria also take the names apt-cudf and its users write: unsatrecommends(SET) for "
       "unsat_recommends(SET),\n"
       "and the short forms -removed, -new, -changed (counted), -notuptodate, -unsat_recommends "

@@ -1,0 +1,113 @@
+// The -o mode: the answer file holds the solution document or FAIL, whole or
+// not at all, whatever the verbosity, also when a signal ends the run; the
+// exit status says whether it is there; an early stop reads the input first.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "tests/run_program.h"
+
+namespace {
+
+std::string stanzas(int n) {
+  std::ostringstream doc;
+  for (int i = 0; i < n; ++i) doc << "package: p" << i << "\nversion: 1\ninstalled: true\n\n";
+  return doc.str();
+}
+
+class OutputFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morvane-answer-XXXXXX";
+    dir = mkdtemp(pattern);
+    answer = dir + "/answer.cudf";
+  }
+  void TearDown() override { run_shell("rm -rf '" + dir + "'"); }
+  bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+  // The names in the folder besides the answer: temporary files left behind.
+  std::string others() { return run_shell("cd '" + dir + "' && ls -A | grep -v '^answer.cudf$'").out; }
+  std::string dir, answer;
+};
+
+TEST_F(OutputFile, SolutionOrFailWhateverTheVerbosity) {
+  const std::string doc = "package: a\nversion: 1\ninstalled: true\n\npackage: b\nversion: 2\n\n"
+                          "request: \ninstall: b\n";
+  ProgramResult r = run_morvane("-o " + answer + " -", doc);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(answer),
+            "# beginning of solution from morvane2\npackage: a\nversion: 1\ninstalled: true\n\n"
+            "package: b\nversion: 2\ninstalled: true\n\n# end of solution from morvane2\n");
+  EXPECT_NE(r.out.find("s OPTIMUM FOUND\n"), std::string::npos);  // progress lines stay
+  EXPECT_EQ(r.out.find("package: "), std::string::npos);          // the document does not
+  r = run_morvane("-vv --output=" + answer + " -", doc);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(read_file(answer)), std::string::npos);  // with -vv, both
+  EXPECT_EQ(others(), "");
+
+  r = run_morvane("-o " + answer + " -",
+                  "package: a\nversion: 1\nconflicts: b\n\npackage: b\nversion: 1\n\n"
+                  "request: \ninstall: a, b\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(answer).substr(0, 5), "FAIL\n");
+}
+
+// A refused or broken document gives no answer file and a nonzero status.
+TEST_F(OutputFile, NoFileWithoutAnswer) {
+  for (const char* doc : {"package: a\nversion: 1\n\npackage: a\nversion: 1\n\nrequest: \n",
+                          "package: a\nversion: 4294967296\n\nrequest: \n",
+                          "package: a\nversion: 1\ndepends: a >>= 1\n\nrequest: \n"}) {
+    ProgramResult r = run_morvane("-o " + answer + " -", doc);
+    EXPECT_NE(r.status, 0) << doc;
+    EXPECT_FALSE(exists(answer)) << doc;
+    EXPECT_EQ(others(), "") << doc;
+  }
+  // the same documents without -o keep their status 0
+  EXPECT_EQ(run_morvane("-", "package: a\nversion: 4294967296\n\nrequest: \n").status, 0);
+}
+
+// An unknown mode or rejected criteria: the whole input is read first, so a
+// writer on a pipe finishes (1 MB, far more than a pipe holds).
+TEST_F(OutputFile, EarlyStopReadsTheInput) {
+  const std::string doc = write_temp_file(stanzas(25000) + "request: \n");
+  for (const char* options : {"-m nosuchmode", "-c '-count(everything)'"}) {
+    const std::string script = write_temp_file("cat " + doc + " | " + MORVANE2_PATH + " " + options +
+                                               " -o " + answer + " -\necho ${PIPESTATUS[@]}\n", ".sh");
+    ProgramResult r = run_shell("bash " + script);
+    std::remove(script.c_str());
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "0 1\n") << options << r.out;
+    EXPECT_FALSE(exists(answer)) << options;
+  }
+  std::remove(doc.c_str());
+}
+
+// A signal while the document is still coming: FAIL (nothing is known yet),
+// whole; a signal while the solution goes out: the whole solution.
+TEST_F(OutputFile, SignalLeavesAWholeAnswer) {
+  ProgramResult r = run_shell("mkfifo " + dir + "/in; { printf 'package: a\\nversion: 1\\n\\n'; sleep 3; } > " +
+                              dir + "/in & " + MORVANE2_PATH + " -o " + answer + " " + dir +
+                              "/in > /dev/null 2>&1 & pid=$!; sleep 1; kill -TERM $pid; wait $pid; echo $?");
+  EXPECT_EQ(r.out, "0\n");
+  EXPECT_EQ(read_file(answer), "FAIL\nno solution (UNSAT)\n");
+  run_shell("rm -f " + dir + "/in");
+  EXPECT_EQ(others(), "");
+
+  const int n = 6000;
+  const std::string doc = write_temp_file(stanzas(n) + "request: \n");
+  r = run_shell("mkfifo " + dir + "/pipe; { sleep 3; cat > /dev/null; } < " + dir + "/pipe & " +
+                MORVANE2_PATH + " -vv -o " + answer + " " + doc + " > " + dir +
+                "/pipe 2> /dev/null & pid=$!; sleep 1.5; kill -TERM $pid; wait $pid; echo $?");
+  EXPECT_EQ(r.out, "0\n");
+  const std::string text = read_file(answer);
+  size_t packages = 0;
+  for (size_t at = text.find("package: "); at != std::string::npos; at = text.find("package: ", at + 1))
+    ++packages;
+  EXPECT_EQ(packages, static_cast<size_t>(n));
+  EXPECT_EQ(text.substr(text.size() - 32), "# end of solution from morvane2\n");
+  run_shell("rm -f " + dir + "/pipe");
+  EXPECT_EQ(others(), "");
+  std::remove(doc.c_str());
+}
+
+}  // namespace
