@@ -1,0 +1,54 @@
+// Through apt itself: apt-get with --solver morvane2 goes through apt-cudf to
+// morvane2 -o $out -c $pref $in, registered privately (CUDFSOLVERS names the
+// folder of the solver description, Dir::Bin::Solvers the folder of the link
+// to apt-cudf), and plans what apt's own solver plans.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include "tests/run_program.h"
+
+namespace {
+
+// The Inst/Conf/Remv lines of a simulated apt run, sorted.
+std::vector<std::string> plan(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("Inst ", 0) == 0 || line.rfind("Conf ", 0) == 0 || line.rfind("Remv ", 0) == 0)
+      lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST(Apt, InstallAndUpgradeThroughAptCudf) {
+  ASSERT_EQ(access("/usr/bin/apt-cudf", X_OK), 0) << "apt-cudf is not installed";
+  char pattern[] = "/tmp/morvane-apt-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  // apt runs the solver as its own user: the folders must be open to it
+  run_shell("chmod 755 " + dir + " && mkdir -m 755 " + dir + "/solvers " + dir +
+            "/bin && ln -s /usr/bin/apt-cudf " + dir + "/bin/morvane2");
+  {
+    const std::string description = "description: Morvane\nexec: " + std::string(MORVANE2_PATH) +
+                                    " -o $out -c $pref $in\ncudf-version: 2.0\n";
+    run_shell("cat > " + dir + "/solvers/morvane2", description);
+  }
+  const std::string ours = "cd /tmp && CUDFSOLVERS=" + dir + "/solvers apt-get -s --solver morvane2 -o Dir::Bin::Solvers::=" +
+                           dir + "/bin ";
+  for (const std::string command : {"install hello", "upgrade"}) {
+    ProgramResult own = run_shell("cd /tmp && apt-get -s " + command);
+    ProgramResult through = run_shell(ours + command);
+    ASSERT_EQ(own.status, 0) << command << own.err;
+    EXPECT_EQ(through.status, 0) << command << through.out << through.err;
+    EXPECT_NE(through.out.find("Execute external solver"), std::string::npos) << through.out;
+    EXPECT_FALSE(plan(own.out).empty() && command == "install hello") << own.out;
+    EXPECT_EQ(plan(through.out), plan(own.out)) << command << "\n" << through.out << through.err;
+  }
+  run_shell("rm -rf '" + dir + "'");
+}
+
+}  // namespace
