@@ -126,6 +126,8 @@ void morvane_main(int argc, char** argv) {
 
   encoder->output = &std::cout;
   encoder->answer_file = options.output;
+  encoder->explain = options.explain || !options.output.empty();
+  encoder->explain_on_stdout = options.explain;
   read_document(*input, *builder);
 
   set_signal_printer(nullptr);  // the wrapper goes; a late signal prints nothing more

@@ -12,6 +12,7 @@ namespace {
 enum LongOnly {
   OPT_APPROX_ARGS = 256,
   OPT_CALC_LB,
+  OPT_EXPLAIN,
   OPT_LEAVE_TEMP,
   OPT_MAPPING_FILE,
   OPT_REL_POLAR,
@@ -27,6 +28,7 @@ const struct option long_options[] = {
     {"calc-lb", no_argument, nullptr, OPT_CALC_LB},
     {"criterion", required_argument, nullptr, 'c'},
     {"determ", no_argument, nullptr, 'd'},
+    {"explain", no_argument, nullptr, OPT_EXPLAIN},
     {"help", no_argument, nullptr, 'h'},
     {"leave-temp", no_argument, nullptr, OPT_LEAVE_TEMP},
     {"mapping-file", required_argument, nullptr, OPT_MAPPING_FILE},
@@ -72,6 +74,8 @@ const char* const usage_lines[] = {
     "        -v, --verb                  Set level of verbosity",
     "        -o, --output=<string>       Write the solution document, or FAIL, to this file "
     "(whatever the verbosity)",
+    "        --explain                   After FAIL, name a smallest set of request items that "
+    "cannot be met together",
     "Criteria also take the names apt-cudf and its users write: unsatrecommends(SET) for "
     "unsat_recommends(SET),",
     "and the short forms -removed, -new, -changed (counted), -notuptodate, -unsat_recommends "
@@ -86,6 +90,7 @@ Options::Options()
       calc_lb(false),
       criterion("paranoid"),
       determ(0),
+      explain(false),
       help(false),
       leave_temp(false),
       mode("msu1"),
@@ -112,6 +117,7 @@ bool Options::parse(int argc, char** argv) {
       case OPT_CALC_LB: calc_lb = true; break;
       case 'c': criterion = optarg; break;
       case 'd': ++determ; break;
+      case OPT_EXPLAIN: explain = true; break;
       case 'h': help = true; break;
       case OPT_LEAVE_TEMP: leave_temp = true; break;
       case OPT_MAPPING_FILE: mapping_file = optarg; break;

@@ -22,6 +22,7 @@ class Options {
   bool calc_lb;             // compute lower bounds in the core-guided engines
   std::string criterion;    // predefined criteria name or user-defined text
   int determ;               // nonzero: sort clauses for reproducible runs
+  bool explain;             // after FAIL, the conflicting request items
   bool help;
   bool leave_temp;           // accepted, no effect
   std::string mapping_file;  // accepted, no effect

@@ -27,16 +27,21 @@ void Encoder::add_unit(InstallableUnit* u) {
   switch (u->keep) {
     case KEEP_VERSION:
       required.insert(PackageVersions(u->name, EQUAL, u->version));
+      if (explain) required_labels.emplace(PackageVersions(u->name, EQUAL, u->version), "keep " + request_text(PackageVersions(u->name, EQUAL, u->version)));
       kept_units.push_back(u);
       break;
     case KEEP_PACKAGE:
       required.insert(PackageVersions(u->name, NONE, 0));
+      if (explain) required_labels.emplace(PackageVersions(u->name, NONE, 0), "keep " + request_text(PackageVersions(u->name, NONE, 0)));
       kept_names.push_back(u->name);
       break;
     case KEEP_FEATURE:
-      for (const PackageVersion& p : u->provides)
-        required.insert(p.version != 0 ? PackageVersions(p.name, EQUAL, p.version)
-                                       : PackageVersions(p.name, NONE, 0));
+      for (const PackageVersion& p : u->provides) {
+        const PackageVersions r = p.version != 0 ? PackageVersions(p.name, EQUAL, p.version)
+                                                 : PackageVersions(p.name, NONE, 0);
+        required.insert(r);
+        if (explain) required_labels.emplace(r, "keep " + request_text(r));
+      }
       break;
     case KEEP_NONE: break;
   }
@@ -44,6 +49,8 @@ void Encoder::add_unit(InstallableUnit* u) {
 
 void Encoder::add_install(const std::vector<PackageVersions>& list) {
   required.insert(list.begin(), list.end());
+  if (explain)
+    for (const PackageVersions& r : list) required_labels.emplace(r, "install " + request_text(r));
 }
 
 void Encoder::add_upgrade(const std::vector<PackageVersions>& list) {
@@ -104,16 +111,19 @@ void Encoder::encode() {
     }
   }
   for (const PackageVersions& r : required) {
+    begin_item(explain ? required_labels[r] : std::string());
     LitVector clause;
     request_to_clause(r, clause);
     emit(clause);
-    if (protect_required && !is_feature(r.name)) not_removed.add(r.name);
+    if (protect_required && !is_feature(r.name)) protect(r.name);
+    end_item();
   }
   encode_keep();
   encode_upgrade();
   encode_request_remove();
-  encode_lexicographic();
   if (protect_required) assert_not_removed();
+  for (const RequestItem& item : request_items) solver.output_unary_clause(item.guard);
+  encode_lexicographic();
   process_interval_variables();
 }
 
@@ -121,17 +131,66 @@ void Encoder::encode() {
 // also a feature; the unit itself, or a unit of the name, must stay.
 void Encoder::encode_keep() {
   for (const InstallableUnit* u : kept_units) {
+    if (explain) begin_item(required_labels[PackageVersions(u->name, EQUAL, u->version)]);
     LitVector clause;
     if (u->in_slice) clause.push_back(u->variable);
     emit(clause);
+    end_item();
   }
   for (Name name : kept_names) {
+    if (explain) begin_item(required_labels[PackageVersions(name, NONE, 0)]);
     LitVector clause;
     auto units = slice_units.find(name);
     if (units != slice_units.end())
       for (const InstallableUnit* u : units->second) clause.push_back(u->variable);
     emit(clause);
+    end_item();
   }
+}
+
+// A name kept from removal, with the names it brings along; when explaining,
+// each of them is kept only while the item that asked is in force.
+void Encoder::protect(Name name) {
+  not_removed.add(name);
+  if (guard == 0) return;
+  NotRemoved own(slice_units);
+  own.set_providers(provided_versions, providers);
+  own.add(name);
+  for (Name n : own.get_names()) protect_guards[n].push_back(guard);
+}
+
+void Encoder::begin_item(const std::string& label) {
+  guard = 0;
+  if (!explain) return;
+  auto found = item_index.find(label);
+  if (found == item_index.end()) {
+    found = item_index.emplace(label, request_items.size()).first;
+    request_items.push_back({label, static_cast<int64_t>(id_manager.new_id())});
+  }
+  guard = request_items[found->second].guard;
+}
+
+void Encoder::emit_unit(int64_t a) {
+  if (guard == 0) {
+    solver.output_unary_clause(a);
+    return;
+  }
+  solver.output_binary_clause(a, -guard);
+}
+
+void Encoder::emit_binary(int64_t a, int64_t b) {
+  if (guard == 0) {
+    solver.output_binary_clause(a, b);
+    return;
+  }
+  LitVector clause{a, b};
+  emit(clause);
+}
+
+std::string request_text(const PackageVersions& r) {
+  std::string text = r.name.str();
+  if (r.op != NONE) text += std::string(" ") + version_operators::to_string(r.op) + " " + std::to_string(r.version);
+  return text;
 }
 
 void Encoder::candidates(Name name, std::vector<unsigned>& versions, LitVector& literals) const {

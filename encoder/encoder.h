@@ -19,6 +19,9 @@
 #include "package/pack_ver_vars.h"
 #include "wrappers/solver_wrapper.h"
 
+// A request line's constraint as the document writes it: "a", "a >= 2".
+std::string request_text(const PackageVersions& r);
+
 class Encoder {
  public:
   Encoder(SolverWrapper<void*>& solver, IDManager& ids);
@@ -55,6 +58,20 @@ class Encoder {
   bool solution_printed = false;
   std::string answer_file;     // -o: where the answer goes; empty: nowhere
   bool answer_written = false;
+  // Explaining a failure (--explain, -o): the clauses of each request item
+  // (an install, remove or upgrade line, a kept package) carry the negation
+  // of the item's guard variable, which a unit clause of its own makes true.
+  bool explain = false;
+  bool explain_on_stdout = false;  // --explain: the line after FAIL on standard output
+  struct RequestItem {
+    std::string label;  // "install a >= 2", "keep b", ...
+    int64_t guard;
+  };
+  std::vector<RequestItem> request_items;
+  std::unordered_map<PackageVersions, std::string> required_labels;  // how each came in
+  // The "c conflict: " line of a failed run: a smallest set of request items
+  // that cannot be met together; empty when there is none to give.
+  std::string explain_failure();
   std::vector<LitVector> recommends_clauses;
   NameToUnits all_units;
   NameToUnits slice_units;
@@ -143,7 +160,20 @@ class Encoder {
   int64_t feature_literal(Name name, unsigned version) const {
     return get_package_version_variable(PackageVersion(name, version));
   }
-  void emit(LitVector& clause) { solver.output_clause(clause); }
+  void emit(LitVector& clause) {
+    if (guard != 0) clause.push_back(-guard);
+    solver.output_clause(clause);
+  }
+  // The item whose clauses follow (when explaining): its guard, the same for
+  // the same label.
+  void begin_item(const std::string& label);
+  void end_item() { guard = 0; }
+  void protect(Name name);
+  void emit_unit(int64_t a);
+  void emit_binary(int64_t a, int64_t b);
+  int64_t guard = 0;  // nonzero while an item's clauses are emitted
+  std::unordered_map<std::string, size_t> item_index;
+  std::unordered_map<Name, std::vector<int64_t>> protect_guards;  // items that protect a name
   // COUNT: soft (wanted, 1); SUM: the unit's value of attr as the weight, the
   // literal negated for a negative value.
   void weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level,

@@ -51,20 +51,20 @@ void Encoder::at_most_one(const LitVector& literals) {
   const size_t n = literals.size();
   if (n <= pairwise_limit) {
     for (size_t i = 0; i < n; ++i)
-      for (size_t j = i + 1; j < n; ++j) solver.output_binary_clause(-literals[i], -literals[j]);
+      for (size_t j = i + 1; j < n; ++j) emit_binary(-literals[i], -literals[j]);
     return;
   }
   // Sequential form: s_i is true once one of the first i + 1 literals is.
   int64_t previous = static_cast<int64_t>(id_manager.new_id());
-  solver.output_binary_clause(-literals[0], previous);
+  emit_binary(-literals[0], previous);
   for (size_t i = 1; i + 1 < n; ++i) {
     const auto next = static_cast<int64_t>(id_manager.new_id());
-    solver.output_binary_clause(-literals[i], next);
-    solver.output_binary_clause(-previous, next);
-    solver.output_binary_clause(-literals[i], -previous);
+    emit_binary(-literals[i], next);
+    emit_binary(-previous, next);
+    emit_binary(-literals[i], -previous);
     previous = next;
   }
-  solver.output_binary_clause(-literals[n - 1], -previous);
+  emit_binary(-literals[n - 1], -previous);
 }
 
 void Encoder::atmost_1(Name name, unsigned w) {
@@ -72,7 +72,7 @@ void Encoder::atmost_1(Name name, unsigned w) {
   for (const InstallableUnit* u : slice_units[name]) {
     const int64_t x = u->variable;
     if (u->version < w)
-      solver.output_unary_clause(-x);
+      emit_unit(-x);
     else
       candidates.push_back(x);
   }
@@ -84,7 +84,7 @@ void Encoder::atmost_1_feature(Name name, unsigned w) {
   for (unsigned v : slice_feature_versions[name]) {
     const int64_t f = feature_literal(name, v);
     if (v < w)
-      solver.output_unary_clause(-f);
+      emit_unit(-f);
     else
       candidates.push_back(f);
   }
@@ -93,14 +93,17 @@ void Encoder::atmost_1_feature(Name name, unsigned w) {
 
 void Encoder::encode_upgrade() {
   for (const PackageVersions& r : upgrade_requests) {
+    if (explain) begin_item("upgrade " + request_text(r));
     LitVector clause;
     request_to_clause(r, clause);
     emit(clause);
+    end_item();
   }
   for (const PackageVersions& r : upgrade_requests) {
+    if (explain) begin_item("upgrade " + request_text(r));
     const Name n = r.name;
     if (!is_feature(n)) {
-      if (protect_required) not_removed.add(n);
+      if (protect_required) protect(n);
       auto units = slice_units.find(n);
       if (units == slice_units.end()) continue;
       // The bound is the highest installed version of the whole universe:
@@ -110,7 +113,7 @@ void Encoder::encode_upgrade() {
         atmost_1(n, 0);  // nothing installed: still exactly one version
         continue;
       }
-      solver.output_unary_clause(intervals.get_require_up(PackageVersion(n, w)));
+      emit_unit(intervals.get_require_up(PackageVersion(n, w)));
       atmost_1(n, w);
     } else {
       // An installed provider of every version (unversioned) leaves no
@@ -122,14 +125,15 @@ void Encoder::encode_upgrade() {
       }
       unsigned w;
       if (find_latest_installed_version_in_original_problem(n, w)) {
-        solver.output_unary_clause(intervals.get_require_up(PackageVersion(n, w)));
+        emit_unit(intervals.get_require_up(PackageVersion(n, w)));
         atmost_1_feature(n, w);
       } else {
         atmost_1_feature(n, 0);
       }
-      if (int64_t z = feature_literal(n, 0)) solver.output_unary_clause(-z);
+      if (int64_t z = feature_literal(n, 0)) emit_unit(-z);
     }
   }
+  end_item();
 }
 
 bool Encoder::installed_unversioned_provider(Name name) const {
@@ -142,17 +146,31 @@ bool Encoder::installed_unversioned_provider(Name name) const {
 
 void Encoder::encode_request_remove() {
   for (const PackageVersions& r : remove_requests) {
+    if (explain) begin_item("remove " + request_text(r));
     LitVector term;
     disable_to_term(r, term);
-    for (int64_t t : term) solver.output_unary_clause(t);
+    for (int64_t t : term) emit_unit(t);
+    end_item();
   }
 }
 
+// When explaining, a name stays protected while any item that asked for it
+// is in force: its clause once per such item.
 void Encoder::assert_not_removed() {
   for (Name name : not_removed.get_names()) {
     if (slice_units.count(name) == 0) continue;
     LitVector clause;
     require_up_to_clause(name, 0, clause);
-    emit(clause);
+    auto guards = protect_guards.find(name);
+    if (guards == protect_guards.end()) {
+      emit(clause);
+      continue;
+    }
+    for (int64_t g : guards->second) {
+      LitVector copy(clause);
+      guard = g;
+      emit(copy);
+    }
+    guard = 0;
   }
 }

@@ -159,6 +159,8 @@ TEST(Options, UsageTextExactly) {
       "        -v, --verb                  Set level of verbosity\n"
       "        -o, --output=<string>       Write the solution document, or FAIL, to this file "
       "(whatever the verbosity)\n"
+      "        --explain                   After FAIL, name a smallest set of request items that "
+      "cannot be met together\n"
       "Criteria also take the names apt-cudf and its users write: unsatrecommends(SET) for "
       "unsat_recommends(SET),\n"
       "and the short forms -removed, -new, -changed (counted), -notuptodate, -unsat_recommends "

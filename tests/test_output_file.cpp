@@ -111,3 +111,85 @@ TEST_F(OutputFile, SignalLeavesAWholeAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string conflict_line(const std::string& out) {
+  const size_t at = out.find("c conflict: ");
+  return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+// --explain names the request items that cannot be met together, and only
+// those; the -o mode says it on standard error, never in the answer file.
+TEST_F(OutputFile, ExplainedFailure) {
+  const struct {
+    const char* doc;
+    const char* line;
+  } cases[] = {
+      {"package: a\nversion: 1\nconflicts: b\n\npackage: b\nversion: 1\n\npackage: c\nversion: 1\n\n"
+       "request: \ninstall: c, b, a\n",
+       "c conflict: install a, install b"},
+      {"package: a\nversion: 1\ninstalled: true\nkeep: package\n\npackage: c\nversion: 1\n\n"
+       "request: \ninstall: c\nremove: a\n",
+       "c conflict: keep a, remove a"},
+      {"package: a\nversion: 1\n\npackage: a\nversion: 2\n\nrequest: \ninstall: a >= 3, a\n",
+       "c conflict: install a >= 3"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = run_morvane("-vv --explain -", c.doc);
+    EXPECT_EQ(r.status, 0);
+    const size_t fail = r.out.find("FAIL\n");
+    ASSERT_NE(fail, std::string::npos) << r.out;
+    EXPECT_GT(r.out.find(c.line), fail) << r.out;
+    EXPECT_EQ(conflict_line(r.out), c.line);
+    // without --explain nothing is looked for
+    EXPECT_EQ(conflict_line(run_morvane("-vv -", c.doc).out), "");
+    r = run_morvane("-o " + answer + " -", c.doc);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(conflict_line(r.err), c.line) << r.err;
+    EXPECT_EQ(conflict_line(r.out), "");
+    EXPECT_EQ(read_file(answer).substr(0, 5), "FAIL\n");
+    EXPECT_EQ(read_file(answer).find("conflict"), std::string::npos);
+  }
+}
+
+// On the unsatisfiable benchmark documents: the items named cannot be met
+// together, and without any one of them the rest can (each has a single
+// install line).
+TEST_F(OutputFile, ExplanationIsMinimalOnTheBenchmark) {
+  const char* configured = std::getenv("MORVANE_BENCH");
+  const std::string corpus =
+      configured != nullptr ? configured : std::string(SOURCE_DIR) + "/../shared/bench";
+  if (access((corpus + "/requests.tsv").c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  run_shell(std::string(SOURCE_DIR) + "/bench/make-docs.sh " + dir + "/docs D03 K06");
+  for (const char* id : {"D03-unsat-mta-conflict", "K06-unsat-version-skew"}) {
+    const std::string doc = read_file(dir + "/docs/" + id + ".cudf");
+    const size_t request = doc.find("\nrequest: ");
+    ASSERT_NE(request, std::string::npos) << id;
+    const std::string head = doc.substr(0, request + 1);
+    const std::string line = conflict_line(run_morvane("--explain -", doc).out);
+    ASSERT_EQ(line.rfind("c conflict: install ", 0), 0u) << id << ": " << line;
+    std::vector<std::string> items;
+    std::istringstream list(line.substr(12));
+    std::string item;
+    while (std::getline(list, item, ',')) items.push_back(item.substr(item.find("install ") + 8));
+    EXPECT_GE(items.size(), 1u);
+    auto fails = [&](const std::vector<std::string>& kept) {
+      std::string install;
+      for (const std::string& k : kept) install += (install.empty() ? "" : ", ") + k;
+      const std::string out =
+          run_morvane("-vv -", head + "request: x\ninstall: " + install + "\n").out;
+      return out.find("\nFAIL\n") != std::string::npos;
+    };
+    EXPECT_TRUE(fails(items)) << id;
+    for (size_t i = 0; i < items.size(); ++i) {
+      std::vector<std::string> rest(items);
+      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+      if (!rest.empty()) {
+        EXPECT_FALSE(fails(rest)) << id << " without " << items[i];
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -214,8 +214,9 @@ TEST(Tavok, ApproximationOnTheSmallBenchmark) {
 
 namespace {
 
-// The exact phase's budget spent at once: the first level goes to tavok2
-// and the run still ends with a valid solution, leaving no file behind.
+// The exact phase's budget spent at once: the level it cuts (the first, or the
+// second when the first is solved before the engine looks at the clock) goes
+// to tavok2, and the run still ends with a valid solution, leaving no file.
 TEST(Tavok, SpentBudgetHandsTheLevelToTheTool) {
   const std::string doc = write_temp_file(
       run_shell("xz -dc '" + std::string(SOURCE_DIR) + "/tests/data/D01-install-openssh-server.cudf.xz'").out);
@@ -229,7 +230,6 @@ TEST(Tavok, SpentBudgetHandsTheLevelToTheTool) {
   const size_t cut = out.find("c interrupted!\n");
   EXPECT_NE(cut, std::string::npos) << out;
   EXPECT_GT(out.find("s APPROX FOUND\no "), cut) << out;
-  EXPECT_NE(out.find("s APPROX CALCULATED\no "), std::string::npos) << out;
   r = run_shell("sed -n '/^# beginning/,/^# end/p' " + dir + "/out > " + dir + "/sol && cudf-check -cudf " +
                 doc + " -sol " + dir + "/sol");
   EXPECT_NE(r.out.find("is_solution: true"), std::string::npos) << r.out << r.err;

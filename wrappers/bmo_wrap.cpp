@@ -19,6 +19,13 @@ void BMOWrapper::_output_binary_clause(int64_t a, int64_t b) { hard_set.create_b
 
 void BMOWrapper::_output_unary_clause(int64_t a) { hard_set.create_unit_clause(a); }
 
+void BMOWrapper::add_hard_clauses(sat::Oracle& oracle, const std::unordered_set<int64_t>& skipped) {
+  for (const BasicClause* bc : hard_set.clauses) {
+    if (bc->literals.size() == 1 && skipped.count(bc->literals[0]) != 0) continue;
+    oracle.add_clause(to_engine_clause(bc->literals));
+  }
+}
+
 void BMOWrapper::prepare_hard_clauses() {
   hard_clauses.clear();
   hard_clauses.reserve(hard_set.size());

@@ -30,6 +30,7 @@ class BMOWrapper : public LevelWrapper {
   void _output_clause(const LitVector& literals) override;
   void _output_binary_clause(int64_t a, int64_t b) override;
   void _output_unary_clause(int64_t a) override;
+  void add_hard_clauses(sat::Oracle& oracle, const std::unordered_set<int64_t>& skipped) override;
 
  private:
   void prepare_hard_clauses();

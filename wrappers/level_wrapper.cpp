@@ -1,5 +1,8 @@
 #include "wrappers/level_wrapper.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 sat::Clause to_engine_clause(const LitVector& literals) {
   sat::Clause c;
   c.reserve(literals.size());
@@ -83,4 +86,43 @@ bool LevelWrapper::snapshot_solution(LitVector& out) {
   if (solving) frozen = true;
   out = solving ? snapshot : model;
   return !out.empty();
+}
+
+// Deletion over the guards, each test's core taken at once: a guard whose
+// removal leaves the rest satisfiable is needed and stays in every later core.
+bool LevelWrapper::conflicting_guards(const std::vector<int64_t>& guards,
+                                      std::vector<size_t>& conflict) {
+  conflict.clear();
+  sat::Oracle oracle;
+  add_hard_clauses(oracle, std::unordered_set<int64_t>(guards.begin(), guards.end()));
+  std::unordered_map<uint64_t, size_t> position;
+  for (size_t i = 0; i < guards.size(); ++i) position[sat::var(sat::from_signed(guards[i]))] = i;
+  std::vector<size_t> core;
+  auto unsatisfiable = [&](const std::vector<size_t>& set) {
+    std::vector<sat::Lit> assumptions;
+    for (size_t i : set) assumptions.push_back(sat::from_signed(guards[i]));
+    if (oracle.solve(assumptions) != sat::l_False) return false;
+    core.clear();
+    for (sat::Lit l : oracle.conflict) {
+      auto p = position.find(sat::var(l));
+      if (p != position.end()) core.push_back(p->second);
+    }
+    std::sort(core.begin(), core.end());
+    core.erase(std::unique(core.begin(), core.end()), core.end());
+    return true;
+  };
+  std::vector<size_t> set(guards.size());
+  for (size_t i = 0; i < set.size(); ++i) set[i] = i;
+  if (!unsatisfiable(set)) return false;
+  set = core;
+  for (size_t k = 0; k < set.size();) {
+    std::vector<size_t> rest(set);
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
+    if (unsatisfiable(rest))
+      set = core;  // the first k, needed, are in it, in the same places
+    else
+      ++k;
+  }
+  conflict = set;
+  return true;
 }

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <vector>
 
+#include <unordered_set>
+
+#include "maxsat/oracle.h"
 #include "maxsat/sat_types.h"
 #include "wrappers/solver_wrapper.h"
 
@@ -30,6 +33,7 @@ class LevelWrapper : public SolverWrapperBase<void*> {
   int64_t register_weight(int64_t) override { return 0; }
   int64_t get_min_unsat_cost() override { return 0; }
   void dump(std::ostream&) override {}
+  bool conflicting_guards(const std::vector<int64_t>& guards, std::vector<size_t>& conflict) override;
 
   uint64_t level_count = 0;
   LitVector model;
@@ -48,6 +52,9 @@ class LevelWrapper : public SolverWrapperBase<void*> {
   // Around the solver's run: from begin_solving() on, the signal reaction
   // gets the assignment of the last level_solved(); end_solving() gives the
   // final answer (bits empty: none).
+  // Every hard clause into oracle, but the unit clauses on the literals of skipped.
+  virtual void add_hard_clauses(sat::Oracle& oracle, const std::unordered_set<int64_t>& skipped) = 0;
+
   void begin_solving();
   void level_solved(const std::vector<bool>& bits);
   void end_solving(const std::vector<bool>& bits);

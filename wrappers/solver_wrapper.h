@@ -49,6 +49,14 @@ class SolverWrapper {
   virtual int64_t get_soft_clauses_weight() = 0;
   virtual int64_t get_min_unsat_cost() = 0;
   virtual void dump(std::ostream& out) = 0;
+  // After a failure: the hard clauses without the unit clauses on guards are
+  // unsatisfiable with every guard true; conflict gets a smallest set of
+  // guard positions that is so too (dropping any one makes it satisfiable).
+  // False when that cannot be told.
+  virtual bool conflicting_guards(const std::vector<int64_t>& /*guards*/,
+                                  std::vector<size_t>& /*conflict*/) {
+    return false;
+  }
 
  protected:
   virtual void _output_clause(const LitVector& literals) = 0;

@@ -17,6 +17,14 @@ void ZorbicWrapper::_output_unary_clause(int64_t a) {
   hard_clauses.push_back({sat::from_signed(a)});
 }
 
+void ZorbicWrapper::add_hard_clauses(sat::Oracle& oracle,
+                                     const std::unordered_set<int64_t>& skipped) {
+  for (const sat::Clause& c : hard_clauses) {
+    if (c.size() == 1 && skipped.count(sat::to_signed(c[0])) != 0) continue;
+    oracle.add_clause(c);
+  }
+}
+
 bool ZorbicWrapper::solve() {
   if (id_manager.top_id > static_cast<uint64_t>(INT_MAX) / 4) {
     // The solvers number their own variables above the problem's in an int.
