@@ -31,13 +31,18 @@ Outcome outcome(const std::string& out) {
 
 // The costs of the solution in out under criteria by the independent checker,
 // which also checks that it is a solution; false for criteria it does not
-// take (maximised ones, aligned on other sets).
+// take (maximised ones, aligned on other sets) and when it is not there.
 bool evaluated_costs(const std::string& criteria, const std::string& document,
                      const std::string& out, std::vector<long>& costs) {
+  // beside the corpus, as the benchmark scripts find it
+  const char* configured = std::getenv("MORVANE_BENCH");
+  const std::string tool = (configured != nullptr ? std::string(configured) + "/.."
+                                                   : std::string(SOURCE_DIR) + "/../shared") +
+                           "/tools/cudf-eval";
+  if (!std::ifstream(tool).good()) return false;
   const std::string doc = write_temp_file(document);
   const std::string sol = write_temp_file(out, ".out");
-  ProgramResult r = run_shell("python3 " SOURCE_DIR "/../shared/tools/cudf-eval -c '" + criteria +
-                              "' " + doc + " " + sol);
+  ProgramResult r = run_shell("python3 " + tool + " -c '" + criteria + "' " + doc + " " + sol);
   std::remove(doc.c_str());
   std::remove(sol.c_str());
   costs.clear();
