@@ -58,6 +58,11 @@ void Oracle::add_clause(const Clause& clause) {
   solver->add(0);
 }
 
+bool Oracle::false_at_root(Lit l) const {
+  if (var(l) == 0 || var(l) > vars) return false;
+  return solver->fixed(to_external(l)) < 0;
+}
+
 lbool Oracle::solve(const std::vector<Lit>& assumptions) {
   model.clear();
   conflict.clear();

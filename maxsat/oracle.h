@@ -37,6 +37,10 @@ class Oracle {
   // l_True with the model, l_False with the conflict, l_Undef if interrupted.
   lbool solve(const std::vector<Lit>& assumptions);
 
+  // True when the clauses alone imply that l is false (known at the root
+  // level after a call).
+  bool false_at_root(Lit l) const;
+
   // After l_True: the value of every variable 0..var_count().
   std::vector<lbool> model;
   // After l_False: the negations of the assumptions that made it fail

@@ -162,7 +162,9 @@ void WMSAlgo::core_loop(bool bound, bool weighted_cores) {
       calc_unsat_core();
       cost += 1;
     }
+    const bool unit = unsat_core.size() == 1;
     if (!process_unsat_core(bound)) return;
+    if (unit && plain_unit_cores()) cost += take_falsified_at_root(weighted_cores);
     print_core_progress();
     next_oracle();
   }
@@ -316,6 +318,27 @@ bool WMSAlgo::process_unsat_core(bool bound) {
   relax_unsat_core();
   if (bound) bound_unsat_cores(true);
   return true;
+}
+
+int64_t WMSAlgo::take_falsified_at_root(bool weighted_cores) {
+  int64_t added = 0;
+  for (size_t i = 0; i < soft_clauses.size(); ++i) {
+    if (!active_soft[i]) continue;
+    bool falsified = true;
+    for (sat::Lit l : *soft_clauses[i]) {
+      const uint64_t v = sat::var(l);
+      if (v == block_vars[i] || (i < oracle_block.size() && v == oracle_block[i])) continue;
+      if (!oracle->false_at_root(l)) {
+        falsified = false;
+        break;
+      }
+    }
+    if (!falsified) continue;
+    unsat_core.assign(1, i);
+    remove_unit_core();
+    added += weighted_cores ? weights[i] : 1;
+  }
+  return added;
 }
 
 void WMSAlgo::remove_unit_core() {

@@ -95,6 +95,12 @@ class WMSAlgo {
   virtual void split_unsat_core(int64_t& minimum) = 0;
 
   void remove_unit_core();
+  // Every active soft clause whose literals the oracle knows false at the
+  // root is a core of its own: each is given up at once, without a SAT call
+  // of its own. Returns what they add to the cost (1 each, or their weights).
+  int64_t take_falsified_at_root(bool weighted_cores);
+  // Whether the engine's unit cores are those of remove_unit_core.
+  virtual bool plain_unit_cores() const { return false; }
   // With verbose: "c current cost: " and the core size, after a core.
   void print_core_progress() const;
   // Whether soft clause c still ends with its blocking literal (no relaxation

@@ -19,6 +19,7 @@ class WMSU1 : public WMSAlgo {
   int last_bounded = 0;
 
  protected:
+  bool plain_unit_cores() const override { return true; }
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;
   void split_unsat_core(int64_t& minimum) override;

@@ -96,6 +96,33 @@ TEST(Engine, UnitCoreHardensTheClause) {
   EXPECT_EQ(*engine.hard_clauses[2], plain({-3}));
 }
 
+// Soft clauses that the hard clauses falsify outright come out as unit cores
+// together, after the first: one SAT call for all of them, the same cost
+// (unweighted and weighted), and the rest solved as before.
+TEST(Engine, ClausesFalseAtTheRootAreTakenTogether) {
+  for (bool weighted : {false, true}) {
+    ClauseList hard{clause({-1}), clause({-2, -3}), clause({3}), clause({-4})};
+    ClauseList soft{clause({1}), clause({2}), clause({4, 1}), clause({5}), clause({-5})};
+    std::vector<int64_t> weights = weighted ? std::vector<int64_t>{3, 4, 5, 6, 2}
+                                            : std::vector<int64_t>(5, 1);
+    IDManager ids;
+    ids.top_id = 5;
+    WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, true);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(engine.solve(), sat::l_True);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(engine.cost, weighted ? 3 + 4 + 5 + 2 : 4) << weighted;
+    for (size_t i : {0, 1, 2}) EXPECT_FALSE(engine.active_soft[i]) << i;
+    // the first unit core brings the other two: one progress line for the
+    // three, one for the core of 5 and not 5
+    size_t lines = 0;
+    for (size_t at = out.find("c current cost: "); at != std::string::npos;
+         at = out.find("c current cost: ", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 2u) << out;
+  }
+}
+
 TEST(Engine, CoreOfTwoGetsOneBinaryBound) {
   ClauseList hard{clause({-1, -2})}, soft{clause({1}), clause({2})};
   std::vector<int64_t> weights{1, 1};
