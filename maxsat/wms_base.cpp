@@ -86,6 +86,7 @@ void WMSAlgo::sat_call() {
   sat::Oracle* o = oracle.get();
   std::vector<sat::Lit> active = oracle_assumptions();
   std::thread worker([this, o, &active] { oracle_result = o->solve(active); });
+  bool stopped = false;
   if (timeout != -1.0) {
     while (oracle_result == sat::l_Undef) {
       double elapsed = cpu_seconds() - start_time;
@@ -96,12 +97,18 @@ void WMSAlgo::sat_call() {
       }
       if (oracle_result == sat::l_Undef) {
         o->interrupt();
-        print_out("c interrupted!\n");
+        stopped = true;
       }
       break;
     }
   }
   worker.join();
+  // A call that ends on its own while the interrupt is raised is out of time
+  // all the same: the budget is spent, and the engine stops here once.
+  if (stopped) {
+    oracle_result = sat::l_Undef;
+    print_out("c interrupted!\n");
+  }
 }
 
 // The oracle's own blocking variable of each active soft clause (see
