@@ -211,38 +211,34 @@ std::atomic<int>& signal_status() {
 void set_signal_exit_status(int status) { signal_status().store(status); }
 
 bool write_file_atomically(const std::string& path, const std::string& text) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : dir) + ".morvane2-answer-XXXXXX";
+  // beside path, so that the rename stays within one file system
+  const std::string temp = path.substr(0, path.rfind('/') + 1) + ".morvane2-answer-XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    std::cerr << "Failed to write the output file " << path << ": " << std::strerror(errno)
-              << std::endl;
-    return false;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  const char* p = text.data();
-  size_t left = text.size();
-  while (ok && left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
+  bool ok = fd >= 0;
+  if (ok) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    ok = fchmod(fd, 0666 & ~mask) == 0;
+    const char* p = text.data();
+    size_t left = text.size();
+    while (ok && left > 0) {
+      const ssize_t n = write(fd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) {
+        p += n;
+        left -= static_cast<size_t>(n);
+      }
     }
-    p += n;
-    left -= static_cast<size_t>(n);
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(name.data(), path.c_str()) == 0;
   }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(name.data(), path.c_str()) == 0;
   if (!ok) {
     const int error = errno;
-    unlink(name.data());
+    if (fd >= 0) unlink(name.data());
     std::cerr << "Failed to write the output file " << path << ": " << std::strerror(error)
               << std::endl;
   }

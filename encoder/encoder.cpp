@@ -26,31 +26,31 @@ void Encoder::add_unit(InstallableUnit* u) {
   if (!u->installed) return;
   switch (u->keep) {
     case KEEP_VERSION:
-      required.insert(PackageVersions(u->name, EQUAL, u->version));
-      if (explain) required_labels.emplace(PackageVersions(u->name, EQUAL, u->version), "keep " + request_text(PackageVersions(u->name, EQUAL, u->version)));
+      require(PackageVersions(u->name, EQUAL, u->version), "keep ");
       kept_units.push_back(u);
       break;
     case KEEP_PACKAGE:
-      required.insert(PackageVersions(u->name, NONE, 0));
-      if (explain) required_labels.emplace(PackageVersions(u->name, NONE, 0), "keep " + request_text(PackageVersions(u->name, NONE, 0)));
+      require(PackageVersions(u->name, NONE, 0), "keep ");
       kept_names.push_back(u->name);
       break;
     case KEEP_FEATURE:
-      for (const PackageVersion& p : u->provides) {
-        const PackageVersions r = p.version != 0 ? PackageVersions(p.name, EQUAL, p.version)
-                                                 : PackageVersions(p.name, NONE, 0);
-        required.insert(r);
-        if (explain) required_labels.emplace(r, "keep " + request_text(r));
-      }
+      for (const PackageVersion& p : u->provides)
+        require(p.version != 0 ? PackageVersions(p.name, EQUAL, p.version)
+                               : PackageVersions(p.name, NONE, 0),
+                "keep ");
       break;
     case KEEP_NONE: break;
   }
 }
 
 void Encoder::add_install(const std::vector<PackageVersions>& list) {
-  required.insert(list.begin(), list.end());
-  if (explain)
-    for (const PackageVersions& r : list) required_labels.emplace(r, "install " + request_text(r));
+  for (const PackageVersions& r : list) require(r, "install ");
+}
+
+// When explaining, the first way a requirement came in names its item.
+void Encoder::require(const PackageVersions& r, const char* origin) {
+  required.insert(r);
+  if (explain) required_labels.emplace(r, origin + request_text(r));
 }
 
 void Encoder::add_upgrade(const std::vector<PackageVersions>& list) {

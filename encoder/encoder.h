@@ -169,6 +169,7 @@ class Encoder {
   void begin_item(const std::string& label);
   void end_item() { guard = 0; }
   void protect(Name name);
+  void require(const PackageVersions& r, const char* origin);
   void emit_unit(int64_t a);
   void emit_binary(int64_t a, int64_t b);
   int64_t guard = 0;  // nonzero while an item's clauses are emitted

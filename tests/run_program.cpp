@@ -1,6 +1,7 @@
 // Running the binary under test.
 #include "tests/run_program.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,4 +53,20 @@ ProgramResult run_shell(const std::string& command, const std::string& stdin_tex
 
 ProgramResult run_morvane(const std::string& args, const std::string& stdin_text) {
   return run_shell(std::string("'") + MORVANE2_PATH + "' " + args, stdin_text);
+}
+
+StandInProgram::StandInProgram(const std::string& name, const std::string& script) {
+  char pattern[] = "/tmp/morvane-standin-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  folder = pattern;
+  const std::string path = folder + "/" + name;
+  std::ofstream(path) << script;
+  chmod(path.c_str(), 0755);
+  old_path = std::getenv("PATH");
+  setenv("PATH", (folder + ":" + old_path).c_str(), 1);
+}
+
+StandInProgram::~StandInProgram() {
+  setenv("PATH", old_path.c_str(), 1);
+  run_shell("rm -rf '" + folder + "'");
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -116,29 +117,22 @@ TEST(ToolAnswer, ParseLine) {
 class Approximation : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/morvane-tool-XXXXXX";
-    dir = mkdtemp(pattern);
-    std::ofstream script(dir + "/tavok2");
-    script << "#!/bin/sh\n"
-              "printf '%s\\n' \"$@\" > \"$TAVOK_LOG\"\n"
-              "for last; do :; done\n"
-              "n=$(head -n 1 \"$last\" | cut -d ' ' -f 4)\n"
-              "printf '%s\\n' \"$TAVOK_LINES\" | awk -v h=$((n - TAVOK_SOFT)) '{\n"
-              "  while (match($0, /S[0-9]+/)) {\n"
-              "    k = substr($0, RSTART + 1, RLENGTH - 1)\n"
-              "    $0 = substr($0, 1, RSTART - 1) (h + k + 1) substr($0, RSTART + RLENGTH)\n"
-              "  }\n"
-              "  print }'\n";
-    script.close();
-    chmod((dir + "/tavok2").c_str(), 0755);
-    old_path = std::getenv("PATH");
-    setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+    tool = std::make_unique<StandInProgram>(
+        "tavok2",
+        "#!/bin/sh\n"
+        "printf '%s\\n' \"$@\" > \"$TAVOK_LOG\"\n"
+        "for last; do :; done\n"
+        "n=$(head -n 1 \"$last\" | cut -d ' ' -f 4)\n"
+        "printf '%s\\n' \"$TAVOK_LINES\" | awk -v h=$((n - TAVOK_SOFT)) '{\n"
+        "  while (match($0, /S[0-9]+/)) {\n"
+        "    k = substr($0, RSTART + 1, RLENGTH - 1)\n"
+        "    $0 = substr($0, 1, RSTART - 1) (h + k + 1) substr($0, RSTART + RLENGTH)\n"
+        "  }\n"
+        "  print }'\n");
+    dir = tool->dir();
     setenv("TAVOK_LOG", (dir + "/args").c_str(), 1);
   }
-  void TearDown() override {
-    setenv("PATH", old_path.c_str(), 1);
-    run_shell("rm -rf '" + dir + "'");
-  }
+  void TearDown() override { tool.reset(); }
   std::string tool_args() { return read_file(dir + "/args"); }
 
   // x1 and x2 exclude each other; level 0 wants both (optimum 1); level 1
@@ -182,7 +176,8 @@ class Approximation : public testing::Test {
     return paren != std::string::npos && stat.size() > paren + 2 && stat[paren + 2] != 'Z';
   }
 
-  std::string dir, old_path;
+  std::unique_ptr<StandInProgram> tool;
+  std::string dir;
   ClauseList hard;
   std::vector<ClauseList> soft;
   std::vector<std::vector<int64_t>> weights;

@@ -2,11 +2,11 @@
 // the real Sat4j against brute force, and what happens around it (time up,
 // a model not proved optimal, Sat4j or java missing), with a stand-in java.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -191,24 +191,19 @@ TEST(Sat4jRun, LevelWithoutSoftClausesAndNoLevels) {
 class StandIn : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/morvane-java-XXXXXX";
-    dir = mkdtemp(pattern);
-    std::ofstream script(dir + "/java");
-    script << "#!/bin/sh\nsleep \"${STANDIN_SLEEP:-0}\"\nprintf '%b' \"$STANDIN_OUTPUT\"\n";
-    script.close();
-    chmod((dir + "/java").c_str(), 0755);
-    old_path = std::getenv("PATH");
-    setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+    java = std::make_unique<StandInProgram>(
+        "java", "#!/bin/sh\nsleep \"${STANDIN_SLEEP:-0}\"\nprintf '%b' \"$STANDIN_OUTPUT\"\n");
+    dir = java->dir();
   }
   void TearDown() override {
-    setenv("PATH", old_path.c_str(), 1);
+    java.reset();
     unsetenv("STANDIN_OUTPUT");
     unsetenv("STANDIN_SLEEP");
-    run_shell("rm -rf '" + dir + "'");
   }
   // Three levels: x1 (weight 1), then not x1 (2), then x2 (3).
   Formula three_levels() { return Formula{2, {}, {{{1}}, {{-1}}, {{2}}}, {{1}, {2}, {3}}}; }
-  std::string dir, old_path;
+  std::unique_ptr<StandInProgram> java;
+  std::string dir;
 };
 
 TEST_F(StandIn, TimeUpAfterTheFirstLevel) {
