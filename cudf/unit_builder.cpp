@@ -1,7 +1,7 @@
 // Filling units from the parsed stanza.
 #include "cudf/unit_builder.h"
 
-#include <iterator>
+#include <vector>
 
 #include "driver/common_types.h"
 #include "driver/read_exception.h"
@@ -20,28 +20,35 @@ void UnitBuilder::close_package() {
 
 void UnitBuilder::end_processed_package_version() { current_unit->version = version_value; }
 
-void UnitBuilder::package_provides() {
-  current_unit->provides.insert(current_unit->provides.end(), feature_list.begin(),
-                                feature_list.end());
+namespace {
+
+// A stanza may repeat a property: its lists add up.
+template <class T, class List>
+void append(ArenaList<T>& to, const List& items) {
+  if (to.empty()) {
+    to.assign(items.begin(), items.end());
+  } else {
+    for (const auto& item : items) to.push_back(T(item));
+  }
 }
 
-void UnitBuilder::package_conflicts() {
-  current_unit->conflicts.insert(current_unit->conflicts.end(), versions_list.begin(),
-                                 versions_list.end());
-}
-
-void UnitBuilder::package_depends() {
-  current_unit->depends.insert(current_unit->depends.end(), std::make_move_iterator(cnf.begin()),
-                               std::make_move_iterator(cnf.end()));
+void append_cnf(UnitConjunction& to, Conjunction& cnf) {
+  thread_local std::vector<UnitDisjunction> lists;
+  lists.clear();
+  for (const Disjunction& d : cnf) lists.emplace_back(d.begin(), d.end());
+  append(to, lists);
   cnf.clear();
 }
 
-void UnitBuilder::package_recommends() {
-  current_unit->recommends.insert(current_unit->recommends.end(),
-                                  std::make_move_iterator(cnf.begin()),
-                                  std::make_move_iterator(cnf.end()));
-  cnf.clear();
-}
+}  // namespace
+
+void UnitBuilder::package_provides() { append(current_unit->provides, feature_list); }
+
+void UnitBuilder::package_conflicts() { append(current_unit->conflicts, versions_list); }
+
+void UnitBuilder::package_depends() { append_cnf(current_unit->depends, cnf); }
+
+void UnitBuilder::package_recommends() { append_cnf(current_unit->recommends, cnf); }
 
 void UnitBuilder::package_keep() { current_unit->keep = keep_value; }
 

@@ -9,11 +9,14 @@ using namespace version_operators;
 Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& ids)
     : solver(solver), id_manager(ids), variables(ids), intervals(ids), not_removed(slice_units) {
   not_removed.set_providers(provided_versions, providers);
-  // room for a whole distribution without rehashing
-  all_units.reserve(1 << 17);
-  providers.reserve(1 << 18);
-  provided_versions.reserve(1 << 18);
   solver.init();
+}
+
+// A Debian universe has about two features per stanza.
+void Encoder::expect_units(size_t count) {
+  all_units.reserve(count);
+  providers.reserve(2 * count);
+  provided_versions.reserve(2 * count);
 }
 
 void Encoder::add_unit(InstallableUnit* u) {
@@ -299,7 +302,7 @@ void Encoder::request_to_clause(const PackageVersions& r, LitVector& clause) {
   }
 }
 
-void Encoder::requests_to_clause(const std::vector<PackageVersions>& rs, LitVector& clause) {
+void Encoder::requests_to_clause(const UnitDisjunction& rs, LitVector& clause) {
   for (const PackageVersions& r : rs) request_to_clause(r, clause);
 }
 
@@ -342,7 +345,7 @@ void Encoder::encode_provides() {
 }
 
 void Encoder::encode_depends(InstallableUnit* u) {
-  for (const Disjunction& d : u->depends) {
+  for (const UnitDisjunction& d : u->depends) {
     LitVector clause{-static_cast<int64_t>(u->variable)};
     requests_to_clause(d, clause);
     emit(clause);
@@ -401,7 +404,7 @@ void Encoder::encode_package_self_conflict(InstallableUnit* u, const PackageVers
 }
 
 void Encoder::encode_recommends(InstallableUnit* u) {
-  for (const Disjunction& d : u->recommends) {
+  for (const UnitDisjunction& d : u->recommends) {
     LitVector clause{-static_cast<int64_t>(u->variable)};
     requests_to_clause(d, clause);
     recommends_clauses.push_back(std::move(clause));

@@ -26,6 +26,9 @@ class Encoder {
  public:
   Encoder(SolverWrapper<void*>& solver, IDManager& ids);
   virtual ~Encoder() = default;
+  // Room in the registries for about so many units, so that reading a large
+  // universe does not rehash them again and again.
+  void expect_units(size_t count);
 
   void add_unit(InstallableUnit* unit);
   void add_install(const std::vector<PackageVersions>& list);
@@ -93,7 +96,7 @@ class Encoder {
   // Constraint translation: literals whose disjunction means r holds, and
   // literals whose conjunction means r does not hold.
   void request_to_clause(const PackageVersions& r, LitVector& clause);
-  void requests_to_clause(const std::vector<PackageVersions>& rs, LitVector& clause);
+  void requests_to_clause(const UnitDisjunction& rs, LitVector& clause);
   void disable_to_term(const PackageVersions& r, LitVector& term);
   bool require_up_to_clause(Name name, unsigned v, LitVector& clause);
   bool require_down_to_clause(Name name, unsigned v, LitVector& clause);
@@ -119,7 +122,7 @@ class Encoder {
 
   // Slicing.
   void need(InstallableUnit* u);
-  void need(const Conjunction& cnf);
+  void need(const UnitConjunction& cnf);
   void need(const PackageVersions& r);
   void need_packages(Name name, version_operators::Operator op, unsigned v);
   void need_features(Name name, version_operators::Operator op, unsigned v);

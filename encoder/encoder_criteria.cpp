@@ -151,7 +151,7 @@ void Encoder::encode_unsat_recommends(uint64_t level, bool maximise) {
   }
   for (const auto& entry : slice_units) {
     for (const InstallableUnit* u : entry.second) {
-      for (const Disjunction& d : u->recommends) {
+      for (const UnitDisjunction& d : u->recommends) {
         const auto f = static_cast<int64_t>(id_manager.new_id());  // d is unsatisfied
         for (const PackageVersions& r : d) {
           LitVector term;

@@ -25,8 +25,8 @@ void Encoder::need(InstallableUnit* u) {
   draining = false;
 }
 
-void Encoder::need(const Conjunction& cnf) {
-  for (const Disjunction& d : cnf)
+void Encoder::need(const UnitConjunction& cnf) {
+  for (const UnitDisjunction& d : cnf)
     for (const PackageVersions& r : d) need(r);
 }
 

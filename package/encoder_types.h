@@ -16,10 +16,10 @@ struct InstallableUnit {
   Name name;
   bool installed = false;
   unsigned version = 0;
-  std::vector<PackageVersion> provides;  // in input order; version 0 = unversioned
-  std::vector<PackageVersions> conflicts;
-  Conjunction depends;
-  Conjunction recommends;
+  ArenaList<PackageVersion> provides;  // in input order; version 0 = unversioned
+  ArenaList<PackageVersions> conflicts;
+  UnitConjunction depends;
+  UnitConjunction recommends;
   KeepValue keep = KEEP_NONE;
   // One entry per numeric criteria property; empty until the stanza's first one.
   std::vector<int64_t> sizes;

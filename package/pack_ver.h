@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "package/arena.h"
 #include "package/name.h"
 
 namespace version_operators {
@@ -88,6 +89,9 @@ struct hash<PackageVersions> : hash_package_versions {};
 }  // namespace std
 
 // A disjunction of references (empty: can never hold) and a conjunction of
-// disjunctions (empty: always holds).
+// disjunctions (empty: always holds), as the reader assembles them.
 using Disjunction = std::vector<PackageVersions>;
 using Conjunction = std::vector<Disjunction>;
+// The same, as a package keeps them.
+using UnitDisjunction = ArenaList<PackageVersions>;
+using UnitConjunction = ArenaList<UnitDisjunction>;

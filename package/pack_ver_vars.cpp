@@ -61,7 +61,7 @@ void NotRemoved::add(Name name) {
   bool first = true;
   for (const InstallableUnit* u : it->second) {
     std::unordered_set<Name> own;
-    for (const Disjunction& d : u->depends)
+    for (const UnitDisjunction& d : u->depends)
       if (d.size() == 1) own.insert(d[0].name);
     if (first) {
       common = std::move(own);

@@ -60,7 +60,7 @@ bool versions_of(const Installation& s, Name n, std::set<unsigned>& out) {
 bool valid(const Installation& s, const Installation& original, const Request& req,
            const std::map<const InstallableUnit*, std::vector<PackageVersion>>& declared) {
   for (const InstallableUnit* p : s) {
-    for (const Disjunction& d : p->depends) {
+    for (const UnitDisjunction& d : p->depends) {
       bool any = false;
       for (const PackageVersions& r : d) any = any || satisfies(s, r);
       if (!any) return false;
@@ -197,7 +197,7 @@ TEST(Meaning, HardClausesAcceptExactlyTheValidInstallations) {
   for (int round = 0; round < universes; ++round) {
     Universe u = random_universe(rng);
     std::map<const InstallableUnit*, std::vector<PackageVersion>> declared;
-    for (const auto& unit : u.units) declared[unit.get()] = unit->provides;
+    for (const auto& unit : u.units) declared[unit.get()] = unit->provides.to_vector();
     IDManager ids;
     RecordingWrapper wrapper;
     Encoder encoder(wrapper, ids);

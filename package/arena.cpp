@@ -1,0 +1,24 @@
+#include "package/arena.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+Arena::~Arena() {
+  for (char* b : blocks_) std::free(b);
+}
+
+void Arena::refill(size_t bytes) {
+  const size_t size = std::max(bytes, size_t(1) << 20);
+  char* block = static_cast<char*>(std::malloc(size));
+  if (block == nullptr) throw std::bad_alloc();
+  blocks_.push_back(block);
+  next_ = block;
+  left_ = size;
+  used_ += size;
+}
+
+Arena& global_arena() {
+  static Arena* arena = new Arena();  // never destroyed: units outlive every user
+  return *arena;
+}

@@ -1,0 +1,99 @@
+// Bump allocation for the records of a universe, which live as long as the
+// process: a package's reference lists are written once, when its stanza is
+// read, and then only read. One block per megabyte instead of one heap
+// allocation per list keeps the universe compact and cheap to build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+class Arena {
+ public:
+  Arena() = default;
+  ~Arena();
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  // Storage for bytes, aligned for any of the list elements kept here.
+  void* allocate(size_t bytes) {
+    bytes = (bytes + 15) & ~size_t(15);
+    if (bytes > left_) refill(bytes);
+    void* p = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    return p;
+  }
+  size_t bytes_in_use() const { return used_; }
+
+ private:
+  void refill(size_t bytes);
+  std::vector<char*> blocks_;
+  char* next_ = nullptr;
+  size_t left_ = 0;
+  size_t used_ = 0;
+};
+
+// The arena of the universe's lists; never destroyed (units outlive every user).
+Arena& global_arena();
+
+// A list of values in the global arena: the pointer and two 32-bit counts.
+// It grows by copying into a larger run (the old run stays unused), which
+// suits lists written once. A copy shares the run but owns none of its spare
+// room, so growing either one never touches what the other holds.
+template <class T>
+class ArenaList {
+  static_assert(std::is_trivially_destructible<T>::value, "the arena runs no destructors");
+
+ public:
+  ArenaList() = default;
+  ArenaList(const ArenaList& o) : data_(o.data_), size_(o.size_), capacity_(o.size_) {}
+  ArenaList& operator=(const ArenaList& o) {
+    data_ = o.data_;
+    size_ = capacity_ = o.size_;
+    return *this;
+  }
+  ArenaList(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
+  template <class It>
+  ArenaList(It first, It last) {
+    assign(first, last);
+  }
+  ArenaList(const std::vector<T>& items) { assign(items.begin(), items.end()); }  // NOLINT
+
+  template <class It>
+  void assign(It first, It last) {
+    size_ = 0;
+    const auto n = static_cast<size_t>(last - first);
+    if (n > capacity_) reserve_exactly(n);
+    for (T* out = data_; first != last; ++first, ++out) new (out) T(*first);
+    size_ = static_cast<uint32_t>(n);
+  }
+  void push_back(const T& item) {
+    if (size_ == capacity_) reserve_exactly(capacity_ == 0 ? 2 : 2 * size_t(capacity_));
+    data_[size_++] = item;
+  }
+  void clear() { size_ = 0; }
+
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  const T& back() const { return data_[size_ - 1]; }
+  std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
+
+ private:
+  void reserve_exactly(size_t n) {
+    T* fresh = static_cast<T*>(global_arena().allocate(n * sizeof(T)));
+    for (uint32_t i = 0; i < size_; ++i) new (fresh + i) T(data_[i]);
+    data_ = fresh;
+    capacity_ = static_cast<uint32_t>(n);
+  }
+
+  T* data_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+};
