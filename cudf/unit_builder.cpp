@@ -11,7 +11,7 @@ void UnitBuilder::start_package() { current_unit = new InstallableUnit(current_n
 void UnitBuilder::close_package() {
   if (!seen.insert(PackageVersion(current_unit->name, current_unit->version)).second) {
     // Two stanzas for one package version: which one holds is anybody's guess.
-    const std::string text = "Duplicate package stanza: package " + current_unit->name.str() +
+    const std::string text = "Duplicate package stanza: package " + std::string(current_unit->name.str()) +
                              ", version " + std::to_string(current_unit->version);
     throw ReadException(text);
   }

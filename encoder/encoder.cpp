@@ -191,7 +191,7 @@ void Encoder::emit_binary(int64_t a, int64_t b) {
 }
 
 std::string request_text(const PackageVersions& r) {
-  std::string text = r.name.str();
+  std::string text(r.name.str());
   if (r.op != NONE) text += std::string(" ") + version_operators::to_string(r.op) + " " + std::to_string(r.version);
   return text;
 }

@@ -18,13 +18,16 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  // Storage for bytes, aligned for any of the list elements kept here.
-  void* allocate(size_t bytes) {
-    bytes = (bytes + 15) & ~size_t(15);
-    if (bytes > left_) refill(bytes);
-    void* p = next_;
-    next_ += bytes;
-    left_ -= bytes;
+  // Storage for bytes, aligned to align (a power of two up to 16).
+  void* allocate(size_t bytes, size_t align = 16) {
+    size_t pad = (0 - reinterpret_cast<uintptr_t>(next_)) & (align - 1);
+    if (bytes + pad > left_) {
+      refill(bytes);  // a block from malloc is aligned to 16
+      pad = 0;
+    }
+    char* p = next_ + pad;
+    next_ = p + bytes;
+    left_ -= bytes + pad;
     return p;
   }
   size_t bytes_in_use() const { return used_; }

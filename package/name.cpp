@@ -4,8 +4,11 @@
 #include <cstring>
 
 const NameData& Name::empty_data() {
-  static const NameData empty{std::string(), 0};
-  return empty;
+  static const struct {
+    NameData data{0, 0};
+    char text[8] = {};
+  } empty;
+  return empty.data;
 }
 
 namespace {
@@ -24,8 +27,8 @@ size_t NameTable::slot_of(const char* text, size_t length, uint64_t h) const {
   size_t i = home_slot(h, mask);
   while (slots_[i].data != nullptr) {
     if (slots_[i].hash == h) {
-      const std::string& t = slots_[i].data->text;
-      if (t.size() == length && std::memcmp(t.data(), text, length) == 0) return i;
+      const NameData& d = *slots_[i].data;
+      if (d.length == length && std::memcmp(d.text(), text, length) == 0) return i;
     }
     i = (i + 1) & mask;
   }
@@ -52,8 +55,13 @@ Name NameTable::intern(const char* text, size_t length) {
     grow();
     i = slot_of(text, length, h);
   }
-  store_.push_back(NameData{std::string(text, length), h});
-  slots_[i] = Slot{h, &store_.back()};
+  auto* data = static_cast<NameData*>(store_.allocate(sizeof(NameData) + length + 1, 8));
+  data->hash = h;
+  data->length = static_cast<uint32_t>(length);
+  char* copy = reinterpret_cast<char*>(data + 1);
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  slots_[i] = Slot{h, data};
   ++count_;
   return Name(slots_[i].data);
 }

@@ -7,12 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "package/arena.h"
 
 // h = 5h + c over the bytes, each byte taken as a signed char, wrapping mod 2^64.
 inline uint64_t string_hash(const char* text, size_t length) {
@@ -23,20 +25,24 @@ inline uint64_t string_hash(const char* text, size_t length) {
 }
 inline uint64_t string_hash(const std::string& s) { return string_hash(s.data(), s.size()); }
 
+// The record of a name, its text right behind it (with a final NUL), in
+// the table's arena.
 struct NameData {
-  std::string text;
   uint64_t hash;
+  uint32_t length;
+  const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+  std::string_view view() const { return {text(), length}; }
 };
 
 class Name {
  public:
   Name() : data_(&empty_data()) {}
   explicit Name(const NameData* data) : data_(data) {}
-  const std::string& str() const { return data_->text; }
-  operator const std::string&() const { return data_->text; }
-  const char* c_str() const { return data_->text.c_str(); }
+  std::string_view str() const { return data_->view(); }
+  operator std::string_view() const { return data_->view(); }
+  const char* c_str() const { return data_->text(); }
   uint64_t hash() const { return data_->hash; }
-  bool empty() const { return data_->text.empty(); }
+  bool empty() const { return data_->length == 0; }
   bool operator==(const Name& o) const { return data_ == o.data_; }
   bool operator!=(const Name& o) const { return data_ != o.data_; }
 
@@ -54,7 +60,8 @@ struct hash<Name> {
 };
 }  // namespace std
 
-// Open-addressing intern table; names live as long as the table.
+// Open-addressing intern table; names live as long as the table, their
+// records and texts in one arena.
 class NameTable {
  public:
   NameTable();
@@ -74,7 +81,7 @@ class NameTable {
     NameData* data;  // null: empty slot
   };
 
-  std::deque<NameData> store_;
+  Arena store_;
   std::vector<Slot> slots_;
   size_t count_ = 0;
 };

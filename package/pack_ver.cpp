@@ -29,5 +29,5 @@ const char* to_string(KeepValue k) {
 }
 
 std::string PackageVersion::to_string() const {
-  return "[" + name.str() + "," + std::to_string(version) + "]";
+  return "[" + std::string(name.str()) + "," + std::to_string(version) + "]";
 }

@@ -82,7 +82,7 @@ std::vector<std::string> tokens_of(const std::string& document, const std::vecto
   return out;
 }
 
-void RecordingParser::start_package() { log.push_back("start_package " + current_name.str()); }
+void RecordingParser::start_package() { log.push_back("start_package " + std::string(current_name.str())); }
 void RecordingParser::end_processed_package_version() {
   log.push_back("version " + std::to_string(version_value));
 }

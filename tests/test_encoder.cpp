@@ -197,7 +197,7 @@ TEST(Slicing, AdmittedUnits) {
     encoder.encode();
     std::vector<std::string> admitted;
     for (const auto& u : units)
-      admitted.push_back((u->in_slice ? "" : "-") + u->name.str() + std::to_string(u->version));
+      admitted.push_back((u->in_slice ? "" : "-") + std::string(u->name.str()) + std::to_string(u->version));
     EXPECT_EQ(admitted, c.expected) << c.what;
     // the admitted units, and only they, got a variable
     for (const auto& u : units) EXPECT_EQ(u->variable != 0, u->in_slice) << c.what;
@@ -231,7 +231,7 @@ TEST_F(EncoderTest, PrintSolutionOnceAndNeverPastTheModel) {
   encoder.print_solution();
   testing::internal::GetCapturedStderr();
   const InstallableUnit* in = x(a) < x(b) ? a : b;
-  EXPECT_EQ(out.str(), "# beginning of solution from morvane2\npackage: " + in->name.str() +
+  EXPECT_EQ(out.str(), "# beginning of solution from morvane2\npackage: " + std::string(in->name.str()) +
                            "\nversion: " + std::to_string(in->version) +
                            "\ninstalled: true\n\n# end of solution from morvane2\n");
 }

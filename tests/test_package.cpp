@@ -54,7 +54,8 @@ TEST(Package, NamesAreInternedWithTheirHash) {
   Name a = n("libfoo");
   Name b = global_names().intern(text.data(), text.size());
   EXPECT_EQ(a, b);
-  EXPECT_EQ(&a.str(), &b.str());
+  EXPECT_EQ(a.c_str(), b.c_str());
+  EXPECT_EQ(a.str(), "libfoo");
   EXPECT_NE(a, n("libfoo2"));
   // h = 5h + c
   EXPECT_EQ(string_hash("ab", 2), uint64_t(5 * 'a' + 'b'));

@@ -140,8 +140,8 @@ TEST(Grammar, InternedNamesAreShared) {
   parser_ = &names;
   EXPECT_EQ(yyparse(), 0);
   ASSERT_EQ(names.seen.size(), 4u);
-  EXPECT_EQ(&names.seen[0].str(), &names.seen[1].str());
-  EXPECT_EQ(&names.seen[2].str(), &names.seen[3].str());
+  EXPECT_EQ(names.seen[0].c_str(), names.seen[1].c_str());
+  EXPECT_EQ(names.seen[2].c_str(), names.seen[3].c_str());
   lexer = nullptr;
   parser_ = nullptr;
 }
