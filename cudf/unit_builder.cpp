@@ -8,8 +8,32 @@
 
 void UnitBuilder::start_package() { current_unit = new InstallableUnit(current_name); }
 
+// The slot of the name and version: its own, or the free one where it goes.
+size_t UnitBuilder::seen_slot(const char* name, unsigned version, uint32_t hash) const {
+  const size_t mask = seen.size() - 1;
+  size_t i = static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  while (seen[i].name != nullptr && (seen[i].name != name || seen[i].version != version))
+    i = (i + 1) & mask;
+  return i;
+}
+
+bool UnitBuilder::first_stanza(const PackageVersion& p) {
+  size_t i = seen_slot(p.name.c_str(), p.version, static_cast<uint32_t>(p.hash));
+  if (seen[i].name != nullptr) return false;
+  if (2 * (seen_count + 1) > seen.size()) {
+    std::vector<Seen> old(2 * seen.size(), Seen{nullptr, 0, 0});
+    old.swap(seen);
+    for (const Seen& e : old)
+      if (e.name != nullptr) seen[seen_slot(e.name, e.version, e.hash)] = e;
+    i = seen_slot(p.name.c_str(), p.version, static_cast<uint32_t>(p.hash));
+  }
+  seen[i] = Seen{p.name.c_str(), p.version, static_cast<uint32_t>(p.hash)};
+  ++seen_count;
+  return true;
+}
+
 void UnitBuilder::close_package() {
-  if (!seen.insert(PackageVersion(current_unit->name, current_unit->version)).second) {
+  if (!first_stanza(PackageVersion(current_unit->name, current_unit->version))) {
     // Two stanzas for one package version: which one holds is anybody's guess.
     const std::string text = "Duplicate package stanza: package " + std::string(current_unit->name.str()) +
                              ", version " + std::to_string(current_unit->version);

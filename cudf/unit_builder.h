@@ -5,7 +5,7 @@
 // may simply keep them.
 #pragma once
 
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 #include "cudf/parser.h"
@@ -34,7 +34,18 @@ class UnitBuilder : public Parser {
   InstallableUnit* current_unit = nullptr;  // the unit of the stanza being read
 
  private:
-  std::unordered_set<PackageVersion> seen;  // the name and version of every stanza so far
+  // The name and version of every stanza so far, in an open-addressing set
+  // (a null name marks a free slot): one probe of a flat array per stanza.
+  struct Seen {
+    const char* name;  // the interned text: one pointer per name
+    unsigned version;
+    uint32_t hash;  // low half of the package version's hash
+  };
+  std::vector<Seen> seen = std::vector<Seen>(1024, Seen{nullptr, 0, 0});
+  size_t seen_count = 0;
+  // Records the stanza's name and version; false when an earlier stanza had them.
+  bool first_stanza(const PackageVersion& p);
+  size_t seen_slot(const char* name, unsigned version, uint32_t hash) const;
 };
 
 // Keeps every unit and counts the request lines: for tools and tests that read
