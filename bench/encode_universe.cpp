@@ -1,6 +1,8 @@
 // morvane-encode: reads and encodes a CUDF document exactly as morvane2 does
 // (same wrapper, same settings), stops before solving, and reports the size
 // of what the engines would get. Used to time reading plus encoding.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
   encoder->interval_threshold = 3;
   encoder->protect_required = true;
   encoder->set_lexicographic(criteria);
+  struct stat input_stat;
+  if (stat(argv[1], &input_stat) == 0) encoder->expect_input_size(static_cast<uint64_t>(input_stat.st_size));
   const int result = read_document(in, builder);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

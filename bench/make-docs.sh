@@ -1,6 +1,7 @@
 #!/bin/sh
 # Assembles the benchmark documents of the shared corpus into OUTDIR.
-# usage: make-docs.sh OUTDIR [ID-PREFIX...]   (e.g. D K for the small instances)
+# usage: make-docs.sh OUTDIR [ID-PREFIX...]   (e.g. D K for the small instances;
+# S, the two-release universe, only when asked for)
 set -eu
 out=$1
 shift
@@ -15,5 +16,17 @@ tail -n +2 "$corpus/requests.tsv" | while IFS="$(printf '\t')" read -r id univer
   [ -s "$out/$id.cudf" ] && continue
   "$corpus/make-instance.sh" "$corpus/universes/$universe.univ.cudf.xz" \
     "$corpus/requests/$id.req" > "$out/$id.cudf.tmp"
+  mv "$out/$id.cudf.tmp" "$out/$id.cudf"
+done
+# The two-release requests (S*) are not in the index; their universe is
+# bookworm-trixie.
+for req in "$corpus"/requests/S*.req; do
+  [ -e "$req" ] || continue
+  id=$(basename "$req" .req)
+  keep=no
+  for p in "$@"; do case $id in "$p"*) keep=yes ;; esac; done
+  [ $keep = yes ] || continue
+  [ -s "$out/$id.cudf" ] && continue
+  "$corpus/make-instance.sh" "$corpus/universes/bookworm-trixie.univ.cudf.xz" "$req" > "$out/$id.cudf.tmp"
   mv "$out/$id.cudf.tmp" "$out/$id.cudf"
 done

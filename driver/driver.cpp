@@ -109,12 +109,11 @@ void morvane_main(int argc, char** argv) {
     std::cerr << "Failed to read the input file. Exiting." << std::endl;
     finish_process(1);
   }
-  // A stanza of a Debian universe takes about 670 bytes.
   struct stat input_stat;
   const int known = file ? stat(options.input_files[0].c_str(), &input_stat)
                          : fstat(STDIN_FILENO, &input_stat);
   if (known == 0 && S_ISREG(input_stat.st_mode))
-    encoder->expect_units(static_cast<size_t>(input_stat.st_size) / 600);
+    encoder->expect_input_size(static_cast<uint64_t>(input_stat.st_size));
 
   encoder->edges_enabled = 1;
   encoder->interval_threshold = 3;

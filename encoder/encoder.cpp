@@ -12,8 +12,10 @@ Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& ids)
   solver.init();
 }
 
-// A Debian universe has about two features per stanza.
-void Encoder::expect_units(size_t count) {
+// A stanza of a Debian universe takes about 670 bytes and provides about two
+// features.
+void Encoder::expect_input_size(uint64_t bytes) {
+  const auto count = static_cast<size_t>(bytes / 600);
   all_units.reserve(count);
   providers.reserve(2 * count);
   provided_versions.reserve(2 * count);

@@ -26,9 +26,9 @@ class Encoder {
  public:
   Encoder(SolverWrapper<void*>& solver, IDManager& ids);
   virtual ~Encoder() = default;
-  // Room in the registries for about so many units, so that reading a large
-  // universe does not rehash them again and again.
-  void expect_units(size_t count);
+  // Room in the registries for a document of so many bytes, so that reading
+  // a large universe does not rehash them again and again.
+  void expect_input_size(uint64_t bytes);
 
   void add_unit(InstallableUnit* unit);
   void add_install(const std::vector<PackageVersions>& list);

@@ -1,0 +1,50 @@
+#!/bin/bash
+# How the cost grows with the universe: for the documents of each universe
+# (D: slice-dev, K: slice-desktop, F: bookworm-full, S: bookworm-trixie),
+# the median over its documents of reading, encoding and solving seconds,
+# the whole run's wall seconds and peak MiB, and those per MB of input.
+# Reading is morvane-read's own figure, encoding morvane-encode's less that,
+# solving (with the answer's output) the rest of a morvane2 run.
+# usage: bench/growth.sh [ID-PREFIX...]   (default: D K F S)
+# Environment: CRITERIA (default paranoid), RUNS (default 3).
+set -eu
+cd "$(dirname "$0")/.."
+runs=${RUNS:-3}
+criteria=${CRITERIA:-paranoid}
+[ $# -gt 0 ] || set -- D K F S
+build=${BUILD_DIR:-build-rel}
+BUILD_DIR=$build scripts/build.sh -DMORVANE_TESTS=OFF > /dev/null
+docs=${DOCS:-/tmp/morvane-docs}
+bench/make-docs.sh "$docs" "$@"
+
+median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+
+printf '%-6s %5s %8s %8s %8s %8s %8s %8s %9s\n' docs n MB read_s encode_s solve_s run_s MiB run_s/MB
+for prefix in "$@"; do
+  rows=()
+  for doc in "$docs/$prefix"*.cudf; do
+    [ -e "$doc" ] || continue
+    read_s=$(for _ in $(seq "$runs"); do "$build/morvane-read" "$doc" "$criteria" | awk '{print $NF}'; done | median)
+    enc_s=$(for _ in $(seq "$runs"); do "$build/morvane-encode" "$doc" "$criteria" | awk '{print $NF}'; done | median)
+    enc_wall=$(for _ in $(seq "$runs"); do
+      /usr/bin/time -f "%e" "$build/morvane-encode" "$doc" "$criteria" 2>&1 > /dev/null | tail -n 1
+    done | median)
+    run=$(for _ in $(seq "$runs"); do
+      /usr/bin/time -f "%e %M" "$build/morvane2" -c "$criteria" "$doc" 2>&1 > /dev/null | tail -n 1
+    done | sort -n | awk '{t[NR]=$1; if ($2>m) m=$2} END {printf "%s %.0f", t[int((NR+1)/2)], m/1024}')
+    mb=$(awk -v b="$(wc -c < "$doc")" 'BEGIN {printf "%.1f", b / 1e6}')
+    rows+=("$mb $read_s $enc_s $enc_wall $run")
+  done
+  [ ${#rows[@]} -gt 0 ] || continue
+  printf '%s\n' "${rows[@]}" | awk -v p="$prefix" '
+    { mb[NR]=$1; rd[NR]=$2; en[NR]=$3-$2; so[NR]=$5-$4; run[NR]=$5; mem[NR]=$6 }
+    function med(a, n,   i, j, t, s) {
+      for (i = 1; i <= n; i++) s[i] = a[i]
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
+      return s[int((n + 1) / 2)]
+    }
+    END {
+      m = med(mb, NR); r = med(run, NR)
+      printf "%-6s %5d %8.1f %8.3f %8.3f %8.3f %8.2f %8.0f %9.4f\n", p, NR, m, med(rd, NR), med(en, NR), med(so, NR), r, med(mem, NR), r / m
+    }'
+done
