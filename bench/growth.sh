@@ -4,7 +4,8 @@
 # the median over its documents of reading, encoding and solving seconds,
 # the whole run's wall seconds and peak MiB, and those per MB of input.
 # Reading is morvane-read's own figure, encoding morvane-encode's less that,
-# solving (with the answer's output) the rest of a morvane2 run.
+# solving the rest of a morvane2 run (with the answer's output, the process's
+# start and its end).
 # usage: bench/growth.sh [ID-PREFIX...]   (default: D K F S)
 # Environment: CRITERIA (default paranoid), RUNS (default 3).
 set -eu
@@ -24,20 +25,21 @@ for prefix in "$@"; do
   rows=()
   for doc in "$docs/$prefix"*.cudf; do
     [ -e "$doc" ] || continue
-    read_s=$(for _ in $(seq "$runs"); do "$build/morvane-read" "$doc" "$criteria" | awk '{print $NF}'; done | median)
-    enc_s=$(for _ in $(seq "$runs"); do "$build/morvane-encode" "$doc" "$criteria" | awk '{print $NF}'; done | median)
-    enc_wall=$(for _ in $(seq "$runs"); do
-      /usr/bin/time -f "%e" "$build/morvane-encode" "$doc" "$criteria" 2>&1 > /dev/null | tail -n 1
+    read_s=$(for _ in $(seq "$runs"); do
+      "$build/morvane-read" "$doc" "$criteria" 2> /dev/null | awk '{print $NF}'
+    done | median)
+    enc_s=$(for _ in $(seq "$runs"); do
+      "$build/morvane-encode" "$doc" "$criteria" 2> /dev/null | awk '{print $NF}'
     done | median)
     run=$(for _ in $(seq "$runs"); do
       /usr/bin/time -f "%e %M" "$build/morvane2" -c "$criteria" "$doc" 2>&1 > /dev/null | tail -n 1
     done | sort -n | awk '{t[NR]=$1; if ($2>m) m=$2} END {printf "%s %.0f", t[int((NR+1)/2)], m/1024}')
     mb=$(awk -v b="$(wc -c < "$doc")" 'BEGIN {printf "%.1f", b / 1e6}')
-    rows+=("$mb $read_s $enc_s $enc_wall $run")
+    rows+=("$mb $read_s $enc_s $run")
   done
   [ ${#rows[@]} -gt 0 ] || continue
   printf '%s\n' "${rows[@]}" | awk -v p="$prefix" '
-    { mb[NR]=$1; rd[NR]=$2; en[NR]=$3-$2; so[NR]=$5-$4; run[NR]=$5; mem[NR]=$6 }
+    { mb[NR]=$1; rd[NR]=$2; en[NR]=$3-$2; so[NR]=$4-$3; run[NR]=$4; mem[NR]=$5 }
     function med(a, n,   i, j, t, s) {
       for (i = 1; i <= n; i++) s[i] = a[i]
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
@@ -45,6 +47,6 @@ for prefix in "$@"; do
     }
     END {
       m = med(mb, NR); r = med(run, NR)
-      printf "%-6s %5d %8.1f %8.3f %8.3f %8.3f %8.2f %8.0f %9.4f\n", p, NR, m, med(rd, NR), med(en, NR), med(so, NR), r, med(mem, NR), r / m
+      printf "%-6s %5d %8.1f %8.3f %8.3f %8.3f %8.3f %8.0f %9.4f\n", p, NR, m, med(rd, NR), med(en, NR), med(so, NR), r, med(mem, NR), r / m
     }'
 done
