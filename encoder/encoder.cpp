@@ -12,13 +12,13 @@ Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& ids)
   solver.init();
 }
 
-// A stanza of a Debian universe takes about 670 bytes and provides about two
-// features.
+// A stanza of a Debian universe takes about 670 bytes.
 void Encoder::expect_input_size(uint64_t bytes) {
   const auto count = static_cast<size_t>(bytes / 600);
-  all_units.reserve(count);
-  providers.reserve(2 * count);
-  provided_versions.reserve(2 * count);
+  // the tables are indexed by name, and a universe has about three names a stanza
+  all_units.reserve(3 * count);
+  providers.reserve(3 * count);
+  provided_versions.reserve(3 * count);
 }
 
 void Encoder::add_unit(InstallableUnit* u) {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "package/name_map.h"
 #include "package/pack_ver.h"
 
 struct InstallableUnit {
@@ -59,9 +60,9 @@ class VersionSet {
   std::vector<unsigned> versions;
 };
 
-using NameToVersionSet = std::unordered_map<Name, VersionSet>;
-using VersionToUnits = std::unordered_map<PackageVersion, UnitList>;
-using NameToUnits = std::unordered_map<Name, UnitList>;
+using NameToVersionSet = NameMap<VersionSet>;
+using VersionToUnits = VersionMap<UnitList>;
+using NameToUnits = NameMap<UnitList>;
 
 // The highest (or lowest) version among the installed units; false when none is installed.
 bool installed_version_bound(const UnitList& units, bool highest, unsigned& out);

@@ -5,7 +5,7 @@
 
 const NameData& Name::empty_data() {
   static const struct {
-    NameData data{0, 0};
+    NameData data{0, 0, 0};
     char text[8] = {};
   } empty;
   return empty.data;
@@ -58,6 +58,7 @@ Name NameTable::intern(const char* text, size_t length) {
   auto* data = static_cast<NameData*>(store_.allocate(sizeof(NameData) + length + 1, 8));
   data->hash = h;
   data->length = static_cast<uint32_t>(length);
+  data->id = static_cast<uint32_t>(count_ + 1);
   char* copy = reinterpret_cast<char*>(data + 1);
   std::memcpy(copy, text, length);
   copy[length] = '\0';

@@ -30,6 +30,7 @@ inline uint64_t string_hash(const std::string& s) { return string_hash(s.data(),
 struct NameData {
   uint64_t hash;
   uint32_t length;
+  uint32_t id;  // 1, 2, ... in the order the names were first interned; 0 for the empty name
   const char* text() const { return reinterpret_cast<const char*>(this + 1); }
   std::string_view view() const { return {text(), length}; }
 };
@@ -42,6 +43,7 @@ class Name {
   operator std::string_view() const { return data_->view(); }
   const char* c_str() const { return data_->text(); }
   uint64_t hash() const { return data_->hash; }
+  uint32_t id() const { return data_->id; }
   bool empty() const { return data_->length == 0; }
   bool operator==(const Name& o) const { return data_ == o.data_; }
   bool operator!=(const Name& o) const { return data_ != o.data_; }

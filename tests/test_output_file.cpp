@@ -37,8 +37,8 @@ TEST_F(OutputFile, SolutionOrFailWhateverTheVerbosity) {
   ProgramResult r = run_morvane("-o " + answer + " -", doc);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(answer),
-            "# beginning of solution from morvane2\npackage: a\nversion: 1\ninstalled: true\n\n"
-            "package: b\nversion: 2\ninstalled: true\n\n# end of solution from morvane2\n");
+            "# beginning of solution from morvane2\npackage: b\nversion: 2\ninstalled: true\n\n"
+            "package: a\nversion: 1\ninstalled: true\n\n# end of solution from morvane2\n");
   EXPECT_NE(r.out.find("s OPTIMUM FOUND\n"), std::string::npos);  // progress lines stay
   EXPECT_EQ(r.out.find("package: "), std::string::npos);          // the document does not
   r = run_morvane("-vv --output=" + answer + " -", doc);

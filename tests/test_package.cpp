@@ -88,7 +88,18 @@ TEST(Package, Registries) {
   VersionToUnits by_version;
   record_unit(by_version, PackageVersion(n("f"), 2), &u1);
   record_unit(by_version, PackageVersion(n("f"), 2), &u2);
-  EXPECT_EQ(by_version.size(), 1u);
+  ASSERT_NE(by_version.find(PackageVersion(n("f"), 2)), by_version.end());
+  EXPECT_EQ(by_version.find(PackageVersion(n("f"), 2))->second, (UnitList{&u1, &u2}));
+  EXPECT_EQ(by_version.find(PackageVersion(n("f"), 3)), by_version.end());
+  EXPECT_EQ(by_version.find(PackageVersion(n("registry-never-seen"), 2)), by_version.end());
+
+  // name tables iterate in insertion order; a name newer than the index is absent
+  NameToUnits ordered;
+  for (const char* name : {"zz", "aa", "mm"}) ordered[n(name)];
+  std::vector<std::string> order;
+  for (const auto& [name, units] : ordered) order.emplace_back(name.str());
+  EXPECT_EQ(order, (std::vector<std::string>{"zz", "aa", "mm"}));
+  EXPECT_EQ(ordered.count(n("registry-interned-last")), 0u);
 
   NameToVersions versions;
   record_version(versions, n("r"), 3);
