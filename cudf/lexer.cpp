@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "driver/process.h"
+#include "package/name.h"
 
 Lexer* lexer = nullptr;
 
@@ -125,9 +126,13 @@ void Lexer::end_token() {
   token_start = -1;
 }
 
+// Names are interned here, so that they need no copy of their own.
 int Lexer::text_token(int code) {
   end_token();
-  yylval.text = mkstring(last_text, last_length);
+  if (code == TOK_PACKAGE_NAME || code == TOK_IDENTIFIER)
+    yylval.name = global_names().intern(last_text, last_length).data();
+  else
+    yylval.text = mkstring(last_text, last_length);
   return code;
 }
 

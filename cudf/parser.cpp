@@ -43,6 +43,12 @@ bool read_size_number(const char* text, int64_t& out) { return read_long(text, o
 
 Parser::Parser() : current_feature(Name(), 0), names(global_names()) {}
 
+char* text_of(const NameData* name) {
+  char* copy = new char[name->length + 1];
+  std::memcpy(copy, name->text(), name->length + 1);
+  return copy;
+}
+
 void Parser::action_package_name(char* text) {
   std::unique_ptr<char[]> owned(text);
   current_name = names.intern(text, std::strlen(text));

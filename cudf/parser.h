@@ -62,6 +62,9 @@ class Parser {
 // The action object of the running parse.
 extern Parser* parser_;
 
+// A heap copy of an interned name's text, for actions that take a text.
+char* text_of(const NameData* name);
+
 // Parses the document from yylex(); 0 accepted, 1 syntax error, 2 stack exhausted.
 int yyparse();
 void yyerror(const char* message);

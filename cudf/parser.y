@@ -2,6 +2,10 @@
 %define parse.error verbose
 %define api.token.prefix {TOK_}
 
+%code requires {
+#include "package/name.h"
+}
+
 %code {
 #include <iostream>
 
@@ -14,12 +18,16 @@ using namespace version_operators;
 }
 
 %union {
-  char* text;
+  char* text;             /* owned by whoever takes it */
+  const NameData* name;   /* interned by the lexer */
   unsigned long index;
   int boolean;
 }
 
-%token <text> PACKAGE_NAME ARBITRARY_STRING IDENTIFIER NUMBER
+%token <name> PACKAGE_NAME
+%token <text> ARBITRARY_STRING
+%token <name> IDENTIFIER
+%token <text> NUMBER
 %token PREAMBLE PACKAGE PROPERTY DEPENDS VERSION NEW_LINE COMMA EQUALS NOT_EQUALS
 %token GREATER_EQUALS GREATER LESS_EQUALS LESS KEEP
 %token REQUEST OPEN_SQUARE CLOSE_SQUARE COLON CONFLICTS INSTALLED PROVIDES INSTALL REMOVE
@@ -74,7 +82,10 @@ package_description
   ;
 
 attr_value
-  : PACKAGE_NAME | IDENTIFIER | NUMBER | ARBITRARY_STRING
+  : PACKAGE_NAME { $$ = text_of($1); }
+  | IDENTIFIER { $$ = text_of($1); }
+  | NUMBER
+  | ARBITRARY_STRING
   ;
 
 package_cnf
@@ -144,8 +155,8 @@ request_description
   ;
 
 package_name
-  : PACKAGE_NAME { parser_->action_package_name($1); }
-  | IDENTIFIER { parser_->action_package_name($1); }
+  : PACKAGE_NAME { parser_->current_name = Name($1); }
+  | IDENTIFIER { parser_->current_name = Name($1); }
   | NUMBER { parser_->action_package_name($1); }
   ;
 

@@ -44,6 +44,7 @@ class Name {
   const char* c_str() const { return data_->text(); }
   uint64_t hash() const { return data_->hash; }
   uint32_t id() const { return data_->id; }
+  const NameData* data() const { return data_; }
   bool empty() const { return data_->length == 0; }
   bool operator==(const Name& o) const { return data_ == o.data_; }
   bool operator!=(const Name& o) const { return data_ != o.data_; }

@@ -67,7 +67,9 @@ std::vector<std::string> tokens_of(const std::string& document, const std::vecto
   std::vector<std::string> out;
   for (int code = lex.yylex_internal(); code != 0; code = lex.yylex_internal()) {
     std::string t = token_name(code);
-    if (has_text(code)) {
+    if (code == TOK_PACKAGE_NAME || code == TOK_IDENTIFIER) {
+      t += "(" + std::string(yylval.name->text()) + ")";
+    } else if (has_text(code)) {
       t += "(" + std::string(yylval.text) + ")";
       delete[] yylval.text;
     } else if (code == TOK_PREAMBLE || code == TOK_REQUEST) {
