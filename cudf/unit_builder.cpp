@@ -20,7 +20,7 @@ size_t UnitBuilder::seen_slot(const char* name, unsigned version, uint32_t hash)
 bool UnitBuilder::first_stanza(const PackageVersion& p) {
   size_t i = seen_slot(p.name.c_str(), p.version, static_cast<uint32_t>(p.hash));
   if (seen[i].name != nullptr) return false;
-  if (2 * (seen_count + 1) > seen.size()) {
+  if (4 * (seen_count + 1) > 3 * seen.size()) {
     std::vector<Seen> old(2 * seen.size(), Seen{nullptr, 0, 0});
     old.swap(seen);
     for (const Seen& e : old)
