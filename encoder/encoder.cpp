@@ -8,7 +8,7 @@ using namespace version_operators;
 
 Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& ids)
     : solver(solver), id_manager(ids), variables(ids), intervals(ids), not_removed(slice_units) {
-  not_removed.set_providers(provided_versions, providers);
+  not_removed.set_providers(providers);
   solver.init();
 }
 
@@ -18,16 +18,12 @@ void Encoder::expect_input_size(uint64_t bytes) {
   // the tables are indexed by name, and a universe has about three names a stanza
   all_units.reserve(3 * count);
   providers.reserve(3 * count);
-  provided_versions.reserve(3 * count);
 }
 
 void Encoder::add_unit(InstallableUnit* u) {
   u->in_slice = false;
   record_unit(all_units, u);
-  for (const PackageVersion& p : u->provides) {
-    record_unit(providers, p, u);
-    record_version(provided_versions, p.name, p.version);
-  }
+  for (const PackageVersion& p : u->provides) record_unit(providers, p, u);
   if (!u->installed) return;
   switch (u->keep) {
     case KEEP_VERSION:
@@ -85,14 +81,12 @@ unsigned Encoder::get_package_version_variable(const PackageVersion& pv) const {
 // of such a name provides the feature at its own version.
 void Encoder::provide_own_names() {
   for (auto& [name, units] : all_units) {
-    auto versions = provided_versions.find(name);
-    if (versions == provided_versions.end()) continue;
+    if (!is_feature(name)) continue;
     for (InstallableUnit* u : units) {
       const PackageVersion own(name, u->version);
       if (std::find(u->provides.begin(), u->provides.end(), own) != u->provides.end()) continue;
       u->provides.push_back(own);
       record_unit(providers, own, u);
-      versions->second.insert(u->version);
     }
   }
 }
@@ -159,7 +153,7 @@ void Encoder::protect(Name name) {
   not_removed.add(name);
   if (guard == 0) return;
   NotRemoved own(slice_units);
-  own.set_providers(provided_versions, providers);
+  own.set_providers(providers);
   own.add(name);
   for (Name n : own.get_names()) protect_guards[n].push_back(guard);
 }

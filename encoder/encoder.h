@@ -78,8 +78,7 @@ class Encoder {
   std::vector<LitVector> recommends_clauses;
   NameToUnits all_units;
   NameToUnits slice_units;
-  VersionToUnits providers;
-  NameToVersionSet provided_versions;
+  VersionToUnits providers;  // by feature and version, every version of a feature together
   NameToVersions slice_feature_versions;
   std::unordered_set<PackageVersion> needed_features;
   std::unordered_map<Name, unsigned> up_reference;
@@ -158,7 +157,7 @@ class Encoder {
   void atmost_1_feature(Name name, unsigned w);
 
  private:
-  bool is_feature(Name name) const { return provided_versions.count(name) != 0; }
+  bool is_feature(Name name) const { return providers.versions_of(name) != nullptr; }
   bool is_slice_feature(Name name) const { return slice_feature_versions.count(name) != 0; }
   int64_t feature_literal(Name name, unsigned version) const {
     return get_package_version_variable(PackageVersion(name, version));

@@ -5,13 +5,11 @@ using namespace version_operators;
 
 bool Encoder::find_latest_installed_version_in_original_problem(Name name, unsigned& out) const {
   bool found = false;
-  auto versions = provided_versions.find(name);
-  if (versions != provided_versions.end()) {
-    for (unsigned e : versions->second) {
+  if (const auto* versions = providers.versions_of(name)) {
+    for (const auto& [provided, units] : *versions) {
+      const unsigned e = provided.version;
       if (e == 0 || (found && e <= out)) continue;
-      auto p = providers.find(PackageVersion(name, e));
-      if (p == providers.end()) continue;
-      for (const InstallableUnit* u : p->second)
+      for (const InstallableUnit* u : units)
         if (u->installed) {
           out = e;
           found = true;

@@ -46,10 +46,11 @@ void Encoder::need_packages(Name name, Operator op, unsigned v) {
 
 void Encoder::need_features(Name name, Operator op, unsigned v) {
   need_feature(PackageVersion(name, 0));
-  auto versions = provided_versions.find(name);
-  if (versions == provided_versions.end()) return;
+  const auto* versions = providers.versions_of(name);
+  if (versions == nullptr) return;
   // Copy: admitting providers never adds versions, but keep the walk independent.
-  const std::vector<unsigned> list(versions->second.begin(), versions->second.end());
+  std::vector<unsigned> list;
+  for (const auto& entry : *versions) list.push_back(entry.first.version);
   for (unsigned e : list)
     if (evaluate(e, op, v)) need_feature(PackageVersion(name, e));
 }

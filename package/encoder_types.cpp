@@ -5,10 +5,6 @@ void record_version(NameToVersions& map, Name name, unsigned version) {
   map[name].push_back(version);
 }
 
-void record_version(NameToVersionSet& map, Name name, unsigned version) {
-  map[name].insert(version);
-}
-
 void record_unit(VersionToUnits& map, const PackageVersion& key, InstallableUnit* unit) {
   map[key].push_back(unit);
 }

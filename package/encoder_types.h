@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "package/name_map.h"
@@ -38,29 +37,6 @@ struct InstallableUnit {
 
 using UnitList = std::vector<InstallableUnit*>;
 using NameToVersions = std::unordered_map<Name, std::vector<unsigned>>;
-// A set of versions, in first-insertion order. Most names have one or two
-// versions, so a vector scanned in place beats a hash set here.
-class VersionSet {
- public:
-  bool insert(unsigned v) {
-    if (count(v) != 0) return false;
-    versions.push_back(v);
-    return true;
-  }
-  size_t count(unsigned v) const {
-    for (unsigned x : versions)
-      if (x == v) return 1;
-    return 0;
-  }
-  size_t size() const { return versions.size(); }
-  std::vector<unsigned>::const_iterator begin() const { return versions.begin(); }
-  std::vector<unsigned>::const_iterator end() const { return versions.end(); }
-
- private:
-  std::vector<unsigned> versions;
-};
-
-using NameToVersionSet = NameMap<VersionSet>;
 using VersionToUnits = VersionMap<UnitList>;
 using NameToUnits = NameMap<UnitList>;
 
@@ -69,8 +45,6 @@ bool installed_version_bound(const UnitList& units, bool highest, unsigned& out)
 
 // Append the version to the name's list (duplicates kept, input order kept).
 void record_version(NameToVersions& map, Name name, unsigned version);
-// Insert the version into the name's set.
-void record_version(NameToVersionSet& map, Name name, unsigned version);
 // Append the unit to the list of the package version.
 void record_unit(VersionToUnits& map, const PackageVersion& key, InstallableUnit* unit);
 // Append the unit to the list of its own name.

@@ -86,6 +86,12 @@ class VersionMap {
     return versions.back().second;
   }
   void reserve(size_t names) { by_name_.reserve(names); }
+  // The entries of a name, its versions in the order they came; null when
+  // it has none. Valid until the next insertion.
+  const std::vector<value_type>* versions_of(Name n) const {
+    auto entry = by_name_.find(n);
+    return entry == by_name_.end() ? nullptr : &entry->second;
+  }
 
  private:
   NameMap<std::vector<value_type>> by_name_;

@@ -39,15 +39,12 @@ unsigned IntervalVariables::get_variable(const PackageVersion& pv, VariableMap& 
 }
 
 bool NotRemoved::provided_by_others(Name name) const {
-  if (provided_versions == nullptr) return false;
-  auto versions = provided_versions->find(name);
-  if (versions == provided_versions->end()) return false;
-  for (unsigned v : versions->second) {
-    auto list = providers->find(PackageVersion(name, v));
-    if (list == providers->end()) continue;
-    for (const InstallableUnit* u : list->second)
+  if (providers == nullptr) return false;
+  const auto* versions = providers->versions_of(name);
+  if (versions == nullptr) return false;
+  for (const auto& entry : *versions)
+    for (const InstallableUnit* u : entry.second)
       if (u->name != name) return true;
-  }
   return false;
 }
 

@@ -79,10 +79,7 @@ class NotRemoved {
   explicit NotRemoved(const NameToUnits& units) : units(units) { names.reserve(100); }
   virtual ~NotRemoved() = default;
 
-  void set_providers(const NameToVersionSet& versions, const VersionToUnits& by_version) {
-    provided_versions = &versions;
-    providers = &by_version;
-  }
+  void set_providers(const VersionToUnits& by_version) { providers = &by_version; }
   void add(Name name);
   const std::unordered_set<Name>& get_names() const { return names; }
 
@@ -90,7 +87,6 @@ class NotRemoved {
   bool provided_by_others(Name name) const;
 
   const NameToUnits& units;
-  const NameToVersionSet* provided_versions = nullptr;
   const VersionToUnits* providers = nullptr;
   std::unordered_set<Name> names;
 };

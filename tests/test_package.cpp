@@ -107,10 +107,14 @@ TEST(Package, Registries) {
   record_version(versions, n("r"), 3);
   EXPECT_EQ(versions[n("r")], (std::vector<unsigned>{3, 1, 3}));
 
-  NameToVersionSet version_set;
-  record_version(version_set, n("r"), 3);
-  record_version(version_set, n("r"), 3);
-  EXPECT_EQ(version_set[n("r")].size(), 1u);
+  // the versions of a feature, each once, in the order they came
+  record_unit(by_version, PackageVersion(n("f"), 0), &u2);
+  const auto* f_versions = by_version.versions_of(n("f"));
+  ASSERT_NE(f_versions, nullptr);
+  ASSERT_EQ(f_versions->size(), 2u);
+  EXPECT_EQ((*f_versions)[0].first.version, 2u);
+  EXPECT_EQ((*f_versions)[1].first.version, 0u);
+  EXPECT_EQ(by_version.versions_of(n("r")), nullptr);
 }
 
 TEST(Package, UnitDefaultsAndNullArrays) {
