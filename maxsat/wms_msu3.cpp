@@ -19,9 +19,16 @@ int64_t WMSU3::calc_unsat_core_w() {
 // of being relaxed into the bound. It is a disjoint core of its own.
 bool WMSU3::take_unit_core() {
   if (unsat_core.size() != 1 || core_uses_bounds || !unrelaxed(unsat_core[0])) return false;
+  const uint64_t c = unsat_core[0];
   remove_unit_core();
-  removed_cost += weights[unsat_core[0]];
-  disjoint_lb += weights[unsat_core[0]];
+  removed_cost += weights[c];
+  if (residual.size() < weights.size()) residual.assign(weights.begin(), weights.end());
+  disjoint_lb += residual[c];  // its shares are in the bound already
+  if (c < cores_of.size())
+    for (uint32_t j : cores_of[c]) {
+      shared_cores[j].choice = false;  // met by this clause in every model
+      terms_stale = true;
+    }
   return true;
 }
 
@@ -35,27 +42,66 @@ bool WMSU3::process_unsat_core(bool bound) {
 }
 
 void WMSU3::relax_unsat_core() {
-  // A core of unrelaxed clauses found without the bound is a core of the
-  // level itself, disjoint from the earlier such cores: one of its clauses
-  // is false in every model, so one of its relaxation variables is true.
-  bool disjoint = !core_uses_bounds && !unsat_core.empty();
-  int64_t lightest = INT64_MAX;
+  bool shared = weighted && !core_uses_bounds && !unsat_core.empty();
+  for (uint64_t c : unsat_core) shared = shared && unrelaxed(c);
+  if (!shared) {
+    for (uint64_t c : unsat_core)
+      if (unrelaxed(c)) relax(c);  // not relaxed by an earlier core
+    return;
+  }
+  if (residual.size() < weights.size()) residual.assign(weights.begin(), weights.end());
+  if (cores_of.size() < weights.size()) cores_of.resize(weights.size());
+  int64_t share = INT64_MAX;
+  for (uint64_t c : unsat_core) share = std::min(share, residual[c]);
+  disjoint_lb += share;
+  const auto j = static_cast<uint32_t>(shared_cores.size());
+  shared_cores.push_back(SharedCore{unsat_core, share});
+  terms_stale = true;
   for (uint64_t c : unsat_core) {
-    disjoint = disjoint && unrelaxed(c);
-    lightest = std::min(lightest, weights[c]);
+    residual[c] -= share;
+    cores_of[c].push_back(j);
+    if (residual[c] == 0) relax(c);
   }
-  if (disjoint) {
-    disjoint_lb += lightest;
-    ++choices;
+}
+
+void WMSU3::relax(uint64_t c) {
+  const uint64_t r = id_manager.new_id();
+  soft_clauses[c]->push_back(sat::mkLit(r));
+  relax_vars.push_back(static_cast<int64_t>(r));
+  relaxed_weights.push_back(weights[c]);
+  if (!weighted) return;
+  if (relax_var_of.size() < weights.size()) relax_var_of.resize(weights.size(), 0);
+  relax_var_of[c] = static_cast<int64_t>(r);
+  if (c < cores_of.size() && !cores_of[c].empty()) {
+    terms_stale = true;  // its shares join their cores
+  } else if (!terms_stale) {
+    term_lits.push_back(static_cast<int64_t>(r));
+    term_weights.push_back(weights[c]);
+    term_choice.push_back(-1);
   }
-  for (uint64_t c : unsat_core) {
-    if (!unrelaxed(c)) continue;  // relaxed by an earlier core
-    const uint64_t r = id_manager.new_id();
-    soft_clauses[c]->push_back(sat::mkLit(r));
-    relax_vars.push_back(static_cast<int64_t>(r));
-    relaxed_weights.push_back(weights[c]);
-    relax_choice.push_back(disjoint ? choices - 1 : -1);
+}
+
+// The terms made again from the shared cores and the relaxed clauses.
+void WMSU3::make_terms() {
+  term_lits.clear();
+  term_weights.clear();
+  term_choice.clear();
+  auto term = [&](int64_t lit, int64_t weight, int32_t choice) {
+    term_lits.push_back(lit);
+    term_weights.push_back(weight);
+    term_choice.push_back(choice);
+  };
+  for (size_t j = 0; j < shared_cores.size(); ++j)
+    for (uint64_t c : shared_cores[j].clauses)
+      if (c < relax_var_of.size() && relax_var_of[c] != 0)
+        term(relax_var_of[c], shared_cores[j].share,
+             shared_cores[j].choice ? static_cast<int32_t>(j) : -1);
+  for (size_t c = 0; c < relax_var_of.size(); ++c) {
+    if (relax_var_of[c] == 0) continue;
+    const int64_t left = c < residual.size() ? residual[c] : weights[c];
+    if (left > 0) term(relax_var_of[c], left, -1);
   }
+  terms_stale = false;
 }
 
 void WMSU3::bound_unsat_cores(bool) {
@@ -78,8 +124,9 @@ void WMSU3::add_relax_constraint() {
       add_removable(std::vector<sat::Clause*>{new sat::Clause{}}, prev_constraint);
     return;
   }
-  // The bound may take each disjoint core to have a true relaxation
-  // variable: its diagram is then as wide as the cost above their bound.
+  // The bound may take each shared core that is a choice to have a true
+  // relaxation variable: its diagram is then as wide as the cost above the
+  // shares.
   // The diagram grows with the cost and with the relaxation variables
   // instead of being built again: its node clauses stay (they go when the
   // diagram outgrows its limit and starts again), the unit on the root of
@@ -103,10 +150,11 @@ void WMSU3::add_relax_constraint() {
     return;
   }
   drop_diagram();  // past its size limit: the adder network, built for this cost
+  if (terms_stale) make_terms();
   BasicClauseSet scratch;
-  std::vector<long long> lits(relax_vars.begin(), relax_vars.end());
-  std::vector<long long> ws(relaxed_weights.begin(), relaxed_weights.end());
-  encode_atmost_pb(id_manager, scratch, lits, ws, k, relax_choice);
+  std::vector<long long> lits(term_lits.begin(), term_lits.end());
+  std::vector<long long> ws(term_weights.begin(), term_weights.end());
+  encode_atmost_pb(id_manager, scratch, lits, ws, k, term_choice);
   add_removable(scratch, prev_constraint);
   scratch.clear_direct();
 }
@@ -118,15 +166,21 @@ void WMSU3::drop_diagram() {
   remove_clauses(diagram_nodes);
 }
 
+// A change of the shared cores makes the diagram again; clauses relaxed
+// outside them only add terms in front of it.
 DiagramBound& WMSU3::current_diagram() {
+  if (terms_stale) {
+    drop_diagram();
+    make_terms();
+  }
   if (!diagram) {
-    diagram = std::make_unique<DiagramBound>(relax_vars, relaxed_weights, relax_choice);
+    diagram = std::make_unique<DiagramBound>(term_lits, term_weights, term_choice);
     overflow_cost = INT64_MAX;
-  } else if (diagram->size() < relax_vars.size()) {
+  } else if (diagram->size() < term_lits.size()) {
     const auto from = static_cast<std::ptrdiff_t>(diagram->size());
-    diagram->add_front(std::vector<int64_t>(relax_vars.begin() + from, relax_vars.end()),
-                       std::vector<int64_t>(relaxed_weights.begin() + from, relaxed_weights.end()),
-                       std::vector<int32_t>(relax_choice.begin() + from, relax_choice.end()));
+    diagram->add_front(std::vector<int64_t>(term_lits.begin() + from, term_lits.end()),
+                       std::vector<int64_t>(term_weights.begin() + from, term_weights.end()),
+                       std::vector<int32_t>(term_choice.begin() + from, term_choice.end()));
     overflow_cost = INT64_MAX;
   }
   return *diagram;

@@ -29,16 +29,30 @@ class WMSU3 : public WMSAlgo {
   std::vector<int64_t> counter;
   size_t counted = 0;
   int64_t removed_cost = 0;  // weight of the clauses falsified for good, part of cost
-  // A lower bound on the optimum from disjoint cores: the sum, over the cores
-  // that held only unrelaxed clauses and did not need the bound, of the
-  // lightest clause of each. Such a core is a core of the level itself, and
-  // it shares no clause with an earlier one (those were relaxed).
+  // Weighted: a core that holds only unrelaxed clauses and did not need the
+  // bound is a core of the level itself. It takes a share of its clauses'
+  // weights, as much as its lightest clause has left; the clauses left with
+  // nothing are relaxed, the others stay as they are with what they have
+  // left, and can be in later cores. The shares add up to a lower bound.
+  struct SharedCore {
+    std::vector<uint64_t> clauses;
+    int64_t share;
+    // Every model has a true relaxation variable among the relaxed clauses
+    // of the core (its other clauses hold); not so once one of its clauses
+    // is falsified for good.
+    bool choice = true;
+  };
+  std::vector<SharedCore> shared_cores;
+  std::vector<int64_t> residual;  // per soft clause: its weight not shared out yet
+  // The lower bound from the shared cores' shares and what is left of the
+  // weights of the clauses falsified for good.
   int64_t disjoint_lb = 0;
-  // Parallel to relax_vars: the disjoint core the variable was relaxed in
-  // (-1: another core); each such core has a true relaxation variable in
-  // every model.
-  std::vector<int32_t> relax_choice;
-  int32_t choices = 0;
+  // Weighted, the bound's terms (literal, weight, choice): a relaxed clause
+  // weighs its share in each of its shared cores (its literal in that core's
+  // choice) and what it has left; a choice is a core that has a true
+  // literal in every model.
+  std::vector<int64_t> term_lits, term_weights;
+  std::vector<int32_t> term_choice;
   bool bounded = false;  // a bound has been put in
   // Weighted: the diagram of the bound over the current relaxation variables.
   std::unique_ptr<DiagramBound> diagram;
@@ -55,6 +69,11 @@ class WMSU3 : public WMSAlgo {
   bool take_unit_core();
   DiagramBound& current_diagram();
   void drop_diagram();  // with its node clauses
+  void relax(uint64_t c);
+  void make_terms();
+  std::vector<int64_t> relax_var_of;  // per soft clause: its relaxation variable, 0 for none
+  std::vector<std::vector<uint32_t>> cores_of;  // per soft clause: its shared cores
+  bool terms_stale = false;  // a shared core changed: the terms are made again
   void extend_counter();
   std::vector<int64_t> count(const std::vector<int64_t>& a, const std::vector<int64_t>& b);
   std::vector<int64_t> count_range(size_t from, size_t to);

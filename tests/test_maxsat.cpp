@@ -197,11 +197,13 @@ TEST(Engine, Msu3ReplacesItsBound) {
   EXPECT_FALSE(allows({0, 3, 4}));
 }
 
-// Weighted: cores found before any bound are disjoint, and the lightest
-// weight of each adds to a lower bound the cost starts from. Two choices of
-// one in {x1, x2} (weights 3, 5) and {x3, x4} (4, 7), and x5 false (weight 6):
-// the bound is 3 + 4 + 6 before any model, and that is the optimum.
-TEST(Engine, WeightedMsu3StartsFromDisjointCores) {
+// Weighted: a core found without the bound takes a share of its clauses'
+// weights, as much as its lightest clause has; the shares add up to a lower
+// bound the cost starts from. Two choices of one in {x1, x2} (weights 3, 5)
+// and {x3, x4} (4, 7), and x5 false (weight 6): the bound is 3 + 4 + 6 before
+// any model, and that is the optimum. Only x1 and x3 are relaxed; x2 and x4
+// keep 2 and 3 of their weights and stay as they are.
+TEST(Engine, WeightedMsu3StartsFromSharedCores) {
   for (const char* mode : {"msu3", "binc", "bincb"}) {
     ClauseList hard{clause({-1, -2}), clause({-3, -4}), clause({-5})}, soft;
     for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({v}));
@@ -215,10 +217,10 @@ TEST(Engine, WeightedMsu3StartsFromDisjointCores) {
     auto& engine = dynamic_cast<WMSU3&>(*made);
     EXPECT_EQ(engine.disjoint_lb, 13) << mode;
     EXPECT_EQ(engine.removed_cost, 6) << mode;  // the unit core, falsified for good
-    // the relaxed clauses form two choices
-    std::vector<int32_t> choices(engine.relax_choice);
-    std::sort(choices.begin(), choices.end());
-    EXPECT_EQ(choices, (std::vector<int32_t>{0, 0, 1, 1})) << mode;
+    ASSERT_EQ(engine.shared_cores.size(), 2u) << mode;
+    EXPECT_EQ(engine.shared_cores[0].share + engine.shared_cores[1].share, 7) << mode;
+    EXPECT_EQ(engine.relaxed_weights.size(), 2u) << mode;
+    EXPECT_EQ(engine.residual[1] + engine.residual[3], 2 + 3) << mode;
   }
 }
 
