@@ -7,11 +7,18 @@
 
 #include "driver/process.h"
 
+// Weighted levels always start with the cores found without a bound: their
+// shares bring lb near the optimum, and the model that ends the phase is a
+// first ub, before any bound has to be built.
 sat::lbool WBinC::solve() {
-  if (calc_lb) {
+  if (calc_lb || weighted) {
     WMSAlgo::solve_loop(false);
     if (oracle_result != sat::l_True) return oracle_result;
-    lb = std::max(cost, disjoint_lb) - 1;  // cost disjoint cores: at least that many clauses falsified
+    lb = std::max(cost, disjoint_lb) - 1;  // the shares: at least that much is falsified
+    if (weighted) {
+      ub = get_assignment_cost();
+      save_sat_state();
+    }
   }
   solve_loop(true);
   return oracle_result;
@@ -70,8 +77,13 @@ void WBinC::solve_loop(bool) {
     // which the SAT calls crawl. The diagram narrows as the cost nears the
     // disjoint cores' bound, and any cost strictly between lb and ub keeps
     // the bisection sound: halve the step until the diagram fits.
-    if (weighted)
+    // A probe that does not fit builds nodes up to the limit for nothing:
+    // the step starts from twice the last one that fitted.
+    if (weighted) {
+      if (mid - lb > fit_step) mid = lb + fit_step;
       while (mid > lb + 1 && !bound_fits(mid)) mid = lb + (mid - lb) / 2;
+      fit_step = std::max<int64_t>(2 * (mid - lb), 2);
+    }
     cost = mid;
     bound_unsat_cores(true);
     std::ostringstream line;

@@ -42,4 +42,5 @@ class WBinC : public WMSU3 {
   void restore_sat_state();
 
   bool relaxed_new = false;
+  int64_t fit_step = 64;  // weighted: the widest step tried first
 };

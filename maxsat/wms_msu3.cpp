@@ -245,15 +245,22 @@ void WMSU3::solve_loop_w(bool bound) {
     if (answer != sat::l_False) break;
     calc_unsat_core_w();
     if (unsat_core.empty()) return;  // the hard clauses alone
-    // The next cost is the weight of the clauses falsified for good plus a
-    // sum that the relaxed clauses can reach (those of this core included),
-    // and no less than the disjoint cores' bound.
+    // A core that needed the bound says that no model keeps within it: once
+    // its clauses are relaxed, every model's relaxed clauses weigh more than
+    // the cost, and the next cost is the weight of the clauses falsified for
+    // good plus a sum the relaxed clauses can reach. A core without the bound
+    // only adds to the lower bounds (its false clause may be one left
+    // unrelaxed).
+    const bool over_cost = bounded && core_uses_bounds;
     if (!take_unit_core()) {
       ++core_count;
       relax_unsat_core();
     }
-    cost = std::max(removed_cost + refine_lower_bound(relaxed_weights, cost - removed_cost),
-                    disjoint_lb);
+    if (over_cost)
+      cost = std::max(removed_cost + refine_lower_bound(relaxed_weights, cost - removed_cost),
+                      disjoint_lb);
+    else
+      cost = std::max({cost, disjoint_lb, removed_cost});
     if (bound && bounded) bound_unsat_cores(true);
     print_core_progress();
     next_oracle();

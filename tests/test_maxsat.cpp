@@ -28,20 +28,23 @@ class EveryEngine : public testing::TestWithParam<std::string> {};
 INSTANTIATE_TEST_SUITE_P(Modes, EveryEngine, testing::ValuesIn(core_guided_modes()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
-TEST_P(EveryEngine, OptimumOfRandomFormulas) {
-  std::mt19937 rng(7);
-  for (int round = 0; round < 1000; ++round) {
+// Each engine against brute force on random formulas; the rounds alternate
+// unweighted and weighted formulas and the calc-lb, rel-polar and determ
+// options.
+void check_random_formulas(const std::string& mode, unsigned seed, int rounds) {
+  std::mt19937 rng(seed);
+  for (int round = 0; round < rounds; ++round) {
     const bool weighted = round % 2 == 1;
     const bool calc_lb = round % 4 >= 2;
     const bool rel_polar = round % 8 >= 4;
     const bool determ = round % 16 >= 8;
     Formula f = random_formula(rng, 1, weighted);
-    if (f.weighted(0) && !find_mode(GetParam())->weighted) continue;  // refused, tested below
+    if (f.weighted(0) && !find_mode(mode)->weighted) continue;  // refused, tested below
     ClauseList hard = f.hard_list(), soft = f.soft_list(0);
     std::vector<int64_t> weights = f.weights[0];
     IDManager ids;
     ids.top_id = static_cast<uint64_t>(f.vars);
-    std::unique_ptr<WMSAlgo> made = find_mode(GetParam())->make(
+    std::unique_ptr<WMSAlgo> made = find_mode(mode)->make(
         EngineArgs{hard, soft, weights, ids, -1.0, calc_lb, determ, rel_polar, false});
     WMSAlgo& engine = *made;
     const sat::lbool result = engine.solve();
@@ -62,6 +65,15 @@ TEST_P(EveryEngine, OptimumOfRandomFormulas) {
     for (const auto& c : f.hard) EXPECT_TRUE(satisfied(plain(c), bits)) << round;
     EXPECT_EQ(cost, expected[0]) << round;
   }
+}
+
+TEST_P(EveryEngine, OptimumOfRandomFormulas) { check_random_formulas(GetParam(), 7, 1000); }
+
+// Weighted cores found without the bound share out their clauses' weights;
+// such a core must not move the cost the way a core under the bound does
+// (round 3815 of these once reported 12 for an optimum of 8).
+TEST(Engine, SharedCoresKeepTheCostALowerBound) {
+  for (const char* mode : {"msu3", "binc"}) check_random_formulas(mode, 11, 4000);
 }
 
 TEST(Engine, NoSoftClauses) {
