@@ -14,7 +14,7 @@ sat::lbool WBinC::solve() {
   if (calc_lb || weighted) {
     WMSAlgo::solve_loop(false);
     if (oracle_result != sat::l_True) return oracle_result;
-    lb = std::max(cost, disjoint_lb) - 1;  // the shares: at least that much is falsified
+    lb = std::max(cost, shared_lb) - 1;  // the shares: at least that much is falsified
     if (weighted) {
       ub = get_assignment_cost();
       save_sat_state();
@@ -61,7 +61,7 @@ bool WBinC::relax_unsat_core_() {
 bool WBinC::process_unsat_core(bool) {
   if (unsat_core.empty()) return false;
   if (take_unit_core()) {
-    lb = std::max(lb, disjoint_lb - 1);  // every model pays for these
+    lb = std::max(lb, shared_lb - 1);  // every model pays for these
     relaxed_new = true;  // the formula changed: mid is tried again
     return true;
   }
@@ -75,7 +75,7 @@ void WBinC::solve_loop(bool) {
     int64_t mid = get_updated_midcost();
     // A bound too wide for a decision diagram becomes an adder network, on
     // which the SAT calls crawl. The diagram narrows as the cost nears the
-    // disjoint cores' bound, and any cost strictly between lb and ub keeps
+    // shared cores' bound, and any cost strictly between lb and ub keeps
     // the bisection sound: halve the step until the diagram fits.
     // A probe that does not fit builds nodes up to the limit for nothing:
     // the step starts from twice the last one that fitted.
@@ -100,7 +100,7 @@ void WBinC::solve_loop(bool) {
       // a sum of the level's weights, so it is at least the smallest such sum
       // above mid.
       if (!relaxed_new) lb = std::max(lb, refine_lower_bound(weights, mid) - 1);
-      lb = std::max(lb, disjoint_lb - 1);
+      lb = std::max(lb, shared_lb - 1);
       ++unsat_count;
       if (verbose) line << " LB: " << lb << "; core size: " << unsat_core.size() << "\n";
     } else {

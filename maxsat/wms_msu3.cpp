@@ -16,14 +16,16 @@ int64_t WMSU3::calc_unsat_core_w() {
 // Every core is relaxed and bounded, except a core of one unrelaxed clause
 // that did not need the bound: the clause is false in every model, so it is
 // falsified for good (as the base does) and its weight kept apart, instead
-// of being relaxed into the bound. It is a disjoint core of its own.
+// of being relaxed into the bound. What its shares in the shared cores left
+// of its weight adds to the lower bound; the shared cores it is in are no
+// longer choices (it is their false clause in every model).
 bool WMSU3::take_unit_core() {
   if (unsat_core.size() != 1 || core_uses_bounds || !unrelaxed(unsat_core[0])) return false;
   const uint64_t c = unsat_core[0];
   remove_unit_core();
   removed_cost += weights[c];
   if (residual.size() < weights.size()) residual.assign(weights.begin(), weights.end());
-  disjoint_lb += residual[c];  // its shares are in the bound already
+  shared_lb += residual[c];  // its shares are in the bound already
   if (c < cores_of.size())
     for (uint32_t j : cores_of[c]) {
       shared_cores[j].choice = false;  // met by this clause in every model
@@ -53,7 +55,7 @@ void WMSU3::relax_unsat_core() {
   if (cores_of.size() < weights.size()) cores_of.resize(weights.size());
   int64_t share = INT64_MAX;
   for (uint64_t c : unsat_core) share = std::min(share, residual[c]);
-  disjoint_lb += share;
+  shared_lb += share;
   const auto j = static_cast<uint32_t>(shared_cores.size());
   shared_cores.push_back(SharedCore{unsat_core, share});
   terms_stale = true;
@@ -230,10 +232,10 @@ void WMSU3::extend_counter() {
   counted = relax_vars.size();
 }
 
-// Until a first model, the cores are relaxed without a bound: they come out
-// disjoint, and their lightest weights add up to a lower bound that the cost
-// then starts from. The bound enters with that first model (which leaves the
-// relaxation variables free), and is replaced after every core from then on.
+// Until a first model, the cores come without a bound: they are shared
+// cores, and their shares add up to a lower bound that the cost then starts
+// from. The bound enters with that first model (which leaves the relaxation
+// variables free), and is replaced after every core from then on.
 void WMSU3::solve_loop_w(bool bound) {
   for (;;) {
     const sat::lbool answer = ask_sat_oracle();
@@ -258,9 +260,9 @@ void WMSU3::solve_loop_w(bool bound) {
     }
     if (over_cost)
       cost = std::max(removed_cost + refine_lower_bound(relaxed_weights, cost - removed_cost),
-                      disjoint_lb);
+                      shared_lb);
     else
-      cost = std::max({cost, disjoint_lb, removed_cost});
+      cost = std::max({cost, shared_lb, removed_cost});
     if (bound && bounded) bound_unsat_cores(true);
     print_core_progress();
     next_oracle();

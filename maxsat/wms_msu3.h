@@ -46,7 +46,7 @@ class WMSU3 : public WMSAlgo {
   std::vector<int64_t> residual;  // per soft clause: its weight not shared out yet
   // The lower bound from the shared cores' shares and what is left of the
   // weights of the clauses falsified for good.
-  int64_t disjoint_lb = 0;
+  int64_t shared_lb = 0;
   // Weighted, the bound's terms (literal, weight, choice): a relaxed clause
   // weighs its share in each of its shared cores (its literal in that core's
   // choice) and what it has left; a choice is a core that has a true

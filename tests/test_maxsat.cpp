@@ -227,7 +227,7 @@ TEST(Engine, WeightedMsu3StartsFromSharedCores) {
     ASSERT_EQ(made->solve(), sat::l_True) << mode;
     EXPECT_EQ(made->cost, 13) << mode;
     auto& engine = dynamic_cast<WMSU3&>(*made);
-    EXPECT_EQ(engine.disjoint_lb, 13) << mode;
+    EXPECT_EQ(engine.shared_lb, 13) << mode;
     EXPECT_EQ(engine.removed_cost, 6) << mode;  // the unit core, falsified for good
     ASSERT_EQ(engine.shared_cores.size(), 2u) << mode;
     EXPECT_EQ(engine.shared_cores[0].share + engine.shared_cores[1].share, 7) << mode;
