@@ -15,7 +15,6 @@ void Arena::refill(size_t bytes) {
   blocks_.push_back(block);
   next_ = block;
   left_ = size;
-  used_ += size;
 }
 
 Arena& global_arena() {

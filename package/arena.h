@@ -30,14 +30,12 @@ class Arena {
     left_ -= bytes + pad;
     return p;
   }
-  size_t bytes_in_use() const { return used_; }
 
  private:
   void refill(size_t bytes);
   std::vector<char*> blocks_;
   char* next_ = nullptr;
   size_t left_ = 0;
-  size_t used_ = 0;
 };
 
 // The arena of the universe's lists; never destroyed (units outlive every user).
