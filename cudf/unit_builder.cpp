@@ -11,7 +11,7 @@ void UnitBuilder::start_package() { current_unit = new InstallableUnit(current_n
 // The slot of the name and version: its own, or the free one where it goes.
 size_t UnitBuilder::seen_slot(const char* name, unsigned version, uint32_t hash) const {
   const size_t mask = seen.size() - 1;
-  size_t i = static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  size_t i = hash_slot(hash, mask);
   while (seen[i].name != nullptr && (seen[i].name != name || seen[i].version != version))
     i = (i + 1) & mask;
   return i;

@@ -24,13 +24,11 @@ bool WMSU3::take_unit_core() {
   const uint64_t c = unsat_core[0];
   remove_unit_core();
   removed_cost += weights[c];
-  if (residual.size() < weights.size()) residual.assign(weights.begin(), weights.end());
   shared_lb += residual[c];  // its shares are in the bound already
-  if (c < cores_of.size())
-    for (uint32_t j : cores_of[c]) {
-      shared_cores[j].choice = false;  // met by this clause in every model
-      terms_stale = true;
-    }
+  for (uint32_t j : cores_of[c]) {
+    shared_cores[j].choice = false;  // met by this clause in every model
+    terms_stale = true;
+  }
   return true;
 }
 
@@ -51,8 +49,6 @@ void WMSU3::relax_unsat_core() {
       if (unrelaxed(c)) relax(c);  // not relaxed by an earlier core
     return;
   }
-  if (residual.size() < weights.size()) residual.assign(weights.begin(), weights.end());
-  if (cores_of.size() < weights.size()) cores_of.resize(weights.size());
   int64_t share = INT64_MAX;
   for (uint64_t c : unsat_core) share = std::min(share, residual[c]);
   shared_lb += share;
@@ -72,9 +68,8 @@ void WMSU3::relax(uint64_t c) {
   relax_vars.push_back(static_cast<int64_t>(r));
   relaxed_weights.push_back(weights[c]);
   if (!weighted) return;
-  if (relax_var_of.size() < weights.size()) relax_var_of.resize(weights.size(), 0);
   relax_var_of[c] = static_cast<int64_t>(r);
-  if (c < cores_of.size() && !cores_of[c].empty()) {
+  if (!cores_of[c].empty()) {
     terms_stale = true;  // its shares join their cores
   } else if (!terms_stale) {
     term_lits.push_back(static_cast<int64_t>(r));
@@ -95,14 +90,11 @@ void WMSU3::make_terms() {
   };
   for (size_t j = 0; j < shared_cores.size(); ++j)
     for (uint64_t c : shared_cores[j].clauses)
-      if (c < relax_var_of.size() && relax_var_of[c] != 0)
+      if (relax_var_of[c] != 0)
         term(relax_var_of[c], shared_cores[j].share,
              shared_cores[j].choice ? static_cast<int32_t>(j) : -1);
-  for (size_t c = 0; c < relax_var_of.size(); ++c) {
-    if (relax_var_of[c] == 0) continue;
-    const int64_t left = c < residual.size() ? residual[c] : weights[c];
-    if (left > 0) term(relax_var_of[c], left, -1);
-  }
+  for (size_t c = 0; c < relax_var_of.size(); ++c)
+    if (relax_var_of[c] != 0 && residual[c] > 0) term(relax_var_of[c], residual[c], -1);
   terms_stale = false;
 }
 

@@ -11,20 +11,11 @@ const NameData& Name::empty_data() {
   return empty.data;
 }
 
-namespace {
-
-// The h = 5h + c hash is weak in its low bits for short texts: mix before masking.
-inline size_t home_slot(uint64_t h, size_t mask) {
-  return static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-
-}  // namespace
-
 NameTable::NameTable() : slots_(1 << 16, Slot{0, nullptr}) {}
 
 size_t NameTable::slot_of(const char* text, size_t length, uint64_t h) const {
   const size_t mask = slots_.size() - 1;
-  size_t i = home_slot(h, mask);
+  size_t i = hash_slot(h, mask);
   while (slots_[i].data != nullptr) {
     if (slots_[i].hash == h) {
       const NameData& d = *slots_[i].data;
@@ -41,7 +32,7 @@ void NameTable::grow() {
   const size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {
     if (s.data == nullptr) continue;
-    size_t i = home_slot(s.hash, mask);
+    size_t i = hash_slot(s.hash, mask);
     while (slots_[i].data != nullptr) i = (i + 1) & mask;
     slots_[i] = s;
   }

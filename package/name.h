@@ -25,6 +25,13 @@ inline uint64_t string_hash(const char* text, size_t length) {
 }
 inline uint64_t string_hash(const std::string& s) { return string_hash(s.data(), s.size()); }
 
+// The first slot of hash h in an open-addressing table of mask + 1 slots.
+// The h = 5h + c hash is weak in its low bits for short texts: mix before
+// masking.
+inline size_t hash_slot(uint64_t h, size_t mask) {
+  return static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
 // The record of a name, its text right behind it (with a final NUL), in
 // the table's arena.
 struct NameData {
