@@ -18,6 +18,7 @@ sat::lbool WBinC::solve() {
     if (weighted) {
       ub = get_assignment_cost();
       save_sat_state();
+      harden(model_cost());
     }
   }
   solve_loop(true);
@@ -106,6 +107,7 @@ void WBinC::solve_loop(bool) {
     } else {
       ub = get_assignment_cost();
       save_sat_state();
+      if (weighted) harden(model_cost());
       ++sat_count;
       if (verbose) line << " UB: " << ub << "\n";
     }

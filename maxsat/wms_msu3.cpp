@@ -190,6 +190,42 @@ bool WMSU3::bound_fits(int64_t c) {
   return false;
 }
 
+int64_t WMSU3::model_cost() const {
+  const std::vector<sat::lbool>& m = oracle->model;
+  auto holds = [&](sat::Lit l) {
+    const uint64_t v = sat::var(l);
+    return v < m.size() && (m[v] == sat::l_True) != sat::sign(l);
+  };
+  int64_t sum = 0;
+  for (size_t c = 0; c < soft_clauses.size(); ++c) {
+    bool satisfied = false;
+    if (active_soft[c])
+      for (sat::Lit l : *soft_clauses[c]) {
+        const auto v = static_cast<int64_t>(sat::var(l));
+        if (v == static_cast<int64_t>(block_vars[c]) || v == relax_var_of[c]) continue;
+        if (holds(l)) {
+          satisfied = true;
+          break;
+        }
+      }
+    if (!satisfied) sum += weights[c];
+  }
+  return sum;
+}
+
+// A relaxed clause is made hard by its relaxation variable fixed false, an
+// unrelaxed one by its blocking variable fixed false (it can then be in no
+// core).
+void WMSU3::harden(int64_t ub) {
+  const int64_t gap = ub - shared_lb;
+  for (size_t c = 0; c < soft_clauses.size(); ++c) {
+    if (hardened[c] || !active_soft[c] || residual[c] <= gap) continue;
+    hardened[c] = true;
+    const uint64_t v = relax_var_of[c] != 0 ? static_cast<uint64_t>(relax_var_of[c]) : block_vars[c];
+    hard_clauses.push_back(new sat::Clause{sat::mkLit(v, true)});
+  }
+}
+
 // Output i of a counter over some variables is forced true when more than i
 // of them are; the clauses only go that way, which is all "at most" needs.
 std::vector<int64_t> WMSU3::count(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
@@ -232,6 +268,7 @@ void WMSU3::solve_loop_w(bool bound) {
   for (;;) {
     const sat::lbool answer = ask_sat_oracle();
     if (answer == sat::l_True && bound && !bounded) {
+      harden(model_cost());
       bound_unsat_cores(true);
       next_oracle();
       continue;

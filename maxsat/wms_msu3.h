@@ -19,7 +19,8 @@ class WMSU3 : public WMSAlgo {
       : WMSAlgo(hard, soft, weights, ids, timeout, calc_lb, determ, rel_polar, verbose),
         residual(weights),
         relax_var_of(weights.size(), 0),
-        cores_of(weights.size()) {}
+        cores_of(weights.size()),
+        hardened(weights.size(), false) {}
 
   // The bound at the current cost over every relaxation variable.
   void add_relax_constraint();
@@ -64,6 +65,14 @@ class WMSU3 : public WMSAlgo {
   // Weighted: whether the bound at cost c fits a decision diagram (beyond
   // the node limit it would be an adder network, on which SAT calls crawl).
   bool bound_fits(int64_t c);
+  // Weighted: the weight of the soft clauses the oracle's model falsifies
+  // (by their own literals), with that of the clauses falsified for good.
+  int64_t model_cost() const;
+  // Weighted: every model falsifies a clause of each shared core, so one
+  // that falsifies clause c costs at least shared_lb + residual[c]. With a
+  // model of cost ub known, a clause whose residual is more than
+  // ub - shared_lb holds in every model that is not worse: it becomes hard.
+  void harden(int64_t ub);
 
  protected:
   // An unweighted core of one unrelaxed clause that did not need the bound:
@@ -76,6 +85,7 @@ class WMSU3 : public WMSAlgo {
   void make_terms();
   std::vector<int64_t> relax_var_of;  // per soft clause: its relaxation variable, 0 for none
   std::vector<std::vector<uint32_t>> cores_of;  // per soft clause: its shared cores
+  std::vector<bool> hardened;  // per soft clause: made hard by harden
   bool terms_stale = false;  // a shared core changed: the terms are made again
   void extend_counter();
   std::vector<int64_t> count(const std::vector<int64_t>& a, const std::vector<int64_t>& b);
