@@ -4,6 +4,7 @@
 
 #include "cudf/unit_builder.h"
 #include "encoder/encoder.h"
+#include "package/name.h"
 
 class ConverterMem : public UnitBuilder {
  public:
@@ -12,7 +13,11 @@ class ConverterMem : public UnitBuilder {
   Encoder* get_encoder() { return &encoder; }
 
   void close_universe() override {}
+  // Reading is over: what only served it goes before the encoding and the
+  // solving need memory.
   void close_input() override {
+    release_reading_tables();
+    global_names().release_index();
     encoder.encode();
     encoder.solution();
   }

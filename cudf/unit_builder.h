@@ -32,6 +32,8 @@ class UnitBuilder : public Parser {
   virtual void take_unit(InstallableUnit* unit) = 0;
 
   InstallableUnit* current_unit = nullptr;  // the unit of the stanza being read
+  // Frees the duplicate-stanza set once the last stanza is read.
+  void release_reading_tables() { std::vector<Seen>().swap(seen); }
 
  private:
   // The name and version of every stanza so far, in an open-addressing set

@@ -385,7 +385,7 @@ void Encoder::encode_conflicts(InstallableUnit* u) {
 }
 
 void Encoder::encode_package_self_conflict(InstallableUnit* u, const PackageVersions& r) {
-  const UnitList& units = slice_units[u->name];
+  const VersionUnits& units = slice_units[u->name];
   const int64_t x = u->variable;
   if (r.op != NONE) {
     for (const InstallableUnit* w : units)

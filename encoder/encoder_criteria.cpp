@@ -110,7 +110,7 @@ void Encoder::encode_removed(uint64_t level, bool maximise, AGGREGATE_FUNCTION f
                              int64_t attr) {
   if (function != COUNT && function != SUM) return;
   for (const auto& entry : slice_units) {
-    const UnitList& units = entry.second;
+    const VersionUnits& units = entry.second;
     if (units.empty()) continue;
     int64_t s = 0;
     for (const InstallableUnit* u : units) {
@@ -169,7 +169,7 @@ void Encoder::encode_unsat_recommends(uint64_t level, bool maximise) {
 
 void Encoder::encode_not_up_to_date(uint64_t level, bool maximise) {
   for (const auto& entry : slice_units) {
-    const UnitList& units = entry.second;
+    const VersionUnits& units = entry.second;
     if (units.size() < 2) continue;
     const int64_t latest = lit(units.back());
     if (protect_required && not_removed.get_names().count(entry.first) != 0) {

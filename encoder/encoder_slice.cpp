@@ -62,7 +62,7 @@ void Encoder::need_feature(const PackageVersion& p) {
   needed_features.insert(p);
   variables.add_variable_feature(p);
   slice_feature_versions[p.name].push_back(p.version);
-  const UnitList list = found->second;
+  const UnitList list(found->second.begin(), found->second.end());
   for (InstallableUnit* u : list) need(u);
 }
 
@@ -83,7 +83,7 @@ const Objective* first_on(const std::vector<Objective>& criteria, PACKAGE_SET se
   return nullptr;
 }
 
-bool has_installed(const UnitList& units) {
+bool has_installed(const VersionUnits& units) {
   for (const InstallableUnit* u : units)
     if (u->installed) return true;
   return false;

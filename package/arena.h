@@ -31,9 +31,19 @@ class Arena {
     return p;
   }
 
+  // Calls f(first, end) on the bytes handed out from each block, in the
+  // order they were handed out (with any alignment padding).
+  template <class F>
+  void for_each_run(F f) const {
+    for (size_t i = 0; i < blocks_.size(); ++i)
+      f(static_cast<const char*>(blocks_[i]),
+        static_cast<const char*>(i + 1 < blocks_.size() ? ends_[i] : next_));
+  }
+
  private:
   void refill(size_t bytes);
   std::vector<char*> blocks_;
+  std::vector<char*> ends_;  // per block but the last: the end of what it handed out
   char* next_ = nullptr;
   size_t left_ = 0;
 };
@@ -73,7 +83,7 @@ class ArenaList {
     size_ = static_cast<uint32_t>(n);
   }
   void push_back(const T& item) {
-    if (size_ == capacity_) reserve_exactly(capacity_ == 0 ? 2 : 2 * size_t(capacity_));
+    if (size_ == capacity_) reserve_exactly(capacity_ == 0 ? 1 : 2 * size_t(capacity_));
     data_[size_++] = item;
   }
   void clear() { size_ = 0; }
@@ -83,7 +93,11 @@ class ArenaList {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const T& operator[](size_t i) const { return data_[i]; }
+  const T& front() const { return data_[0]; }
   const T& back() const { return data_[size_ - 1]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  T& back() { return data_[size_ - 1]; }
   std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
 
  private:

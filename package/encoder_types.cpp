@@ -11,7 +11,7 @@ void record_unit(VersionToUnits& map, const PackageVersion& key, InstallableUnit
 
 void record_unit(NameToUnits& map, InstallableUnit* unit) { map[unit->name].push_back(unit); }
 
-bool installed_version_bound(const UnitList& units, bool highest, unsigned& out) {
+bool installed_version_bound(const VersionUnits& units, bool highest, unsigned& out) {
   bool found = false;
   for (const InstallableUnit* u : units) {
     if (!u->installed) continue;

@@ -37,11 +37,14 @@ struct InstallableUnit {
 
 using UnitList = std::vector<InstallableUnit*>;
 using NameToVersions = std::unordered_map<Name, std::vector<unsigned>>;
-using VersionToUnits = VersionMap<UnitList>;
-using NameToUnits = NameMap<UnitList>;
+// The units of a package version (or providing a feature version): most
+// have one, kept in the universe's arena.
+using VersionUnits = ArenaList<InstallableUnit*>;
+using VersionToUnits = VersionMap<VersionUnits>;
+using NameToUnits = NameMap<VersionUnits>;
 
 // The highest (or lowest) version among the installed units; false when none is installed.
-bool installed_version_bound(const UnitList& units, bool highest, unsigned& out);
+bool installed_version_bound(const VersionUnits& units, bool highest, unsigned& out);
 
 // Append the version to the name's list (duplicates kept, input order kept).
 void record_version(NameToVersions& map, Name name, unsigned version);

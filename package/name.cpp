@@ -14,6 +14,7 @@ const NameData& Name::empty_data() {
 NameTable::NameTable() : slots_(1 << 16, Slot{0, nullptr}) {}
 
 size_t NameTable::slot_of(const char* text, size_t length, uint64_t h) const {
+  if (slots_.empty()) rebuild_index();
   const size_t mask = slots_.size() - 1;
   size_t i = hash_slot(h, mask);
   while (slots_[i].data != nullptr) {
@@ -24,6 +25,27 @@ size_t NameTable::slot_of(const char* text, size_t length, uint64_t h) const {
     i = (i + 1) & mask;
   }
   return i;
+}
+
+void NameTable::release_index() { std::vector<Slot>().swap(slots_); }
+
+// The records lie in the arena one after the other, each aligned to 8 and
+// followed by its text and a NUL.
+void NameTable::rebuild_index() const {
+  size_t size = 1 << 16;
+  while (2 * count_ > size) size *= 2;
+  slots_.assign(size, Slot{0, nullptr});
+  const size_t mask = size - 1;
+  store_.for_each_run([&](const char* p, const char* end) {
+    while (p < end) {
+      p += (0 - reinterpret_cast<uintptr_t>(p)) & 7;
+      auto* data = reinterpret_cast<NameData*>(const_cast<char*>(p));
+      size_t i = hash_slot(data->hash, mask);
+      while (slots_[i].data != nullptr) i = (i + 1) & mask;
+      slots_[i] = Slot{data->hash, data};
+      p += sizeof(NameData) + data->length + 1;
+    }
+  });
 }
 
 void NameTable::grow() {

@@ -80,10 +80,14 @@ class NameTable {
   // The name with this text, if one was interned.
   bool find(const std::string& text, Name& out) const;
   size_t size() const { return count_; }
+  // Frees the lookup index, the largest part of the table once a document
+  // is read; the names stay, and the next intern or find builds it again.
+  void release_index();
 
  private:
   size_t slot_of(const char* text, size_t length, uint64_t h) const;
   void grow();
+  void rebuild_index() const;
 
   // The hash sits in the slot so that probing touches only the slot array.
   struct Slot {
@@ -92,7 +96,7 @@ class NameTable {
   };
 
   Arena store_;
-  std::vector<Slot> slots_;
+  mutable std::vector<Slot> slots_;  // empty once released
   size_t count_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "package/arena.h"
 #include "package/name.h"
 #include "package/pack_ver.h"
 
@@ -58,7 +59,8 @@ class NameMap {
 };
 
 // A table keyed by name and version: the versions of a name sit together
-// in the name's entry and are scanned (a name has a few). A pointer that
+// in the name's entry, a list in the universe's arena, and are scanned (a
+// name has a few). The values must need no destructor. A pointer that
 // find returns is valid until the next insertion.
 template <class V>
 class VersionMap {
@@ -81,18 +83,18 @@ class VersionMap {
   const_iterator end() const { return nullptr; }
   V& operator[](const PackageVersion& p) {
     if (iterator found = find(p)) return found->second;
-    std::vector<value_type>& versions = by_name_[p.name];
-    versions.emplace_back(p, V());
+    ArenaList<value_type>& versions = by_name_[p.name];
+    versions.push_back(value_type(p, V()));
     return versions.back().second;
   }
   void reserve(size_t names) { by_name_.reserve(names); }
   // The entries of a name, its versions in the order they came; null when
   // it has none. Valid until the next insertion.
-  const std::vector<value_type>* versions_of(Name n) const {
+  const ArenaList<value_type>* versions_of(Name n) const {
     auto entry = by_name_.find(n);
     return entry == by_name_.end() ? nullptr : &entry->second;
   }
 
  private:
-  NameMap<std::vector<value_type>> by_name_;
+  NameMap<ArenaList<value_type>> by_name_;
 };

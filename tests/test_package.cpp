@@ -3,6 +3,8 @@
 
 #include <climits>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "package/collections.h"
 #include "package/encoder_types.h"
@@ -65,6 +67,25 @@ TEST(Package, NamesAreInternedWithTheirHash) {
   EXPECT_EQ(a.hash(), string_hash(text));
 }
 
+// The index is rebuilt from the records in the arena, across its blocks.
+TEST(Package, NameIndexReleasedAndRebuilt) {
+  NameTable table;
+  std::vector<Name> names;
+  for (int i = 0; i < 40000; ++i)
+    names.push_back(table.intern("package-with-a-longish-name-" + std::to_string(i)));
+  table.release_index();
+  for (int i = 0; i < 40000; i += 997)
+    EXPECT_EQ(table.intern("package-with-a-longish-name-" + std::to_string(i)), names[i]);
+  Name found;
+  ASSERT_TRUE(table.find("package-with-a-longish-name-39999", found));
+  EXPECT_EQ(found, names.back());
+  EXPECT_EQ(table.size(), 40000u);
+  table.release_index();
+  EXPECT_FALSE(table.find("never-interned", found));
+  EXPECT_EQ(table.intern("never-interned").id(), 40001u);
+  EXPECT_EQ(table.intern(std::string("package-with-a-longish-name-7")).id(), names[7].id());
+}
+
 TEST(Package, PackageVersionKeys) {
   PackageVersion a1(n("a"), 1), a2(n("a"), 2), again(n("a"), 1);
   EXPECT_NE(a1, a2);
@@ -83,13 +104,13 @@ TEST(Package, Registries) {
   NameToUnits by_name;
   record_unit(by_name, &u1);
   record_unit(by_name, &u2);
-  EXPECT_EQ(by_name[n("r")], (UnitList{&u1, &u2}));
+  EXPECT_EQ(by_name[n("r")].to_vector(), (UnitList{&u1, &u2}));
 
   VersionToUnits by_version;
   record_unit(by_version, PackageVersion(n("f"), 2), &u1);
   record_unit(by_version, PackageVersion(n("f"), 2), &u2);
   ASSERT_NE(by_version.find(PackageVersion(n("f"), 2)), by_version.end());
-  EXPECT_EQ(by_version.find(PackageVersion(n("f"), 2))->second, (UnitList{&u1, &u2}));
+  EXPECT_EQ(by_version.find(PackageVersion(n("f"), 2))->second.to_vector(), (UnitList{&u1, &u2}));
   EXPECT_EQ(by_version.find(PackageVersion(n("f"), 3)), by_version.end());
   EXPECT_EQ(by_version.find(PackageVersion(n("registry-never-seen"), 2)), by_version.end());
 
