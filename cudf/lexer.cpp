@@ -91,10 +91,7 @@ bool Lexer::refill() {
   unsigned kept = 0;
   if (token_start >= 0) {
     kept = end - static_cast<unsigned>(token_start);
-    if (kept >= BUFFER_SIZE) {
-      std::cerr << "OUT OF BUFFER SPACE" << std::endl;
-      finish_process(1);
-    }
+    if (kept >= TOKEN_ROOM) out_of_room();
     std::memmove(buffer, buffer + token_start, kept);
     token_start = 0;
   }
@@ -116,12 +113,18 @@ bool Lexer::refill() {
   return true;
 }
 
+void Lexer::out_of_room() {
+  std::cerr << "OUT OF BUFFER SPACE" << std::endl;
+  finish_process(1);
+}
+
 void Lexer::set_last_text(const char* text, unsigned length) {
   std::memcpy(last_text, text, length);
   last_length = length;
 }
 
 void Lexer::end_token() {
+  check_token_room();
   set_last_text(buffer + token_start, pos - static_cast<unsigned>(token_start));
   token_start = -1;
 }
@@ -310,6 +313,7 @@ int Lexer::value() {
       while (pos < end && (classes.of[static_cast<unsigned char>(buffer[pos])] & NAME)) ++pos;
       if (pos < end || !refill()) break;
     }
+    check_token_room();
     const char* text = buffer + token_start;
     const unsigned length = pos - static_cast<unsigned>(token_start);
     if ((length == 4 && std::memcmp(text, "true", 4) == 0) ||
@@ -376,6 +380,7 @@ int Lexer::attr_value() {
     while (pos < end && !(classes.of[static_cast<unsigned char>(buffer[pos])] & ATTR_STOP)) ++pos;
     if (pos < end || !refill()) break;
   }
+  check_token_room();
   mode = ATTR_END;
   return text_token(TOK_ARBITRARY_STRING);
 }

@@ -3,13 +3,14 @@
 // CUDF is line oriented: "name: value", a line starting with a space continues
 // the value before it. The lexer is a hand-written state machine with one mode
 // for the start of a line and one per kind of value; it reads the stream in
-// blocks into a 124-byte buffer, so a single token (the preamble and request
-// lines are single tokens) must fit in 124 bytes. Property lines that the
+// 64 KiB blocks, and a single token (the preamble and request lines are
+// single tokens) must be shorter than 124 bytes, the room a token has. Property lines that the
 // grammar does not know are skipped, except the numeric and string properties
 // registered for the criteria, returned as SIZE_DEF / ATTR_DEF with their index.
 #pragma once
 
 #include <istream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +19,8 @@
 
 class Lexer {
  public:
-  static constexpr unsigned BUFFER_SIZE = 124;
+  static constexpr unsigned TOKEN_ROOM = 124;
+  static constexpr unsigned BUFFER_SIZE = 1 << 16;
 
   explicit Lexer(std::istream& in);
 
@@ -37,11 +39,19 @@ class Lexer {
  private:
   enum Mode { LINE_START, VALUE, KEEP_VALUE, INSTALLED_VALUE, ATTR_VALUE, ATTR_END, FINISHED };
 
+  // Looking past a token's room ends the run, as a token that long could
+  // not be held.
   int peek() {
+    check_token_room();
     if (pos < end) return static_cast<unsigned char>(buffer[pos]);
     return refill() ? static_cast<unsigned char>(buffer[pos]) : -1;
   }
   bool refill();
+  // A token that has filled its room ends the run.
+  void check_token_room() const {
+    if (token_start >= 0 && pos - static_cast<unsigned>(token_start) >= TOKEN_ROOM) out_of_room();
+  }
+  [[noreturn]] static void out_of_room();
   void begin_token() { token_start = static_cast<int>(pos); }
   // Ends the token begun at token_start; its text becomes last_text.
   void end_token();
@@ -61,7 +71,8 @@ class Lexer {
   std::vector<std::pair<unsigned, std::string>> attr_tokens;
   std::vector<std::pair<unsigned, std::string>> size_tokens;
   std::istream* input;
-  char buffer[BUFFER_SIZE];
+  std::unique_ptr<char[]> buffer_storage{new char[BUFFER_SIZE]};
+  char* buffer = buffer_storage.get();
   int line = 1;
 
   Mode mode = LINE_START;
@@ -69,7 +80,7 @@ class Lexer {
   unsigned pos = 0;      // read position in buffer
   unsigned end = 0;      // end of buffered data
   bool exhausted = false;
-  char last_text[BUFFER_SIZE];  // the last token produced
+  char last_text[TOKEN_ROOM];  // the last token produced
   unsigned last_length = 0;
 };
 

@@ -144,6 +144,34 @@ TEST(LexerBuffer, TokenLongerThanTheBufferEndsTheRun) {
   EXPECT_EXIT(tokenize_all(name, {}), testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$");
 }
 
+// A token has room for 123 bytes, wherever the input's blocks end.
+TEST(LexerBuffer, TokenRoomIsTheSameAcrossBlocks) {
+  for (size_t before : {size_t(0), size_t(65536 - 60), size_t(65536 - 10)}) {
+    const std::string lead = before == 0 ? "" : "# " + std::string(before - 3, 'c') + "\n";
+    const std::string fits = std::string(123, 'n');
+    EXPECT_EQ(tokens_of(lead + "package: " + fits + "\n"),
+              (Tokens{"PACKAGE", "IDENTIFIER(" + fits + ")", "NEW_LINE"}))
+        << before;
+    EXPECT_EXIT(tokenize_all(lead + "package: " + std::string(124, 'n') + "\n", {}),
+                testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$")
+        << before;
+    EXPECT_EXIT(tokenize_all(lead + "package: " + std::string(124, 'n'), {}),
+                testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$")
+        << before;
+  }
+  // Many stanzas: names cut by the end of a block come out whole.
+  std::string doc;
+  Tokens expected;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string name = "package-number-" + std::to_string(i);
+    doc += "package: " + name + "\ndepends: " + name + "-dep >= 3 , other-" + name + "\n\n";
+    expected.insert(expected.end(), {"PACKAGE", "IDENTIFIER(" + name + ")", "NEW_LINE", "DEPENDS",
+                                     "IDENTIFIER(" + name + "-dep)", "GREATER_EQUALS", "NUMBER(3)",
+                                     "COMMA", "IDENTIFIER(other-" + name + ")", "NEW_LINE"});
+  }
+  EXPECT_EQ(tokens_of(doc), expected);
+}
+
 TEST(LexerBuffer, SkippedLinesAndCommentsMayBeLong) {
   const std::string doc = "# " + std::string(5000, 'c') + "\nunknown: " + std::string(300000, 'v') +
                           "\n " + std::string(1000, 'w') + "\npackage: a\n";
