@@ -95,6 +95,7 @@ bool Lexer::refill() {
     std::memmove(buffer, buffer + token_start, kept);
     token_start = 0;
   }
+  ahead_start = -1;  // the buffer's contents move
   pos = end = kept;
   std::streambuf* source = input->rdbuf();
   std::streamsize n = 0;
@@ -131,12 +132,36 @@ void Lexer::end_token() {
 
 // Names are interned here, so that they need no copy of their own.
 int Lexer::text_token(int code) {
+  const int start = token_start;
   end_token();
-  if (code == TOK_PACKAGE_NAME || code == TOK_IDENTIFIER)
-    yylval.name = global_names().intern(last_text, last_length).data();
-  else
+  if (code == TOK_PACKAGE_NAME || code == TOK_IDENTIFIER) {
+    NameTable& names = global_names();
+    const uint64_t h = start == ahead_start && last_length == ahead_length
+                           ? ahead_hash
+                           : string_hash(last_text, last_length);
+    yylval.name = names.intern(last_text, last_length, h).data();
+    if (mode == VALUE) look_ahead(pos, true);
+  } else
     yylval.text = mkstring(last_text, last_length);
   return code;
+}
+
+void Lexer::look_ahead(unsigned from, bool after_separator) {
+  ahead_start = -1;
+  unsigned i = from;
+  if (after_separator) {
+    while (i < end && buffer[i] != ',' && buffer[i] != '|' && buffer[i] != '\n') ++i;
+    if (i >= end || buffer[i] == '\n') return;
+    ++i;
+  }
+  while (i < end && buffer[i] == ' ') ++i;
+  const unsigned first = i;
+  while (i < end && (classes.of[static_cast<unsigned char>(buffer[i])] & NAME)) ++i;
+  if (i == first || i >= end || i - first >= TOKEN_ROOM) return;
+  ahead_start = static_cast<int>(first);
+  ahead_length = i - first;
+  ahead_hash = string_hash(buffer + first, ahead_length);
+  global_names().prefetch(ahead_hash);
 }
 
 void Lexer::lexical_error() {
@@ -219,6 +244,7 @@ int Lexer::line_start() {
       if (k.length == length && std::memcmp(word, k.text, length) == 0) {
         mode = k.mode == 0 ? VALUE : k.mode == 1 ? KEEP_VALUE : INSTALLED_VALUE;
         end_token();
+        if (mode == VALUE) look_ahead(pos, false);
         return k.code;
       }
     }

@@ -60,8 +60,7 @@ void NameTable::grow() {
   }
 }
 
-Name NameTable::intern(const char* text, size_t length) {
-  const uint64_t h = string_hash(text, length);
+Name NameTable::intern(const char* text, size_t length, uint64_t h) {
   size_t i = slot_of(text, length, h);
   if (slots_[i].data != nullptr) return Name(slots_[i].data);
   if (2 * (count_ + 1) > slots_.size()) {

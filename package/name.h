@@ -75,7 +75,15 @@ struct hash<Name> {
 class NameTable {
  public:
   NameTable();
-  Name intern(const char* text, size_t length);
+  Name intern(const char* text, size_t length) {
+    return intern(text, length, string_hash(text, length));
+  }
+  // With the text's string_hash already computed.
+  Name intern(const char* text, size_t length, uint64_t hash);
+  // Starts loading the index slot where a text of this hash is looked up.
+  void prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash_slot(hash, slots_.size() - 1)]);
+  }
   Name intern(const std::string& text) { return intern(text.data(), text.size()); }
   // The name with this text, if one was interned.
   bool find(const std::string& text, Name& out) const;
