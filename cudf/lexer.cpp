@@ -67,7 +67,7 @@ int classify(const char* text, unsigned length) {
 
 }  // namespace
 
-Lexer::Lexer(std::istream& in) : input(&in) {}
+Lexer::Lexer(std::istream& in) : input(&in), names(global_names()) {}
 
 void Lexer::add_size_token(const char* name) {
   std::string text = std::string(name) + ": ";
@@ -135,7 +135,6 @@ int Lexer::text_token(int code) {
   const int start = token_start;
   end_token();
   if (code == TOK_PACKAGE_NAME || code == TOK_IDENTIFIER) {
-    NameTable& names = global_names();
     const uint64_t h = start == ahead_start && last_length == ahead_length
                            ? ahead_hash
                            : string_hash(last_text, last_length);
@@ -161,7 +160,7 @@ void Lexer::look_ahead(unsigned from, bool after_separator) {
   ahead_start = static_cast<int>(first);
   ahead_length = i - first;
   ahead_hash = string_hash(buffer + first, ahead_length);
-  global_names().prefetch(ahead_hash);
+  names.prefetch(ahead_hash);
 }
 
 void Lexer::lexical_error() {
