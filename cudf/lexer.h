@@ -4,11 +4,13 @@
 // the value before it. The lexer is a hand-written state machine with one mode
 // for the start of a line and one per kind of value; it reads the stream in
 // 64 KiB blocks, and a single token (the preamble and request lines are
-// single tokens) must be shorter than 124 bytes, the room a token has. Property lines that the
-// grammar does not know are skipped, except the numeric and string properties
-// registered for the criteria, returned as SIZE_DEF / ATTR_DEF with their index.
+// single tokens) must be shorter than 124 bytes, the room a token has.
+// Property lines that the grammar does not know are skipped, except the
+// numeric and string properties registered for the criteria, returned as
+// SIZE_DEF / ATTR_DEF with their index.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <string>
