@@ -125,7 +125,6 @@ void Lexer::set_last_text(const char* text, unsigned length) {
 }
 
 void Lexer::end_token() {
-  check_token_room();
   set_last_text(buffer + token_start, pos - static_cast<unsigned>(token_start));
   token_start = -1;
 }

@@ -49,7 +49,10 @@ class Lexer {
     return refill() ? static_cast<unsigned char>(buffer[pos]) : -1;
   }
   bool refill();
-  // A token that has filled its room ends the run.
+  // Looking at the byte after a token's room ends the run: peek does it, and
+  // the scans that read the buffer directly when they stop. A token whose
+  // end is known without that look (a closing quote, a keyword's blank) may
+  // fill its room.
   void check_token_room() const {
     if (token_start >= 0 && pos - static_cast<unsigned>(token_start) >= TOKEN_ROOM) out_of_room();
   }

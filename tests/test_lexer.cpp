@@ -158,6 +158,11 @@ TEST(LexerBuffer, TokenRoomIsTheSameAcrossBlocks) {
     EXPECT_EXIT(tokenize_all(lead + "package: " + std::string(124, 'n'), {}),
                 testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$")
         << before;
+    // A closing quote ends its token without a look past it: 124 bytes fit.
+    const std::string quoted = "\"" + std::string(122, 'q') + "\"";
+    EXPECT_EQ(tokens_of(lead + "provides: " + quoted + "\n"),
+              (Tokens{"PROVIDES", "STRING_VALUE(" + quoted + ")", "NEW_LINE"}))
+        << before;
   }
   // Many stanzas: names cut by the end of a block come out whole.
   std::string doc;
