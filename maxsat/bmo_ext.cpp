@@ -24,21 +24,7 @@ void BMOSolv::print_result(const char* status_line, int64_t cost) {
 }
 
 int64_t BMOSolv::level_cost(uint64_t level, const std::vector<bool>& bits) const {
-  int64_t cost = 0;
-  const sat::ClauseList& soft = soft_clauses[level];
-  for (size_t i = 0; i < soft.size(); ++i) {
-    bool satisfied = false;
-    for (sat::Lit l : *soft[i]) {
-      const uint64_t v = sat::var(l);
-      const bool value = v < bits.size() && bits[v];
-      if (value != sat::sign(l)) {
-        satisfied = true;
-        break;
-      }
-    }
-    if (!satisfied) cost += soft_weights[level][i];
-  }
-  return cost;
+  return sat::falsified_weight(soft_clauses[level], soft_weights[level], bits);
 }
 
 BMOSolv::BMOSolv(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,

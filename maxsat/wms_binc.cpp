@@ -15,11 +15,7 @@ sat::lbool WBinC::solve() {
     WMSAlgo::solve_loop(false);
     if (oracle_result != sat::l_True) return oracle_result;
     lb = std::max(cost, shared_lb) - 1;  // the shares: at least that much is falsified
-    if (weighted) {
-      ub = get_assignment_cost();
-      save_sat_state();
-      harden(model_cost());
-    }
+    if (weighted) take_model();
   }
   solve_loop(true);
   return oracle_result;
@@ -105,9 +101,7 @@ void WBinC::solve_loop(bool) {
       ++unsat_count;
       if (verbose) line << " LB: " << lb << "; core size: " << unsat_core.size() << "\n";
     } else {
-      ub = get_assignment_cost();
-      save_sat_state();
-      if (weighted) harden(model_cost());
+      take_model();
       ++sat_count;
       if (verbose) line << " UB: " << ub << "\n";
     }
@@ -119,12 +113,19 @@ void WBinC::solve_loop(bool) {
     bound_unsat_cores(true);
     next_oracle();
     if (ask_sat_oracle() != sat::l_True) return;
-    ub = get_assignment_cost();
-    save_sat_state();
+    take_model();
   }
   restore_sat_state();
   oracle_result = sat::l_True;
   if (verbose) print_out("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
+}
+
+// The oracle's model is the best one known: ub is its cost, and on
+// weighted levels the clauses no better model falsifies become hard.
+void WBinC::take_model() {
+  ub = get_assignment_cost();
+  save_sat_state();
+  if (weighted) harden(model_cost());
 }
 
 void WBinC::save_sat_state() {

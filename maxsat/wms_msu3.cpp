@@ -190,27 +190,12 @@ bool WMSU3::bound_fits(int64_t c) {
   return false;
 }
 
+// The blocking and relaxation variables lie above orig_top: only the
+// clauses' own literals count. A clause falsified for good has all of them
+// false in every model.
 int64_t WMSU3::model_cost() const {
-  const std::vector<sat::lbool>& m = oracle->model;
-  auto holds = [&](sat::Lit l) {
-    const uint64_t v = sat::var(l);
-    return v < m.size() && (m[v] == sat::l_True) != sat::sign(l);
-  };
-  int64_t sum = 0;
-  for (size_t c = 0; c < soft_clauses.size(); ++c) {
-    bool satisfied = false;
-    if (active_soft[c])
-      for (sat::Lit l : *soft_clauses[c]) {
-        const auto v = static_cast<int64_t>(sat::var(l));
-        if (v == static_cast<int64_t>(block_vars[c]) || v == relax_var_of[c]) continue;
-        if (holds(l)) {
-          satisfied = true;
-          break;
-        }
-      }
-    if (!satisfied) sum += weights[c];
-  }
-  return sum;
+  return sat::falsified_weight(soft_clauses, weights,
+                               sat::true_bits(oracle->model, static_cast<size_t>(orig_top)));
 }
 
 // A relaxed clause is made hard by its relaxation variable fixed false, an

@@ -29,35 +29,34 @@ size_t NameTable::slot_of(const char* text, size_t length, uint64_t h) const {
 
 void NameTable::release_index() { std::vector<Slot>().swap(slots_); }
 
-// The records lie in the arena one after the other, each aligned to 8 and
-// followed by its text and a NUL.
+// The records lie in the arena one after the other, each aligned as a
+// NameData and followed by its text and a NUL.
 void NameTable::rebuild_index() const {
   size_t size = 1 << 16;
   while (2 * count_ > size) size *= 2;
   slots_.assign(size, Slot{0, nullptr});
-  const size_t mask = size - 1;
   store_.for_each_run([&](const char* p, const char* end) {
     while (p < end) {
-      p += (0 - reinterpret_cast<uintptr_t>(p)) & 7;
+      p += (0 - reinterpret_cast<uintptr_t>(p)) & (alignof(NameData) - 1);
       auto* data = reinterpret_cast<NameData*>(const_cast<char*>(p));
-      size_t i = hash_slot(data->hash, mask);
-      while (slots_[i].data != nullptr) i = (i + 1) & mask;
-      slots_[i] = Slot{data->hash, data};
+      place(data->hash, data);
       p += sizeof(NameData) + data->length + 1;
     }
   });
 }
 
+void NameTable::place(uint64_t hash, NameData* data) const {
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash_slot(hash, mask);
+  while (slots_[i].data != nullptr) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, data};
+}
+
 void NameTable::grow() {
   std::vector<Slot> old(slots_.size() * 2, Slot{0, nullptr});
   old.swap(slots_);
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& s : old) {
-    if (s.data == nullptr) continue;
-    size_t i = hash_slot(s.hash, mask);
-    while (slots_[i].data != nullptr) i = (i + 1) & mask;
-    slots_[i] = s;
-  }
+  for (const Slot& s : old)
+    if (s.data != nullptr) place(s.hash, s.data);
 }
 
 Name NameTable::intern(const char* text, size_t length, uint64_t h) {
@@ -67,7 +66,8 @@ Name NameTable::intern(const char* text, size_t length, uint64_t h) {
     grow();
     i = slot_of(text, length, h);
   }
-  auto* data = static_cast<NameData*>(store_.allocate(sizeof(NameData) + length + 1, 8));
+  auto* data = static_cast<NameData*>(
+      store_.allocate(sizeof(NameData) + length + 1, alignof(NameData)));
   data->hash = h;
   data->length = static_cast<uint32_t>(length);
   data->id = static_cast<uint32_t>(count_ + 1);

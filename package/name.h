@@ -96,6 +96,8 @@ class NameTable {
   size_t slot_of(const char* text, size_t length, uint64_t h) const;
   void grow();
   void rebuild_index() const;
+  // Puts a name known to be absent into the index.
+  void place(uint64_t hash, NameData* data) const;
 
   // The hash sits in the slot so that probing touches only the slot array.
   struct Slot {
