@@ -31,6 +31,15 @@ class Arena {
     return p;
   }
 
+  // Grows the last storage handed out, of old_bytes at p, to new_bytes
+  // where it lies, when the block has room; false otherwise.
+  bool extend(void* p, size_t old_bytes, size_t new_bytes) {
+    if (static_cast<char*>(p) + old_bytes != next_ || new_bytes - old_bytes > left_) return false;
+    next_ += new_bytes - old_bytes;
+    left_ -= new_bytes - old_bytes;
+    return true;
+  }
+
   // Calls f(first, end) on the bytes handed out from each block, in the
   // order they were handed out (with any alignment padding).
   template <class F>
@@ -52,7 +61,8 @@ class Arena {
 Arena& global_arena();
 
 // A list of values in the global arena: the pointer and two 32-bit counts.
-// It grows by copying into a larger run (the old run stays unused), which
+// It grows where it lies when its run is the last the arena handed out,
+// otherwise by copying into a larger run (the old run stays unused), which
 // suits lists written once. A copy shares the run but owns none of its spare
 // room, so growing either one never touches what the other holds.
 template <class T>
@@ -102,7 +112,12 @@ class ArenaList {
 
  private:
   void reserve_exactly(size_t n) {
-    T* fresh = static_cast<T*>(global_arena().allocate(n * sizeof(T)));
+    Arena& arena = global_arena();
+    if (data_ != nullptr && arena.extend(data_, capacity_ * sizeof(T), n * sizeof(T))) {
+      capacity_ = static_cast<uint32_t>(n);
+      return;
+    }
+    T* fresh = static_cast<T*>(arena.allocate(n * sizeof(T), alignof(T)));
     for (uint32_t i = 0; i < size_; ++i) new (fresh + i) T(data_[i]);
     data_ = fresh;
     capacity_ = static_cast<uint32_t>(n);

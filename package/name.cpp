@@ -33,7 +33,7 @@ void NameTable::release_index() { std::vector<Slot>().swap(slots_); }
 // NameData and followed by its text and a NUL.
 void NameTable::rebuild_index() const {
   size_t size = 1 << 16;
-  while (2 * count_ > size) size *= 2;
+  while (!fits(count_, size)) size *= 2;
   slots_.assign(size, Slot{0, nullptr});
   store_.for_each_run([&](const char* p, const char* end) {
     while (p < end) {
@@ -62,7 +62,7 @@ void NameTable::grow() {
 Name NameTable::intern(const char* text, size_t length, uint64_t h) {
   size_t i = slot_of(text, length, h);
   if (slots_[i].data != nullptr) return Name(slots_[i].data);
-  if (2 * (count_ + 1) > slots_.size()) {
+  if (!fits(count_ + 1, slots_.size())) {
     grow();
     i = slot_of(text, length, h);
   }

@@ -94,6 +94,9 @@ class NameTable {
 
  private:
   size_t slot_of(const char* text, size_t length, uint64_t h) const;
+  // Whether that many names fit that many slots. Up to three quarters full,
+  // a probe stays within a cache line or two (the hashes are in the slots).
+  static bool fits(size_t names, size_t slots) { return 4 * names <= 3 * slots; }
   void grow();
   void rebuild_index() const;
   // Puts a name known to be absent into the index.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "package/arena.h"
 #include "package/collections.h"
 #include "package/encoder_types.h"
 #include "package/pack_ver.h"
@@ -84,6 +85,36 @@ TEST(Package, NameIndexReleasedAndRebuilt) {
   EXPECT_FALSE(table.find("never-interned", found));
   EXPECT_EQ(table.intern("never-interned").id(), 40001u);
   EXPECT_EQ(table.intern(std::string("package-with-a-longish-name-7")).id(), names[7].id());
+}
+
+// A list grows where it lies while it is the arena's last run; a copy shares
+// the run but never the room past its own size, so growing either one leaves
+// what the other holds untouched.
+TEST(Package, ArenaListsGrowInPlaceAndCopiesStayApart) {
+  ArenaList<uint64_t> a;
+  a.push_back(1);
+  const uint64_t* first = a.begin();
+  for (uint64_t i = 2; i <= 9; ++i) a.push_back(i);
+  EXPECT_EQ(a.begin(), first);  // nothing else was allocated meanwhile
+  ArenaList<uint64_t> b = a;
+  b.push_back(100);
+  a.push_back(10);
+  a.push_back(11);
+  b.push_back(101);
+  EXPECT_EQ(a.to_vector(), (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(b.to_vector(), (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 100, 101}));
+  // a list that is no longer last is copied into a larger run
+  ArenaList<uint64_t> c{7};
+  ArenaList<uint64_t> d{8};
+  c.push_back(9);
+  d.push_back(10);
+  EXPECT_EQ(c.to_vector(), (std::vector<uint64_t>{7, 9}));
+  EXPECT_EQ(d.to_vector(), (std::vector<uint64_t>{8, 10}));
+  // runs are aligned for their type only
+  ArenaList<uint32_t> e{1};
+  ArenaList<uint32_t> f{2};
+  EXPECT_EQ(reinterpret_cast<const char*>(f.begin()) - reinterpret_cast<const char*>(e.begin()),
+            static_cast<std::ptrdiff_t>(sizeof(uint32_t)));
 }
 
 TEST(Package, PackageVersionKeys) {
