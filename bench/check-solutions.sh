@@ -7,8 +7,12 @@
 #   - on documents whose unchanged installation is valid it is never FAIL.
 #   - with MODE other than msu1, its per-level optima ("o" lines) are those
 #     of msu1 on the same document (in the zorbic mode, which prints none,
-#     cudf-eval finds its solution as good as msu1's, and no better).
-# usage: [MODE=msu3] check-solutions.sh MORVANE2 WORKDIR [ID-PREFIX...]
+#     cudf-eval finds its solution as good as msu1's, and no better); under
+#     a list with installed sizes (weighted levels), cudf-eval also finds
+#     the solution's cost vector equal to msu1's.
+# LISTS picks the criteria lists (default "paranoid trendy"; also
+# paranoid-size and embedded, for which no answers of others are stored).
+# usage: [MODE=msu3] [LISTS=...] check-solutions.sh MORVANE2 WORKDIR [ID-PREFIX...]
 # Prints one line per run and "checked: N runs, M failures"; exit 1 on a failure.
 set -u
 mode=${MODE:-msu1}
@@ -24,7 +28,10 @@ mkdir -p "$work/docs" "$work/out"
 declare -A criteria=(
   [paranoid]="-count(removed),-count(changed)"
   [trendy]="-count(removed),-notuptodate(solution),-unsat_recommends(solution),-count(new)"
+  [paranoid-size]="-count(removed),-sum(solution,installedsize),-count(changed)"
+  [embedded]="-sum(solution,installedsize),-count(removed)"
 )
+lists=${LISTS:-paranoid trendy}
 # the unchanged installation is valid here, though both stored answers are FAIL
 must_solve=" D05-upgrade-all D07-upgrade-selfprov F16-upgrade-all "
 
@@ -37,7 +44,7 @@ for doc in "$work"/docs/*.cudf; do
     for p in "$@"; do case $id in "$p"*) keep=yes ;; esac; done
     [ $keep = yes ] || continue
   fi
-  for name in paranoid trendy; do
+  for name in $lists; do
     runs=$((runs + 1))
     out="$work/out/$id.$name.out"
     sol="$work/out/$id.$name.sol"
@@ -54,8 +61,16 @@ for doc in "$work"/docs/*.cudf; do
         tail -n 1)
       [ "$result" = equal ] || problems+=" costs-differ-from-msu1"
     elif [ "$mode" != msu1 ]; then
-      "$morvane" -m msu1 -c "${criteria[$name]}" "$doc" 2> /dev/null | grep '^o ' > "$out.msu1"
-      grep '^o ' "$out" | cmp -s - "$out.msu1" || problems+=" optima-differ-from-msu1"
+      "$morvane" -m msu1 -c "${criteria[$name]}" "$doc" 2> /dev/null > "$out.msu1"
+      grep '^o ' "$out" | cmp -s - <(grep '^o ' "$out.msu1") || problems+=" optima-differ-from-msu1"
+      case $name in
+        *size | embedded)
+          if ! grep -q '^FAIL$' "$out"; then
+            result=$(python3 "$eval_tool" -c "$name" "$doc" "$out" --compare "$out.msu1" 2>/dev/null |
+              tail -n 1)
+            [ "$result" = equal ] || problems+=" cost-vector-differs-from-msu1"
+          fi ;;
+      esac
     fi
     if grep -q '^FAIL$' "$out"; then
       verdict=FAIL

@@ -15,6 +15,7 @@ sat::lbool WBinC::solve() {
     WMSAlgo::solve_loop(false);
     if (oracle_result != sat::l_True) return oracle_result;
     lb = std::max(cost, shared_lb) - 1;  // the shares: at least that much is falsified
+    if (weighted && close_at_lower_bound()) return oracle_result;
     if (weighted) take_model();
   }
   solve_loop(true);
@@ -96,7 +97,7 @@ void WBinC::solve_loop(bool) {
       // Nothing new to relax: no assignment costs mid or less. The optimum is
       // a sum of the level's weights, so it is at least the smallest such sum
       // above mid.
-      if (!relaxed_new) lb = std::max(lb, refine_lower_bound(weights, mid) - 1);
+      if (!relaxed_new) lb = std::max(lb, refine_lower_bound(original_weights(), mid) - 1);
       lb = std::max(lb, shared_lb - 1);
       ++unsat_count;
       if (verbose) line << " LB: " << lb << "; core size: " << unsat_core.size() << "\n";

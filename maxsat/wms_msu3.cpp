@@ -20,7 +20,9 @@ int64_t WMSU3::calc_unsat_core_w() {
 // of its weight adds to the lower bound; the shared cores it is in are no
 // longer choices (it is their false clause in every model).
 bool WMSU3::take_unit_core() {
-  if (unsat_core.size() != 1 || core_uses_bounds || !unrelaxed(unsat_core[0])) return false;
+  if (unsat_core.size() != 1 || core_uses_bounds || !unrelaxed(unsat_core[0]) ||
+      card_object(unsat_core[0]))
+    return false;
   const uint64_t c = unsat_core[0];
   remove_unit_core();
   removed_cost += weights[c];
@@ -55,11 +57,132 @@ void WMSU3::relax_unsat_core() {
   const auto j = static_cast<uint32_t>(shared_cores.size());
   shared_cores.push_back(SharedCore{unsat_core, share});
   terms_stale = true;
+  std::vector<size_t> next_levels;
   for (uint64_t c : unsat_core) {
     residual[c] -= share;
     cores_of[c].push_back(j);
-    if (residual[c] == 0) relax(c);
+    if (!card_object(c)) {
+      if (residual[c] == 0) relax(c);
+      continue;
+    }
+    // A core with a card object says nothing of the relaxed clauses alone.
+    shared_cores[j].choice = false;
+    if (residual[c] == 0) active_soft[c] = false;  // nothing left to share: no longer assumed
+    next_levels.push_back(static_cast<size_t>(card_of[c]));
   }
+  if (bounded) return;
+  if (unsat_core.size() > 1) add_card_core(unsat_core, share);
+  for (size_t k : next_levels) add_card_level(k);
+}
+
+// A clause of the level is violated by a model exactly when the model
+// falsifies it: its hard copy with a fresh variable makes the variable true
+// then (the clause's own copies carry blocking and relaxation variables that
+// other calls set as they please). A card object is violated when its
+// counter output is true.
+int64_t WMSU3::violation_variable(uint64_t c) {
+  if (violation_of[c] != 0) return violation_of[c];
+  const auto x = static_cast<int64_t>(id_manager.new_id());
+  auto* copy = new sat::Clause;
+  for (sat::Lit l : *soft_clauses[c]) {
+    const uint64_t v = sat::var(l);
+    if (v == block_vars[c] || static_cast<int64_t>(v) == relax_var_of[c]) continue;
+    copy->push_back(l);
+  }
+  copy->push_back(sat::mkLit(static_cast<uint64_t>(x)));
+  hard_clauses.push_back(copy);
+  violation_of[c] = x;
+  return x;
+}
+
+void WMSU3::add_card_core(const std::vector<uint64_t>& core, int64_t share) {
+  CardCore card;
+  for (uint64_t c : core) card.inputs.push_back(violation_variable(c));
+  card.share = share;
+  card_cores.push_back(std::move(card));
+  add_card_level(card_cores.size() - 1);
+}
+
+// The object "more than m + 1 of the core's objects violated", m the levels
+// made so far; the counter is built again with a higher cap when its
+// outputs stop short.
+void WMSU3::add_card_level(size_t k) {
+  CardCore& card = card_cores[k];
+  const size_t m = card.levels + 1;
+  if (m >= card.inputs.size()) return;  // never more than all of them
+  if (card.outputs.size() <= m) {
+    const size_t cap = std::min(card.inputs.size(), std::max<size_t>(2 * card.outputs.size(), m + 1));
+    card.outputs = count_capped_range(card.inputs, 0, card.inputs.size(), cap);
+  }
+  card.levels = m;
+  const auto o = static_cast<uint64_t>(card.outputs[m]);
+  const uint64_t b = id_manager.new_id();
+  const size_t index = soft_clauses.size();
+  soft_clauses.push_back(new sat::Clause{sat::mkLit(o, true), sat::mkLit(b)});
+  block_vars.push_back(b);
+  block_var_index[b] = index;
+  assumptions.push_back(sat::mkLit(b, true));
+  weights.push_back(card.share);
+  active_soft.push_back(true);
+  residual.push_back(card.share);
+  relax_var_of.push_back(0);
+  cores_of.emplace_back();
+  hardened.push_back(false);
+  violation_of.push_back(static_cast<int64_t>(o));
+  card_of.push_back(static_cast<int32_t>(k));
+}
+
+// The model that ends the phase costs at least the lower bound. When it
+// costs just that, it is optimal, and "no more than this cost" is every
+// object with something left unviolated: those become hard, and the level
+// needs no bound.
+bool WMSU3::close_at_lower_bound() {
+  const int64_t ub = model_cost();
+  harden(ub);
+  if (ub != shared_lb) return false;
+  for (size_t c = original_count; c < soft_clauses.size(); ++c) {
+    if (!active_soft[c]) continue;
+    hard_clauses.push_back(new sat::Clause{sat::mkLit(static_cast<uint64_t>(violation_of[c]), true)});
+    active_soft[c] = false;
+  }
+  cost = ub;
+  return true;
+}
+
+sat::lbool WMSU3::solve() {
+  if (!weighted) return WMSAlgo::solve();
+  solve_loop_w(true);  // starts with a lower-bound phase of its own
+  return oracle_result;
+}
+
+void WMSU3::end_lower_bound_phase() {
+  for (size_t c = original_count; c < soft_clauses.size(); ++c) active_soft[c] = false;
+}
+
+// Outputs i = 0 .. cap - 1: forced true when more than i of the inputs are.
+std::vector<int64_t> WMSU3::count_capped(const std::vector<int64_t>& a,
+                                         const std::vector<int64_t>& b, size_t cap) {
+  std::vector<int64_t> out(std::min(a.size() + b.size(), cap));
+  for (int64_t& o : out) o = static_cast<int64_t>(id_manager.new_id());
+  for (size_t i = 0; i <= a.size(); ++i) {
+    for (size_t j = 0; j <= b.size() && i + j <= out.size(); ++j) {
+      if (i + j == 0) continue;
+      auto* c = new sat::Clause;
+      if (i > 0) c->push_back(sat::mkLit(static_cast<uint64_t>(a[i - 1]), true));
+      if (j > 0) c->push_back(sat::mkLit(static_cast<uint64_t>(b[j - 1]), true));
+      c->push_back(sat::mkLit(static_cast<uint64_t>(out[i + j - 1])));
+      hard_clauses.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::vector<int64_t> WMSU3::count_capped_range(const std::vector<int64_t>& in, size_t from,
+                                               size_t to, size_t cap) {
+  if (to - from == 1) return {in[from]};
+  const size_t middle = from + (to - from) / 2;
+  return count_capped(count_capped_range(in, from, middle, cap),
+                      count_capped_range(in, middle, to, cap), cap);
 }
 
 void WMSU3::relax(uint64_t c) {
@@ -99,6 +222,7 @@ void WMSU3::make_terms() {
 }
 
 void WMSU3::bound_unsat_cores(bool) {
+  if (!bounded) end_lower_bound_phase();
   bounded = true;
   remove_clauses(prev_constraint);
   add_relax_constraint();
@@ -195,7 +319,8 @@ bool WMSU3::bound_fits(int64_t c) {
 // false in every model.
 int64_t WMSU3::model_cost() const {
   return sat::falsified_weight(soft_clauses, weights,
-                               sat::true_bits(oracle->model, static_cast<size_t>(orig_top)));
+                               sat::true_bits(oracle->model, static_cast<size_t>(orig_top)),
+                               original_count);
 }
 
 // A relaxed clause is made hard by its relaxation variable fixed false, an
@@ -203,7 +328,7 @@ int64_t WMSU3::model_cost() const {
 // core).
 void WMSU3::harden(int64_t ub) {
   const int64_t gap = ub - shared_lb;
-  for (size_t c = 0; c < soft_clauses.size(); ++c) {
+  for (size_t c = 0; c < original_count; ++c) {
     if (hardened[c] || !active_soft[c] || residual[c] <= gap) continue;
     hardened[c] = true;
     const uint64_t v = relax_var_of[c] != 0 ? static_cast<uint64_t>(relax_var_of[c]) : block_vars[c];
@@ -253,7 +378,7 @@ void WMSU3::solve_loop_w(bool bound) {
   for (;;) {
     const sat::lbool answer = ask_sat_oracle();
     if (answer == sat::l_True && bound && !bounded) {
-      harden(model_cost());
+      if (close_at_lower_bound()) break;
       bound_unsat_cores(true);
       next_oracle();
       continue;

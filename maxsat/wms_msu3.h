@@ -20,8 +20,12 @@ class WMSU3 : public WMSAlgo {
         residual(weights),
         relax_var_of(weights.size(), 0),
         cores_of(weights.size()),
-        hardened(weights.size(), false) {}
+        hardened(weights.size(), false),
+        original_count(weights.size()),
+        violation_of(weights.size(), 0),
+        card_of(weights.size(), -1) {}
 
+  sat::lbool solve() override;
   // The bound at the current cost over every relaxation variable.
   void add_relax_constraint();
 
@@ -47,6 +51,21 @@ class WMSU3 : public WMSAlgo {
     bool choice = true;
   };
   std::vector<SharedCore> shared_cores;
+  // Weighted, before the bound: a shared core K of n objects leaves every
+  // model paying its share once for each of K's objects it violates beyond
+  // the first. "More than m of K violated" (m = 1, 2, ...) is an object of
+  // its own, with the core's share as its weight: a soft clause, appended
+  // after the level's own, on the output of a counter over K's violation
+  // literals. The level m + 1 object comes in once the level m one has been
+  // in a core. These objects take part in the shared cores only; they leave
+  // when the bound comes in.
+  struct CardCore {
+    std::vector<int64_t> inputs;   // violation variables of the core's objects
+    std::vector<int64_t> outputs;  // outputs[i]: more than i inputs true (up to a cap)
+    int64_t share;
+    size_t levels = 0;  // objects made so far: "more than 1" ... "more than levels"
+  };
+  std::vector<CardCore> card_cores;
   std::vector<int64_t> residual;  // per soft clause: its weight not shared out yet
   // The lower bound from the shared cores' shares and what is left of the
   // weights of the clauses falsified for good.
@@ -86,6 +105,30 @@ class WMSU3 : public WMSAlgo {
   std::vector<int64_t> relax_var_of;  // per soft clause: its relaxation variable, 0 for none
   std::vector<std::vector<uint32_t>> cores_of;  // per soft clause: its shared cores
   std::vector<bool> hardened;  // per soft clause: made hard by harden
+  // The soft clauses of the level come first; the objects of the card cores
+  // after them.
+  size_t original_count;
+  // Per soft clause: a variable true in every model that violates it (0
+  // until one is needed): for a clause of the level, a fresh variable in a
+  // hard copy of the clause; for a card object, its counter output.
+  std::vector<int64_t> violation_of;
+  std::vector<int32_t> card_of;  // per soft clause: its card core, -1 for a clause of the level
+  bool card_object(uint64_t c) const { return c >= original_count; }
+  int64_t violation_variable(uint64_t c);
+  void add_card_core(const std::vector<uint64_t>& core, int64_t share);
+  void add_card_level(size_t k);
+  // The objects leave: the bound is over the level's own clauses.
+  void end_lower_bound_phase();
+  // When the model that ends the lower-bound phase costs the lower bound:
+  // the level is solved; true then.
+  bool close_at_lower_bound();
+  std::vector<int64_t> count_capped(const std::vector<int64_t>& a, const std::vector<int64_t>& b,
+                                    size_t cap);
+  std::vector<int64_t> count_capped_range(const std::vector<int64_t>& in, size_t from, size_t to,
+                                          size_t cap);
+  std::vector<int64_t> original_weights() const {
+    return std::vector<int64_t>(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(original_count));
+  }
   bool terms_stale = false;  // a shared core changed: the terms are made again
   void extend_counter();
   std::vector<int64_t> count(const std::vector<int64_t>& a, const std::vector<int64_t>& b);

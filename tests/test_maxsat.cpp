@@ -440,6 +440,57 @@ TEST_P(EveryEngine, LexicographicOptimumOfRandomFormulas) {
   }
 }
 
+// "At least k of x1..xn true" with each xi false wanted at its own weight:
+// the optimum pays the k lightest weights, and the proof needs a core to be
+// violated several times over (the weighted engines' cardinality objects go
+// up to level k, their counters built again with higher caps). A second
+// level, unweighted, must keep the first level's optimum. (msu1's split
+// cores grow without end on these: "at least 4 of 7" takes it minutes.)
+TEST(Engine, DeepCardinalityCores) {
+  for (const char* mode : {"msu3", "binc", "bincb"}) {
+    std::mt19937 rng(3);
+    Options options;
+    options.mode = mode;
+    for (int round = 0; round < 60; ++round) {
+      const int n = 5 + round % 5;
+      const int k = 2 + static_cast<int>(rng() % static_cast<unsigned>(n - 2));
+      Formula f{n, {}, {{}, {}}, {{}, {}}};
+      // every n - k + 1 of them hold one true x
+      for (unsigned subset = 0; subset < (1u << n); ++subset) {
+        if (__builtin_popcount(subset) != n - k + 1) continue;
+        std::vector<int64_t> c;
+        for (int v = 1; v <= n; ++v)
+          if (subset >> (v - 1) & 1u) c.push_back(v);
+        f.hard.push_back(c);
+      }
+      for (int v = 1; v <= n; ++v) {
+        f.soft[0].push_back({-v});
+        f.weights[0].push_back(1 + static_cast<int64_t>(rng() % 20));
+        if (v % 2 == 0) {
+          f.soft[1].push_back({v});
+          f.weights[1].push_back(1);
+        }
+      }
+      Levels l = levels_of(f);
+      IDManager ids;
+      ids.top_id = static_cast<uint64_t>(f.vars);
+      BMOExt driver(ids, l.hard, l.soft, l.weights, options);
+      testing::internal::CaptureStdout();
+      ASSERT_TRUE(driver.solve()) << round;
+      const std::string out = testing::internal::GetCapturedStdout();
+      const std::vector<int64_t> expected = f.optimum();
+      EXPECT_EQ(out, "s OPTIMUM FOUND\no " + std::to_string(expected[0]) + "\ns OPTIMUM FOUND\no " +
+                         std::to_string(expected[1]) + "\n")
+          << round;
+      unsigned bits = 0;
+      for (int v = 1; v <= f.vars; ++v)
+        if (driver.model[static_cast<size_t>(v)]) bits |= 1u << (v - 1);
+      EXPECT_TRUE(f.hard_holds(bits)) << round;
+      EXPECT_EQ(f.costs(bits), expected) << round;
+    }
+  }
+}
+
 TEST(Lexicographic, NoLevelsIsSatisfiability) {
   Formula f{2, {{1}, {-1, 2}}, {}, {}};
   Levels l = levels_of(f);
