@@ -61,7 +61,7 @@ for doc in "$work"/docs/*.cudf; do
         tail -n 1)
       [ "$result" = equal ] || problems+=" costs-differ-from-msu1"
     elif [ "$mode" != msu1 ]; then
-      "$morvane" -m msu1 -c "${criteria[$name]}" "$doc" 2> /dev/null > "$out.msu1"
+      "$morvane" -vv -m msu1 -c "${criteria[$name]}" "$doc" 2> /dev/null > "$out.msu1"
       grep '^o ' "$out" | cmp -s - <(grep '^o ' "$out.msu1") || problems+=" optima-differ-from-msu1"
       case $name in
         *size | embedded)

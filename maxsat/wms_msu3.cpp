@@ -112,7 +112,7 @@ void WMSU3::add_card_level(size_t k) {
   if (m >= card.inputs.size()) return;  // never more than all of them
   if (card.outputs.size() <= m) {
     const size_t cap = std::min(card.inputs.size(), std::max<size_t>(2 * card.outputs.size(), m + 1));
-    card.outputs = count_capped_range(card.inputs, 0, card.inputs.size(), cap);
+    card.outputs = count_range(card.inputs, 0, card.inputs.size(), cap);
   }
   card.levels = m;
   const auto o = static_cast<uint64_t>(card.outputs[m]);
@@ -159,9 +159,12 @@ void WMSU3::end_lower_bound_phase() {
   for (size_t c = original_count; c < soft_clauses.size(); ++c) active_soft[c] = false;
 }
 
-// Outputs i = 0 .. cap - 1: forced true when more than i of the inputs are.
-std::vector<int64_t> WMSU3::count_capped(const std::vector<int64_t>& a,
-                                         const std::vector<int64_t>& b, size_t cap) {
+// Output i of a counter over some variables is forced true when more than i
+// of them are; the clauses only go that way, which is all "at most" needs.
+// With a cap, only the outputs below it (more than cap - 1 stands for any
+// count from cap on).
+std::vector<int64_t> WMSU3::count(const std::vector<int64_t>& a, const std::vector<int64_t>& b,
+                                  size_t cap) {
   std::vector<int64_t> out(std::min(a.size() + b.size(), cap));
   for (int64_t& o : out) o = static_cast<int64_t>(id_manager.new_id());
   for (size_t i = 0; i <= a.size(); ++i) {
@@ -177,12 +180,11 @@ std::vector<int64_t> WMSU3::count_capped(const std::vector<int64_t>& a,
   return out;
 }
 
-std::vector<int64_t> WMSU3::count_capped_range(const std::vector<int64_t>& in, size_t from,
-                                               size_t to, size_t cap) {
+std::vector<int64_t> WMSU3::count_range(const std::vector<int64_t>& in, size_t from, size_t to,
+                                        size_t cap) {
   if (to - from == 1) return {in[from]};
   const size_t middle = from + (to - from) / 2;
-  return count_capped(count_capped_range(in, from, middle, cap),
-                      count_capped_range(in, middle, to, cap), cap);
+  return count(count_range(in, from, middle, cap), count_range(in, middle, to, cap), cap);
 }
 
 void WMSU3::relax(uint64_t c) {
@@ -336,36 +338,12 @@ void WMSU3::harden(int64_t ub) {
   }
 }
 
-// Output i of a counter over some variables is forced true when more than i
-// of them are; the clauses only go that way, which is all "at most" needs.
-std::vector<int64_t> WMSU3::count(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
-  std::vector<int64_t> out(a.size() + b.size());
-  for (int64_t& o : out) o = static_cast<int64_t>(id_manager.new_id());
-  for (size_t i = 0; i <= a.size(); ++i) {
-    for (size_t j = 0; j <= b.size(); ++j) {
-      if (i + j == 0) continue;
-      auto* c = new sat::Clause;
-      if (i > 0) c->push_back(sat::mkLit(static_cast<uint64_t>(a[i - 1]), true));
-      if (j > 0) c->push_back(sat::mkLit(static_cast<uint64_t>(b[j - 1]), true));
-      c->push_back(sat::mkLit(static_cast<uint64_t>(out[i + j - 1])));
-      hard_clauses.push_back(c);
-    }
-  }
-  return out;
-}
-
-std::vector<int64_t> WMSU3::count_range(size_t from, size_t to) {
-  if (to - from == 1) return {relax_vars[from]};
-  const size_t middle = from + (to - from) / 2;
-  return count(count_range(from, middle), count_range(middle, to));
-}
-
 // The counter grows with the relaxation variables instead of being built
 // again: the new ones get a counter of their own, merged with the old one.
 // Its clauses stay for good; only the bound on its outputs is replaced.
 void WMSU3::extend_counter() {
   if (counted == relax_vars.size()) return;
-  std::vector<int64_t> fresh = count_range(counted, relax_vars.size());
+  std::vector<int64_t> fresh = count_range(relax_vars, counted, relax_vars.size());
   counter = counter.empty() ? std::move(fresh) : count(counter, fresh);
   counted = relax_vars.size();
 }

@@ -7,6 +7,7 @@
 // the relaxed weights.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "encodings/diagram_bound.h"
@@ -122,17 +123,15 @@ class WMSU3 : public WMSAlgo {
   // When the model that ends the lower-bound phase costs the lower bound:
   // the level is solved; true then.
   bool close_at_lower_bound();
-  std::vector<int64_t> count_capped(const std::vector<int64_t>& a, const std::vector<int64_t>& b,
-                                    size_t cap);
-  std::vector<int64_t> count_capped_range(const std::vector<int64_t>& in, size_t from, size_t to,
-                                          size_t cap);
   std::vector<int64_t> original_weights() const {
     return std::vector<int64_t>(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(original_count));
   }
   bool terms_stale = false;  // a shared core changed: the terms are made again
   void extend_counter();
-  std::vector<int64_t> count(const std::vector<int64_t>& a, const std::vector<int64_t>& b);
-  std::vector<int64_t> count_range(size_t from, size_t to);
+  std::vector<int64_t> count(const std::vector<int64_t>& a, const std::vector<int64_t>& b,
+                             size_t cap = SIZE_MAX);
+  std::vector<int64_t> count_range(const std::vector<int64_t>& in, size_t from, size_t to,
+                                   size_t cap = SIZE_MAX);
 
   bool process_unsat_core(bool bound) override;
   void relax_unsat_core() override;
