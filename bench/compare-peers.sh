@@ -4,11 +4,13 @@
 # reports per document the median wall time of each, the ratio ours / the
 # faster other, and peak memory (MiB).
 # usage: compare-peers.sh [ID-PREFIX...]      (default: F, the full universe)
-# Environment: RUNS (default 3), CRITERIA (paranoid or trendy; default
-# paranoid), WORK (default /tmp/morvane-peers).
+# Environment: RUNS (default 3), PEER_RUNS (runs of each other solver;
+# default RUNS), CRITERIA (paranoid or trendy; default paranoid), WORK
+# (default /tmp/morvane-peers).
 set -u
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
+peer_runs=${PEER_RUNS:-$runs}
 name=${CRITERIA:-paranoid}
 work=${WORK:-/tmp/morvane-peers}
 [ $# -gt 0 ] || set -- F
@@ -36,9 +38,11 @@ case $name in
   *) echo "unknown criteria $name" >&2; exit 2 ;;
 esac
 
-# median wall seconds and peak MiB over $runs runs of a command
+# median wall seconds and peak MiB over n runs of a command
 measure() {
-  for _ in $(seq "$runs"); do
+  local n=$1
+  shift
+  for _ in $(seq "$n"); do
     /usr/bin/time -f "%e %M" timeout -k 10 300 "$@" 2>&1 > /dev/null | tail -n 1
   done | sort -n | awk '{t[NR]=$1; if ($2>m) m=$2} END {printf "%s %.0f\n", t[int((NR+1)/2)], m/1024}'
 }
@@ -52,9 +56,9 @@ for doc in "$work"/docs/*.cudf; do
   # mccs stops on the digits-only name 2048: it gets a renamed copy
   sed -E '/^(provides|conflicts|recommends|depends|replaces): /s/(^|[:,|] )2048( |$)/\1n-2048\2/g' \
     "$doc" > "$work/out/mccs.cudf"
-  set -- $(measure "$ours" -c "$ours_c" "$doc"); o_s=$1; o_m=$2
-  set -- $(measure aspcud "$doc" "$work/out/aspcud.sol" "$aspcud_c"); a_s=$1; a_m=$2
-  set -- $(measure mccs -i "$work/out/mccs.cudf" -o "$work/out/mccs.sol" "$mccs_c"); m_s=$1; m_m=$2
+  set -- $(measure "$runs" "$ours" -c "$ours_c" "$doc"); o_s=$1; o_m=$2
+  set -- $(measure "$peer_runs" aspcud "$doc" "$work/out/aspcud.sol" "$aspcud_c"); a_s=$1; a_m=$2
+  set -- $(measure "$peer_runs" mccs -i "$work/out/mccs.cudf" -o "$work/out/mccs.sol" "$mccs_c"); m_s=$1; m_m=$2
   ratio=$(awk -v o="$o_s" -v a="$a_s" -v m="$m_s" 'BEGIN {f = a < m ? a : m; printf "%.2f", o / f}')
   printf '%-32s %9s %9s %9s %7s %8s %8s %8s\n' "$id" "$o_s" "$a_s" "$m_s" "$ratio" "$o_m" "$a_m" "$m_m"
 done
