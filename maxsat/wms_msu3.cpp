@@ -111,7 +111,8 @@ void WMSU3::add_card_level(size_t k) {
   const size_t m = card.levels + 1;
   if (m >= card.inputs.size()) return;  // never more than all of them
   if (card.outputs.size() <= m) {
-    const size_t cap = std::min(card.inputs.size(), std::max<size_t>(2 * card.outputs.size(), m + 1));
+    const size_t wanted = std::max<size_t>(2 * card.outputs.size(), m + 1);
+    const size_t cap = std::min(card.inputs.size(), wanted);
     card.outputs = count_range(card.inputs, 0, card.inputs.size(), cap);
   }
   card.levels = m;
@@ -142,7 +143,8 @@ bool WMSU3::close_at_lower_bound() {
   if (ub != shared_lb) return false;
   for (size_t c = original_count; c < soft_clauses.size(); ++c) {
     if (!active_soft[c]) continue;
-    hard_clauses.push_back(new sat::Clause{sat::mkLit(static_cast<uint64_t>(violation_of[c]), true)});
+    const auto output = static_cast<uint64_t>(violation_of[c]);
+    hard_clauses.push_back(new sat::Clause{sat::mkLit(output, true)});
     active_soft[c] = false;
   }
   cost = ub;

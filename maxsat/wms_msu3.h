@@ -4,7 +4,9 @@
 // replaced by one with the raised cost. Unweighted, the bound is a unit on the
 // output of a counter that grows with the relaxation variables; weighted, a
 // weighted at-most constraint whose cost moves through the reachable sums of
-// the relaxed weights.
+// the relaxed weights. A weighted level starts with a lower-bound phase of
+// shared cores and cardinality objects (below), which ends with a model that
+// costs the lower bound; the level then closes there, without the bound.
 #pragma once
 
 #include <cstdint>
@@ -58,8 +60,9 @@ class WMSU3 : public WMSAlgo {
   // its own, with the core's share as its weight: a soft clause, appended
   // after the level's own, on the output of a counter over K's violation
   // literals. The level m + 1 object comes in once the level m one has been
-  // in a core. These objects take part in the shared cores only; they leave
-  // when the bound comes in.
+  // in a core. These objects take part in the shared cores only; when the
+  // phase closes the level, those with weight left become hard, and should
+  // it end above its bound instead, they leave when the bound comes in.
   struct CardCore {
     std::vector<int64_t> inputs;   // violation variables of the core's objects
     std::vector<int64_t> outputs;  // outputs[i]: more than i inputs true (up to a cap)
@@ -124,7 +127,8 @@ class WMSU3 : public WMSAlgo {
   // the level is solved; true then.
   bool close_at_lower_bound();
   std::vector<int64_t> original_weights() const {
-    return std::vector<int64_t>(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(original_count));
+    const auto end = weights.begin() + static_cast<std::ptrdiff_t>(original_count);
+    return std::vector<int64_t>(weights.begin(), end);
   }
   bool terms_stale = false;  // a shared core changed: the terms are made again
   void extend_counter();
