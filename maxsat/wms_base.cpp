@@ -348,6 +348,17 @@ int64_t WMSAlgo::take_falsified_at_root(bool weighted_cores) {
   return added;
 }
 
+size_t WMSAlgo::add_soft_clause(sat::Clause* clause, uint64_t block, int64_t weight) {
+  const size_t index = soft_clauses.size();
+  block_vars.push_back(block);
+  block_var_index[block] = index;
+  soft_clauses.push_back(clause);
+  weights.push_back(weight);
+  active_soft.push_back(true);
+  assumptions.push_back(sat::mkLit(block, true));
+  return index;
+}
+
 void WMSAlgo::remove_unit_core() {
   uint64_t s = unsat_core[0];
   active_soft[s] = false;

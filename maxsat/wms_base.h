@@ -95,6 +95,10 @@ class WMSAlgo {
   virtual void split_unsat_core(int64_t& minimum) = 0;
 
   void remove_unit_core();
+  // A soft clause added during the run: clause ends with the literal of its
+  // own blocking variable block, which every SAT call assumes false from
+  // then on. Returns its index.
+  size_t add_soft_clause(sat::Clause* clause, uint64_t block, int64_t weight);
   // Every active soft clause whose literals the oracle knows false at the
   // root is a core of its own: each is given up at once, without a SAT call
   // of its own. Returns what they add to the cost (1 each, or their weights).

@@ -15,8 +15,7 @@ sat::lbool WBinC::solve() {
     WMSAlgo::solve_loop(false);
     if (oracle_result != sat::l_True) return oracle_result;
     lb = std::max(cost, shared_lb) - 1;  // the shares: at least that much is falsified
-    if (weighted && close_at_lower_bound()) return oracle_result;
-    if (weighted) take_model();
+    if (weighted && close_at_lower_bound(take_model())) return oracle_result;
   }
   solve_loop(true);
   return oracle_result;
@@ -123,10 +122,15 @@ void WBinC::solve_loop(bool) {
 
 // The oracle's model is the best one known: ub is its cost, and on
 // weighted levels the clauses no better model falsifies become hard.
-void WBinC::take_model() {
+// Returns the model's cost by the clauses' own literals (weighted; 0
+// otherwise).
+int64_t WBinC::take_model() {
   ub = get_assignment_cost();
   save_sat_state();
-  if (weighted) harden(model_cost());
+  if (!weighted) return 0;
+  const int64_t cost_of_model = model_cost();
+  harden(cost_of_model);
+  return cost_of_model;
 }
 
 void WBinC::save_sat_state() {

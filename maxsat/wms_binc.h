@@ -40,7 +40,7 @@ class WBinC : public WMSU3 {
   bool relax_unsat_core_();
   void save_sat_state();
   void restore_sat_state();
-  void take_model();
+  int64_t take_model();
 
   bool relaxed_new = false;
   int64_t fit_step = 64;  // weighted: the widest step tried first

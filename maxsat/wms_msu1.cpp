@@ -10,13 +10,8 @@ void WMSU1::split_unsat_core(int64_t& minimum) {
     auto* clone = new sat::Clause(*soft_clauses[c]);
     for (sat::Lit& l : *clone)
       if (sat::var(l) == block_vars[c]) l = sat::mkLit(e);
-    block_vars.push_back(e);
-    block_var_index[e] = soft_clauses.size();
-    soft_clauses.push_back(clone);
-    weights.push_back(weights[c] - minimum);
+    add_soft_clause(clone, e, weights[c] - minimum);
     weights[c] = minimum;
-    active_soft.push_back(true);
-    assumptions.push_back(sat::mkLit(e, true));
   }
 }
 

@@ -118,13 +118,7 @@ void WMSU3::add_card_level(size_t k) {
   card.levels = m;
   const auto o = static_cast<uint64_t>(card.outputs[m]);
   const uint64_t b = id_manager.new_id();
-  const size_t index = soft_clauses.size();
-  soft_clauses.push_back(new sat::Clause{sat::mkLit(o, true), sat::mkLit(b)});
-  block_vars.push_back(b);
-  block_var_index[b] = index;
-  assumptions.push_back(sat::mkLit(b, true));
-  weights.push_back(card.share);
-  active_soft.push_back(true);
+  add_soft_clause(new sat::Clause{sat::mkLit(o, true), sat::mkLit(b)}, b, card.share);
   residual.push_back(card.share);
   relax_var_of.push_back(0);
   cores_of.emplace_back();
@@ -133,13 +127,11 @@ void WMSU3::add_card_level(size_t k) {
   card_of.push_back(static_cast<int32_t>(k));
 }
 
-// The model that ends the phase costs at least the lower bound. When it
-// costs just that, it is optimal, and "no more than this cost" is every
+// The model that ends the phase (of cost ub, its clauses hardened by it)
+// costs at least the lower bound. When it costs just that, it is optimal, and "no more than this cost" is every
 // object with something left unviolated: those become hard, and the level
 // needs no bound.
-bool WMSU3::close_at_lower_bound() {
-  const int64_t ub = model_cost();
-  harden(ub);
+bool WMSU3::close_at_lower_bound(int64_t ub) {
   if (ub != shared_lb) return false;
   for (size_t c = original_count; c < soft_clauses.size(); ++c) {
     if (!active_soft[c]) continue;
@@ -358,7 +350,9 @@ void WMSU3::solve_loop_w(bool bound) {
   for (;;) {
     const sat::lbool answer = ask_sat_oracle();
     if (answer == sat::l_True && bound && !bounded) {
-      if (close_at_lower_bound()) break;
+      const int64_t ub = model_cost();
+      harden(ub);
+      if (close_at_lower_bound(ub)) break;
       bound_unsat_cores(true);
       next_oracle();
       continue;

@@ -123,9 +123,9 @@ class WMSU3 : public WMSAlgo {
   void add_card_level(size_t k);
   // The objects leave: the bound is over the level's own clauses.
   void end_lower_bound_phase();
-  // When the model that ends the lower-bound phase costs the lower bound:
-  // the level is solved; true then.
-  bool close_at_lower_bound();
+  // When the model that ends the lower-bound phase costs the lower bound
+  // (ub, its model_cost): the level is solved; true then.
+  bool close_at_lower_bound(int64_t ub);
   std::vector<int64_t> original_weights() const {
     const auto end = weights.begin() + static_cast<std::ptrdiff_t>(original_count);
     return std::vector<int64_t>(weights.begin(), end);
