@@ -18,12 +18,14 @@ void Encoder::expect_input_size(uint64_t bytes) {
   // the tables are indexed by name, and a universe has about three names a stanza
   all_units.reserve(3 * count);
   providers.reserve(3 * count);
+  units_read.reserve(count + count / 4);
 }
 
+// Units are registered by name and feature when the request comes
+// (register_units): in one go, the tables are filled run by run.
 void Encoder::add_unit(InstallableUnit* u) {
   u->in_slice = false;
-  record_unit(all_units, u);
-  for (const PackageVersion& p : u->provides) record_unit(providers, p, u);
+  units_read.push_back(u);
   if (!u->installed) return;
   switch (u->keep) {
     case KEEP_VERSION:
@@ -91,7 +93,14 @@ void Encoder::provide_own_names() {
   }
 }
 
+void Encoder::register_units() {
+  record_units(units_read, all_units, providers);
+  units_read.clear();
+  units_read.shrink_to_fit();
+}
+
 void Encoder::encode() {
+  register_units();
   provide_own_names();
   refine_upgrade_request();
   slice();

@@ -76,6 +76,7 @@ class Encoder {
   // that cannot be met together; empty when there is none to give.
   std::string explain_failure();
   std::vector<LitVector> recommends_clauses;
+  UnitList units_read;  // in input order, until register_units
   NameToUnits all_units;
   NameToUnits slice_units;
   VersionToUnits providers;  // by feature and version, every version of a feature together
@@ -103,6 +104,7 @@ class Encoder {
   bool disable_down_to_term(Name name, unsigned v, LitVector& term);
 
   // Steps of encode().
+  void register_units();
   void provide_own_names();
   void refine_upgrade_request();
   void slice();

@@ -31,6 +31,12 @@ class Arena {
     return p;
   }
 
+  // Storage for n values of T, uninitialised.
+  template <class T>
+  T* allocate_array(size_t n) {
+    return static_cast<T*>(allocate(n * sizeof(T), alignof(T)));
+  }
+
   // Grows the last storage handed out, of old_bytes at p, to new_bytes
   // where it lies, when the block has room; false otherwise.
   bool extend(void* p, size_t old_bytes, size_t new_bytes) {
@@ -83,6 +89,14 @@ class ArenaList {
     assign(first, last);
   }
   ArenaList(const std::vector<T>& items) { assign(items.begin(), items.end()); }  // NOLINT
+  // The n values at data, a run of the global arena that the caller filled
+  // (part of a larger one, say); the list owns no spare room.
+  static ArenaList over(T* data, size_t n) {
+    ArenaList list;
+    list.data_ = data;
+    list.size_ = list.capacity_ = static_cast<uint32_t>(n);
+    return list;
+  }
 
   template <class It>
   void assign(It first, It last) {

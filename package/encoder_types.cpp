@@ -1,6 +1,8 @@
 // Registries of units and versions.
 #include "package/encoder_types.h"
 
+#include <algorithm>
+
 void record_version(NameToVersions& map, Name name, unsigned version) {
   map[name].push_back(version);
 }
@@ -10,6 +12,117 @@ void record_unit(VersionToUnits& map, const PackageVersion& key, InstallableUnit
 }
 
 void record_unit(NameToUnits& map, InstallableUnit* unit) { map[unit->name].push_back(unit); }
+
+namespace {
+
+// Items grouped by name: each key name gets a run of the array, the runs in
+// the order of the names' first items, the items of a run in the order they
+// came. Keys go in through count, then place gives each its slot.
+class NameRuns {
+ public:
+  void count(Name n) {
+    if (n.id() >= at_.size()) at_.resize(std::max<size_t>(n.id() + 1, 2 * at_.size()), 0);
+    if (at_[n.id()]++ == 0) names_.push_back(n);
+    ++total_;
+  }
+  // Turns the counts into the runs' starts; returns the number of items.
+  size_t lay_out() {
+    uint32_t next = 0;
+    for (Name n : names_) {
+      uint32_t& at = at_[n.id()];
+      const uint32_t items = at;
+      at = next;
+      next += items;
+    }
+    return total_;
+  }
+  // The slot of the key's next item (the keys again, in the same order).
+  uint32_t place(Name n) { return at_[n.id()]++; }
+  // f(name, first, end) for each run, in order (after every place).
+  template <class F>
+  void for_each_run(F f) const {
+    uint32_t first = 0;
+    for (Name n : names_) {
+      const uint32_t end = at_[n.id()];
+      f(n, first, end);
+      first = end;
+    }
+  }
+
+ private:
+  std::vector<uint32_t> at_;  // by name id: a count, then the next free slot
+  std::vector<Name> names_;   // in the order of their first items
+  size_t total_ = 0;
+};
+
+}  // namespace
+
+void record_units(const UnitList& units, NameToUnits& by_name, VersionToUnits& by_version) {
+  Arena& arena = global_arena();
+  {
+    NameRuns runs;
+    for (const InstallableUnit* u : units) runs.count(u->name);
+    auto* slots = arena.allocate_array<InstallableUnit*>(runs.lay_out());
+    for (InstallableUnit* u : units) slots[runs.place(u->name)] = u;
+    runs.for_each_run([&](Name n, uint32_t first, uint32_t end) {
+      VersionUnits& list = by_name[n];
+      if (list.empty()) {
+        list = VersionUnits::over(slots + first, end - first);
+        return;
+      }
+      for (uint32_t i = first; i < end; ++i) list.push_back(slots[i]);
+    });
+  }
+
+  NameRuns runs;
+  for (const InstallableUnit* u : units)
+    for (const PackageVersion& p : u->provides) runs.count(p.name);
+  const size_t total = runs.lay_out();
+  auto* slots = arena.allocate_array<InstallableUnit*>(total);
+  std::vector<unsigned> versions(total);
+  for (InstallableUnit* u : units)
+    for (const PackageVersion& p : u->provides) {
+      const uint32_t at = runs.place(p.name);
+      slots[at] = u;
+      versions[at] = p.version;
+    }
+  // A run holds a feature's providers at every version: reorder it by
+  // version, the versions in the order they came, so that each version's
+  // units are a run of their own.
+  std::vector<unsigned> order;
+  std::vector<std::pair<unsigned, InstallableUnit*>> spare;
+  runs.for_each_run([&](Name n, uint32_t first, uint32_t end) {
+    order.clear();
+    for (uint32_t i = first; i < end; ++i)
+      if (std::find(order.begin(), order.end(), versions[i]) == order.end())
+        order.push_back(versions[i]);
+    if (order.size() > 1) {
+      spare.clear();
+      for (uint32_t i = first; i < end; ++i) spare.emplace_back(versions[i], slots[i]);
+      uint32_t out = first;
+      for (unsigned v : order)
+        for (const auto& [version, unit] : spare)
+          if (version == v) {
+            versions[out] = v;
+            slots[out++] = unit;
+          }
+    }
+    ArenaList<VersionToUnits::value_type>& entries = by_version.versions_for(n);
+    uint32_t from = first;
+    for (unsigned v : order) {
+      uint32_t to = from;
+      while (to < end && versions[to] == v) ++to;
+      const PackageVersion key(n, v);
+      VersionToUnits::iterator known = entries.empty() ? nullptr : by_version.find(key);
+      if (known == nullptr) {
+        entries.push_back({key, VersionUnits::over(slots + from, to - from)});
+      } else {
+        for (uint32_t i = from; i < to; ++i) known->second.push_back(slots[i]);
+      }
+      from = to;
+    }
+  });
+}
 
 bool installed_version_bound(const VersionUnits& units, bool highest, unsigned& out) {
   bool found = false;

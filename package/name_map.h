@@ -88,6 +88,8 @@ class VersionMap {
     return versions.back().second;
   }
   void reserve(size_t names) { by_name_.reserve(names); }
+  // The entries of a name, for filling at once; empty for a name not yet in.
+  ArenaList<value_type>& versions_for(Name n) { return by_name_[n]; }
   // The entries of a name, its versions in the order they came; null when
   // it has none. Valid until the next insertion.
   const ArenaList<value_type>* versions_of(Name n) const {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,6 +169,62 @@ TEST(Package, Registries) {
   EXPECT_EQ((*f_versions)[0].first.version, 2u);
   EXPECT_EQ((*f_versions)[1].first.version, 0u);
   EXPECT_EQ(by_version.versions_of(n("r")), nullptr);
+}
+
+// Registering a universe at once gives the lists of registering its units
+// and provides one by one: names met again far apart, a feature provided at
+// several versions in turns, a provide written twice, and tables that
+// already hold entries for some of the names.
+TEST(Package, RegisteringAtOnceMatchesOneByOne) {
+  std::mt19937 random(7);
+  std::vector<std::unique_ptr<InstallableUnit>> units;
+  UnitList order;
+  for (int i = 0; i < 400; ++i) {
+    units.push_back(std::make_unique<InstallableUnit>(
+        n(("at-once-p" + std::to_string(random() % 40)).c_str())));
+    InstallableUnit& u = *units.back();
+    const unsigned provides = random() % 4;
+    for (unsigned k = 0; k < provides; ++k)
+      u.provides.push_back(PackageVersion(
+          n(("at-once-f" + std::to_string(random() % 25)).c_str()), random() % 4));
+    if (random() % 10 == 0 && !u.provides.empty()) u.provides.push_back(u.provides.front());
+    order.push_back(&u);
+  }
+  InstallableUnit early(n("at-once-p3"));
+  NameToUnits by_name_one, by_name_all;
+  VersionToUnits by_version_one, by_version_all;
+  for (NameToUnits* t : {&by_name_one, &by_name_all}) record_unit(*t, &early);
+  for (VersionToUnits* t : {&by_version_one, &by_version_all}) {
+    record_unit(*t, PackageVersion(n("at-once-f5"), 2), &early);
+    record_unit(*t, PackageVersion(n("at-once-f6"), 9), &early);
+  }
+  for (InstallableUnit* u : order) {
+    record_unit(by_name_one, u);
+    for (const PackageVersion& p : u->provides) record_unit(by_version_one, p, u);
+  }
+  record_units(order, by_name_all, by_version_all);
+
+  std::vector<std::pair<std::string, UnitList>> one, all;
+  for (const auto& [name, list] : by_name_one) one.emplace_back(name.str(), list.to_vector());
+  for (const auto& [name, list] : by_name_all) all.emplace_back(name.str(), list.to_vector());
+  EXPECT_EQ(one, all);
+  for (int f = 0; f < 26; ++f) {
+    const Name feature = n(("at-once-f" + std::to_string(f)).c_str());
+    const auto* a = by_version_one.versions_of(feature);
+    const auto* b = by_version_all.versions_of(feature);
+    ASSERT_EQ(a == nullptr, b == nullptr) << f;
+    if (a == nullptr) continue;
+    ASSERT_EQ(a->size(), b->size()) << f;
+    for (size_t i = 0; i < a->size(); ++i) {
+      EXPECT_EQ((*a)[i].first, (*b)[i].first) << f;
+      EXPECT_EQ((*a)[i].second.to_vector(), (*b)[i].second.to_vector()) << f;
+    }
+  }
+  // a list filled at once grows apart from the run it lies in
+  VersionUnits& first = by_name_all.begin()->second;
+  const UnitList before = std::next(by_name_all.begin())->second.to_vector();
+  first.push_back(&early);
+  EXPECT_EQ(std::next(by_name_all.begin())->second.to_vector(), before);
 }
 
 TEST(Package, UnitDefaultsAndNullArrays) {
