@@ -87,8 +87,10 @@ void morvane_main(int argc, char** argv) {
   }
 
   IDManager id_manager;
-  std::unique_ptr<SolverWrapper<void*>> solver(make_solver(options, id_manager));
-  auto* builder = new ConverterMem(*solver, id_manager);  // lives until the process ends
+  // The solver and the builder live until the process ends: the memory of a
+  // universe's clauses goes with it, faster than freed clause by clause.
+  SolverWrapper<void*>* solver = make_solver(options, id_manager);
+  auto* builder = new ConverterMem(*solver, id_manager);
   Encoder* encoder = builder->get_encoder();
   set_signal_printer([encoder] { encoder->print_solution(); });
 
@@ -136,8 +138,7 @@ void morvane_main(int argc, char** argv) {
   encoder->explain_on_stdout = options.explain;
   read_document(*input, *builder);
 
-  set_signal_printer(nullptr);  // the wrapper goes; a late signal prints nothing more
-  solver.reset();
+  set_signal_printer(nullptr);  // a late signal prints nothing more
   if (!options.output.empty() && !encoder->answer_written) {
     // a document that was refused, or an answer that could not be written
     input->ignore(std::numeric_limits<std::streamsize>::max());
