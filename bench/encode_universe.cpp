@@ -48,7 +48,10 @@ int main(int argc, char** argv) {
   encoder->protect_required = true;
   encoder->set_lexicographic(criteria);
   struct stat input_stat;
-  if (stat(argv[1], &input_stat) == 0) encoder->expect_input_size(static_cast<uint64_t>(input_stat.st_size));
+  if (stat(argv[1], &input_stat) == 0) {
+    encoder->expect_input_size(static_cast<uint64_t>(input_stat.st_size));
+    prefault_heap(static_cast<size_t>(input_stat.st_size));
+  }
   const int result = read_document(in, builder);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -114,8 +114,10 @@ void morvane_main(int argc, char** argv) {
   struct stat input_stat;
   const int known = file ? stat(options.input_files[0].c_str(), &input_stat)
                          : fstat(STDIN_FILENO, &input_stat);
-  if (known == 0 && S_ISREG(input_stat.st_mode))
+  if (known == 0 && S_ISREG(input_stat.st_mode)) {
     encoder->expect_input_size(static_cast<uint64_t>(input_stat.st_size));
+    prefault_heap(static_cast<size_t>(input_stat.st_size));
+  }
 
   encoder->edges_enabled = 1;
   encoder->interval_threshold = 3;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -283,9 +284,16 @@ void install_signal_thread() {
       for (;;) pause();
 }
 
+namespace {
+constexpr uintptr_t huge_page = uintptr_t(2) << 20;
+// The part of the heap's padded step that the kernel backs with huge pages.
+uintptr_t heap_begin = 0;
+uintptr_t heap_end = 0;
+}  // namespace
+
 void prepare_heap() {
   constexpr size_t step = size_t(256) << 20;
-  constexpr uintptr_t huge = uintptr_t(2) << 20;
+  constexpr uintptr_t huge = huge_page;
   mallopt(M_TOP_PAD, static_cast<int>(step));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * step));
   mallopt(M_MMAP_THRESHOLD, 64 << 20);  // large tables come from the heap too
@@ -295,7 +303,23 @@ void prepare_heap() {
   begin = (begin + huge - 1) & ~(huge - 1);
   // only when the block really came from the program break (not so under
   // another allocator)
-  if (end > begin && end - begin <= 2 * step)
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  if (end > begin && end - begin <= 2 * step &&
+      madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) == 0) {
+    heap_begin = begin;
+    heap_end = end;
+  }
   std::free(probe);
+}
+
+void prefault_heap(size_t input_bytes) {
+  if (heap_begin == 0) return;
+  const size_t bytes = input_bytes / 4 * 3;
+  const uintptr_t end = std::min(heap_end, heap_begin + (bytes & ~(huge_page - 1)));
+  if (end <= heap_begin) return;
+  std::thread([begin = heap_begin, end] {
+    // a page at a time, in the order the heap fills; a kernel without
+    // MADV_POPULATE_WRITE refuses the first one
+    for (uintptr_t p = begin; p < end; p += huge_page)
+      if (madvise(reinterpret_cast<void*>(p), huge_page, MADV_POPULATE_WRITE) != 0) return;
+  }).detach();
 }
