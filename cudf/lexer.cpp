@@ -51,18 +51,21 @@ const Keyword keywords[] = {
     {"keep: ", 6, TOK_KEEP, 1},
 };
 
-// NUMBER: optional sign then digits; IDENTIFIER: a lower then lowers, digits, "-".
+// NUMBER: optional sign then digits; IDENTIFIER: a lower then lowers, digits,
+// "-"; else PACKAGE_NAME. first is the class of the first byte, rest the
+// classes common to the others (every class when there are none).
+int classify(char first_byte, uint8_t first, uint8_t rest, unsigned length) {
+  if ((rest & DIGIT) != 0 &&
+      ((first & DIGIT) != 0 || ((first_byte == '+' || first_byte == '-') && length > 1)))
+    return TOK_NUMBER;
+  if ((first & LOWER) != 0 && (rest & PROPERTY) != 0) return TOK_IDENTIFIER;
+  return TOK_PACKAGE_NAME;
+}
+
 int classify(const char* text, unsigned length) {
-  unsigned i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
-  if (i < length) {
-    unsigned j = i;
-    while (j < length && is(static_cast<unsigned char>(text[j]), DIGIT)) ++j;
-    if (j == length) return TOK_NUMBER;
-  }
-  if (!is(static_cast<unsigned char>(text[0]), LOWER)) return TOK_PACKAGE_NAME;
-  for (unsigned j = 1; j < length; ++j)
-    if (!is(static_cast<unsigned char>(text[j]), PROPERTY)) return TOK_PACKAGE_NAME;
-  return TOK_IDENTIFIER;
+  uint8_t rest = 0xff;
+  for (unsigned j = 1; j < length; ++j) rest &= classes.of[static_cast<unsigned char>(text[j])];
+  return classify(text[0], classes.of[static_cast<unsigned char>(text[0])], rest, length);
 }
 
 }  // namespace
@@ -154,11 +157,22 @@ void Lexer::look_ahead(unsigned from, bool after_separator) {
   }
   while (i < end && buffer[i] == ' ') ++i;
   const unsigned first = i;
-  while (i < end && (classes.of[static_cast<unsigned char>(buffer[i])] & NAME)) ++i;
-  if (i == first || i >= end || i - first >= TOKEN_ROOM) return;
+  if (i >= end) return;
+  const uint8_t first_class = classes.of[static_cast<unsigned char>(buffer[i])];
+  if ((first_class & NAME) == 0) return;
+  uint8_t rest = 0xff;
+  uint64_t h = static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(buffer[i])));
+  for (++i; i < end; ++i) {
+    const uint8_t c = classes.of[static_cast<unsigned char>(buffer[i])];
+    if ((c & NAME) == 0) break;
+    rest &= c;
+    h = 5 * h + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(buffer[i])));
+  }
+  if (i >= end || i - first >= TOKEN_ROOM) return;
   ahead_start = static_cast<int>(first);
   ahead_length = i - first;
-  ahead_hash = string_hash(buffer + first, ahead_length);
+  ahead_hash = h;  // string_hash of the name
+  ahead_code = classify(buffer[first], first_class, rest, ahead_length);
   names.prefetch(ahead_hash);
 }
 
@@ -333,11 +347,17 @@ int Lexer::value() {
       return code;
     }
     if (!is(c, NAME)) lexical_error();
-    for (;;) {
-      while (pos < end && (classes.of[static_cast<unsigned char>(buffer[pos])] & NAME)) ++pos;
-      if (pos < end || !refill()) break;
+    // The name look_ahead found is scanned, classified and hashed already.
+    const bool ahead = token_start == ahead_start;
+    if (ahead) {
+      pos += ahead_length;
+    } else {
+      for (;;) {
+        while (pos < end && (classes.of[static_cast<unsigned char>(buffer[pos])] & NAME)) ++pos;
+        if (pos < end || !refill()) break;
+      }
+      check_token_room();
     }
-    check_token_room();
     const char* text = buffer + token_start;
     const unsigned length = pos - static_cast<unsigned>(token_start);
     if ((length == 4 && std::memcmp(text, "true", 4) == 0) ||
@@ -349,7 +369,7 @@ int Lexer::value() {
       }
       text = buffer + token_start;  // peek may have moved the token
     }
-    return text_token(classify(text, length));
+    return text_token(ahead ? ahead_code : classify(text, length));
   }
 }
 

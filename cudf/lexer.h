@@ -63,9 +63,10 @@ class Lexer {
   void set_last_text(const char* text, unsigned length);
   int text_token(int code);
   // Finds the next name of a list value (after a comma or a bar, on this
-  // line and in the buffer) from buffer index from, hashes it and starts
-  // loading its slot of the name table: the lookup that follows finds it
-  // in the cache, and takes the hash kept here.
+  // line and in the buffer) from buffer index from, scans, classifies and
+  // hashes it, and starts loading its slot of the name table: the lookup
+  // that follows finds it in the cache, and the token takes what was found
+  // here.
   void look_ahead(unsigned from, bool after_separator);
   [[noreturn]] void lexical_error();
 
@@ -93,10 +94,12 @@ class Lexer {
   bool exhausted = false;
   char last_text[TOKEN_ROOM];  // the last token produced
   unsigned last_length = 0;
-  // The name look_ahead found: its buffer index (-1 for none), length, hash.
+  // The name look_ahead found: its buffer index (-1 for none), length, hash
+  // and token code.
   int ahead_start = -1;
   unsigned ahead_length = 0;
   uint64_t ahead_hash = 0;
+  int ahead_code = 0;
 };
 
 extern Lexer* lexer;

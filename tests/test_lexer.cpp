@@ -32,6 +32,13 @@ const LexCase lex_cases[] = {
       "PACKAGE_NAME(Foo)", "COMMA", "PACKAGE_NAME(5a)", "COMMA", "NUMBER(-5)", "COMMA",
       "NUMBER(+5)", "COMMA", "PACKAGE_NAME(1.5)", "COMMA", "PACKAGE_NAME(-a)", "COMMA",
       "PACKAGE_NAME(+)", "COMMA", "NUMBER(2048)", "NEW_LINE"}},
+    // a tab stops the scan ahead of a list's next name: classified on its own
+    {"names_identifiers_numbers_after_tabs",
+     "depends: libc6-dev,\tlibc6-dev.x,\tFoo,\t5a,\t-5,\t+5,\t1.5,\t-a,\t+,\t2048\n",
+     {"DEPENDS", "IDENTIFIER(libc6-dev)", "COMMA", "PACKAGE_NAME(libc6-dev.x)", "COMMA",
+      "PACKAGE_NAME(Foo)", "COMMA", "PACKAGE_NAME(5a)", "COMMA", "NUMBER(-5)", "COMMA",
+      "NUMBER(+5)", "COMMA", "PACKAGE_NAME(1.5)", "COMMA", "PACKAGE_NAME(-a)", "COMMA",
+      "PACKAGE_NAME(+)", "COMMA", "NUMBER(2048)", "NEW_LINE"}},
     {"operators_longest_match", "depends: b>=1 | b=>1 | c<2 | d<=3 | e>4 | f!=5\n",
      {"DEPENDS", "IDENTIFIER(b)", "GREATER_EQUALS", "NUMBER(1)", "PIPE", "IDENTIFIER(b)",
       "EQUALS", "GREATER", "NUMBER(1)", "PIPE", "IDENTIFIER(c)", "LESS", "NUMBER(2)", "PIPE",
