@@ -20,20 +20,33 @@ bench/make-docs.sh "$docs" "$@"
 
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
+# Rounds over every document in turn, so that a machine whose speed drifts
+# during the run weighs on every universe alike.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+docs_list=()
+for prefix in "$@"; do
+  for doc in "$docs/$prefix"*.cudf; do [ -e "$doc" ] && docs_list+=("$doc"); done
+done
+for _ in $(seq "$runs"); do
+  for doc in "${docs_list[@]}"; do
+    id=$(basename "$doc" .cudf)
+    "$build/morvane-read" "$doc" "$criteria" 2> /dev/null | awk '{print $NF}' >> "$work/$id.read"
+    "$build/morvane-encode" "$doc" "$criteria" 2> /dev/null | awk '{print $NF}' >> "$work/$id.encode"
+    /usr/bin/time -o "$work/$id.time" -f "%e %M" "$build/morvane2" -c "$criteria" "$doc" > /dev/null 2>&1 || true
+    cat "$work/$id.time" >> "$work/$id.run"
+  done
+done
+
 printf '%-6s %5s %8s %8s %8s %8s %8s %8s %9s\n' docs n MB read_s encode_s solve_s run_s MiB run_s/MB
 for prefix in "$@"; do
   rows=()
-  for doc in "$docs/$prefix"*.cudf; do
-    [ -e "$doc" ] || continue
-    read_s=$(for _ in $(seq "$runs"); do
-      "$build/morvane-read" "$doc" "$criteria" 2> /dev/null | awk '{print $NF}'
-    done | median)
-    enc_s=$(for _ in $(seq "$runs"); do
-      "$build/morvane-encode" "$doc" "$criteria" 2> /dev/null | awk '{print $NF}'
-    done | median)
-    run=$(for _ in $(seq "$runs"); do
-      /usr/bin/time -f "%e %M" "$build/morvane2" -c "$criteria" "$doc" 2>&1 > /dev/null | tail -n 1
-    done | sort -n | awk '{t[NR]=$1; if ($2>m) m=$2} END {printf "%s %.0f", t[int((NR+1)/2)], m/1024}')
+  for doc in "${docs_list[@]}"; do
+    id=$(basename "$doc" .cudf)
+    case "$id" in "$prefix"*) ;; *) continue ;; esac
+    read_s=$(median < "$work/$id.read")
+    enc_s=$(median < "$work/$id.encode")
+    run=$(sort -n "$work/$id.run" | awk '{t[NR]=$1; if ($2>m) m=$2} END {printf "%s %.0f", t[int((NR+1)/2)], m/1024}')
     mb=$(awk -v b="$(wc -c < "$doc")" 'BEGIN {printf "%.1f", b / 1e6}')
     rows+=("$mb $read_s $enc_s $run")
   done
