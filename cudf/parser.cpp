@@ -74,20 +74,36 @@ void Parser::action_first_literal() {
 
 void Parser::action_next_literal() { current_disjunction.push_back(current_versions); }
 
-void Parser::action_first_disjunction() {
+// A stanza's disjunctions come and go by the hundred thousand: their vectors
+// pass between cnf, the one being read and a spare list instead of being
+// allocated for each.
+void Parser::recycle_cnf() {
+  for (Disjunction& d : cnf) {
+    d.clear();
+    spare_disjunctions.push_back(std::move(d));
+  }
   cnf.clear();
-  cnf.push_back(std::move(current_disjunction));
-  current_disjunction.clear();
 }
 
-void Parser::action_next_disjunction() {
-  cnf.push_back(std::move(current_disjunction));
-  current_disjunction.clear();
+void Parser::take_disjunction() {
+  cnf.emplace_back();
+  cnf.back().swap(current_disjunction);
+  if (!spare_disjunctions.empty()) {
+    current_disjunction.swap(spare_disjunctions.back());
+    spare_disjunctions.pop_back();
+  }
 }
 
-void Parser::action_CNF_true() { cnf.clear(); }
+void Parser::action_first_disjunction() {
+  recycle_cnf();
+  take_disjunction();
+}
+
+void Parser::action_next_disjunction() { take_disjunction(); }
+
+void Parser::action_CNF_true() { recycle_cnf(); }
 
 void Parser::action_CNF_false() {
-  cnf.clear();
+  recycle_cnf();
   cnf.emplace_back();
 }

@@ -55,8 +55,14 @@ class Parser {
   std::vector<PackageVersion> feature_list;
   Conjunction cnf;  // the conjunction being read; subclasses may move its disjunctions out
   Disjunction current_disjunction;
+  // Empties cnf, keeping its disjunctions' storage for the next ones.
+  void recycle_cnf();
   std::vector<PackageVersions> versions_list;
   NameTable& names;
+
+ private:
+  std::vector<Disjunction> spare_disjunctions;  // emptied, with their storage
+  void take_disjunction();
 };
 
 // The action object of the running parse.

@@ -56,12 +56,11 @@ void append(ArenaList<T>& to, const List& items) {
   }
 }
 
-void append_cnf(UnitConjunction& to, Conjunction& cnf) {
+void append_cnf(UnitConjunction& to, const Conjunction& cnf) {
   thread_local std::vector<UnitDisjunction> lists;
   lists.clear();
   for (const Disjunction& d : cnf) lists.emplace_back(d.begin(), d.end());
   append(to, lists);
-  cnf.clear();
 }
 
 }  // namespace
@@ -70,9 +69,15 @@ void UnitBuilder::package_provides() { append(current_unit->provides, feature_li
 
 void UnitBuilder::package_conflicts() { append(current_unit->conflicts, versions_list); }
 
-void UnitBuilder::package_depends() { append_cnf(current_unit->depends, cnf); }
+void UnitBuilder::package_depends() {
+  append_cnf(current_unit->depends, cnf);
+  recycle_cnf();
+}
 
-void UnitBuilder::package_recommends() { append_cnf(current_unit->recommends, cnf); }
+void UnitBuilder::package_recommends() {
+  append_cnf(current_unit->recommends, cnf);
+  recycle_cnf();
+}
 
 void UnitBuilder::package_keep() { current_unit->keep = keep_value; }
 
