@@ -142,8 +142,14 @@ int Lexer::text_token(int code) {
                            : string_hash(last_text, last_length);
     yylval.name = names.intern(last_text, last_length, h).data();
     if (mode == VALUE) look_ahead(pos, true);
-  } else
+  } else if (code == TOK_NUMBER) {
+    char* text = numbers[next_number++ % NUMBER_SLOTS];
+    std::memcpy(text, last_text, last_length);
+    text[last_length] = '\0';
+    yylval.number = text;
+  } else {
     yylval.text = mkstring(last_text, last_length);
+  }
   return code;
 }
 

@@ -94,6 +94,11 @@ class Lexer {
   bool exhausted = false;
   char last_text[TOKEN_ROOM];  // the last token produced
   unsigned last_length = 0;
+  // The texts of the last numbers, taken in turn: a number's rule uses it
+  // within a token or two of reading it, with no heap copy of its own.
+  static constexpr unsigned NUMBER_SLOTS = 8;
+  char numbers[NUMBER_SLOTS][TOKEN_ROOM + 1];
+  unsigned next_number = 0;
   // The name look_ahead found: its buffer index (-1 for none), length, hash
   // and token code.
   int ahead_start = -1;

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "driver/read_exception.h"
 
@@ -49,19 +48,16 @@ char* text_of(const NameData* name) {
   return copy;
 }
 
-void Parser::action_package_name(char* text) {
-  std::unique_ptr<char[]> owned(text);
+void Parser::action_package_name(const char* text) {
   current_name = names.intern(text, std::strlen(text));
 }
 
-void Parser::action_version(char* text) {
-  std::unique_ptr<char[]> owned(text);
+void Parser::action_version(const char* text) {
   if (!read_version_number(text, version_value))
     throw ReadException(std::string("Invalid version number: ") + text);
 }
 
-void Parser::action_size(unsigned long index, char* text) {
-  std::unique_ptr<char[]> owned(text);
+void Parser::action_size(unsigned long index, const char* text) {
   if (!read_size_number(text, size_value))
     throw ReadException(std::string("Invalid size number: ") + text);
   package_size(index, size_value);

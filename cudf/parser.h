@@ -35,9 +35,10 @@ class Parser {
   virtual void upgrade() = 0;
 
   // The grammar's own actions; each takes ownership of the token text.
-  void action_package_name(char* text);
-  void action_version(char* text);
-  void action_size(unsigned long index, char* text);
+  // Number texts belong to the lexer.
+  void action_package_name(const char* text);
+  void action_version(const char* text);
+  void action_size(unsigned long index, const char* text);
   void action_first_literal();
   void action_next_literal();
   void action_first_disjunction();

@@ -7,6 +7,7 @@
 }
 
 %code {
+#include <cstring>
 #include <iostream>
 
 #include "cudf/lexer.h"
@@ -19,6 +20,7 @@ using namespace version_operators;
 
 %union {
   char* text;             /* owned by whoever takes it */
+  const char* number;     /* the lexer's: valid while the next few numbers are read */
   const NameData* name;   /* interned by the lexer */
   unsigned long index;
   int boolean;
@@ -27,7 +29,7 @@ using namespace version_operators;
 %token <name> PACKAGE_NAME
 %token <text> ARBITRARY_STRING
 %token <name> IDENTIFIER
-%token <text> NUMBER
+%token <number> NUMBER
 %token PREAMBLE PACKAGE PROPERTY DEPENDS VERSION NEW_LINE COMMA EQUALS NOT_EQUALS
 %token GREATER_EQUALS GREATER LESS_EQUALS LESS KEEP
 %token REQUEST OPEN_SQUARE CLOSE_SQUARE COLON CONFLICTS INSTALLED PROVIDES INSTALL REMOVE
@@ -84,7 +86,7 @@ package_description
 attr_value
   : PACKAGE_NAME { $$ = text_of($1); }
   | IDENTIFIER { $$ = text_of($1); }
-  | NUMBER
+  | NUMBER { $$ = Lexer::mkstring($1, static_cast<unsigned>(std::strlen($1))); }
   | ARBITRARY_STRING
   ;
 

@@ -42,7 +42,6 @@ bool has_text(int code) {
     case TOK_PACKAGE_NAME:
     case TOK_ARBITRARY_STRING:
     case TOK_IDENTIFIER:
-    case TOK_NUMBER:
     case TOK_STRING_VALUE: return true;
     default: return false;
   }
@@ -69,6 +68,8 @@ std::vector<std::string> tokens_of(const std::string& document, const std::vecto
     std::string t = token_name(code);
     if (code == TOK_PACKAGE_NAME || code == TOK_IDENTIFIER) {
       t += "(" + std::string(yylval.name->text()) + ")";
+    } else if (code == TOK_NUMBER) {
+      t += "(" + std::string(yylval.number) + ")";
     } else if (has_text(code)) {
       t += "(" + std::string(yylval.text) + ")";
       delete[] yylval.text;

@@ -96,7 +96,6 @@ TEST(Lexer, LineNumbersCountEveryNewline) {
   std::vector<unsigned> lines;
   for (int code = lex.yylex_internal(); code != 0; code = lex.yylex_internal()) {
     lines.push_back(lex.get_current_line());
-    if (code == TOK_NUMBER) delete[] yylval.text;
   }
   // PACKAGE a b NEW_LINE VERSION 1 NEW_LINE
   EXPECT_EQ(lines, (std::vector<unsigned>{5, 5, 6, 7, 7, 7, 8}));
