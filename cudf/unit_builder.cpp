@@ -1,12 +1,17 @@
 // Filling units from the parsed stanza.
 #include "cudf/unit_builder.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "driver/common_types.h"
 #include "driver/read_exception.h"
 
-void UnitBuilder::start_package() { current_unit = new InstallableUnit(current_name); }
+void UnitBuilder::start_package() {
+  current_unit = new (global_arena().allocate_array<InstallableUnit>(1)) InstallableUnit(current_name);
+}
 
 // The slot of the name and version: its own, or the free one where it goes.
 size_t UnitBuilder::seen_slot(const char* name, unsigned version, uint32_t hash) const {
@@ -84,13 +89,18 @@ void UnitBuilder::package_keep() { current_unit->keep = keep_value; }
 void UnitBuilder::package_installed(bool value) { current_unit->installed = value; }
 
 void UnitBuilder::package_size(unsigned long index, long long value) {
-  if (current_unit->sizes.empty()) current_unit->sizes.assign(of_names.size(), 0);
-  if (index >= current_unit->sizes.size()) current_unit->sizes.resize(index + 1, 0);
-  current_unit->sizes[index] = value;
+  ArenaList<int64_t>& sizes = current_unit->sizes;
+  sizes.grow_to(std::max<size_t>(index + 1, sizes.empty() ? of_names.size() : 0), 0);
+  sizes[index] = value;
 }
 
 void UnitBuilder::package_attr(unsigned long index, char* text) {
-  if (current_unit->attributes.empty()) current_unit->attributes.resize(attr_names.size());
-  if (index >= current_unit->attributes.size()) current_unit->attributes.resize(index + 1);
-  current_unit->attributes[index].reset(text);
+  std::unique_ptr<char[]> owned(text);
+  ArenaList<const char*>& attributes = current_unit->attributes;
+  attributes.grow_to(std::max<size_t>(index + 1, attributes.empty() ? attr_names.size() : 0),
+                     nullptr);
+  const size_t length = std::strlen(text);
+  char* copy = global_arena().allocate_array<char>(length + 1);
+  std::memcpy(copy, text, length + 1);
+  attributes[index] = copy;
 }

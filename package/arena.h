@@ -111,6 +111,13 @@ class ArenaList {
     data_[size_++] = item;
   }
   void clear() { size_ = 0; }
+  // Grows to n values, the new ones copies of value (no shrinking).
+  void grow_to(size_t n, const T& value) {
+    if (n <= size_) return;
+    if (n > capacity_) reserve_exactly(n);
+    for (T* out = data_ + size_; out != data_ + n; ++out) new (out) T(value);
+    size_ = static_cast<uint32_t>(n);
+  }
 
   const T* begin() const { return data_; }
   const T* end() const { return data_ + size_; }
@@ -121,6 +128,7 @@ class ArenaList {
   const T& back() const { return data_[size_ - 1]; }
   T* begin() { return data_; }
   T* end() { return data_ + size_; }
+  T& operator[](size_t i) { return data_[i]; }
   T& back() { return data_[size_ - 1]; }
   std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
 

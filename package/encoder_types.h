@@ -3,37 +3,40 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "package/name_map.h"
 #include "package/pack_ver.h"
 
+// Units of a document live in the universe's arena, as their lists do.
 struct InstallableUnit {
   explicit InstallableUnit(Name name) : name(name) {}
 
   Name name;
-  bool installed = false;
   unsigned version = 0;
+  unsigned variable = 0;  // the unit's propositional variable, once admitted
+  bool installed = false;
+  bool in_slice = false;  // admitted to the encoded slice of the universe
+  KeepValue keep = KEEP_NONE;
   ArenaList<PackageVersion> provides;  // in input order; version 0 = unversioned
   ArenaList<PackageVersions> conflicts;
   UnitConjunction depends;
   UnitConjunction recommends;
-  KeepValue keep = KEEP_NONE;
   // One entry per numeric criteria property; empty until the stanza's first one.
-  std::vector<int64_t> sizes;
-  // One entry per string criteria property; empty until the stanza's first one,
-  // then a null entry means the stanza does not carry that property.
-  std::vector<std::unique_ptr<char[]>> attributes;
-  bool in_slice = false;  // admitted to the encoded slice of the universe
-  unsigned variable = 0;  // the unit's propositional variable, once admitted
+  ArenaList<int64_t> sizes;
+  // One entry per string criteria property, texts in the arena; empty until
+  // the stanza's first one, then a null entry means the stanza does not
+  // carry that property.
+  ArenaList<const char*> attributes;
 
   int64_t size(size_t index) const { return index < sizes.size() ? sizes[index] : 0; }
   const char* attribute(size_t index) const {
-    return index < attributes.size() ? attributes[index].get() : nullptr;
+    return index < attributes.size() ? attributes[index] : nullptr;
   }
 };
+static_assert(std::is_trivially_destructible<InstallableUnit>::value, "the arena runs no destructors");
 
 using UnitList = std::vector<InstallableUnit*>;
 using NameToVersions = std::unordered_map<Name, std::vector<unsigned>>;

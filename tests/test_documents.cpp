@@ -33,10 +33,7 @@ ReadOutcome read_text(const std::string& text) {
   r.result = yyparse();
   r.out = testing::internal::GetCapturedStdout();
   r.units = collector.units.size();
-  for (InstallableUnit* u : collector.units) {
-    r.installed += u->installed ? 1 : 0;
-    delete u;
-  }
+  for (const InstallableUnit* u : collector.units) r.installed += u->installed ? 1 : 0;
   r.request_lines = collector.request_lines;
   r.complete = collector.complete;
   lexer = nullptr;

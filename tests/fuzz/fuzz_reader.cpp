@@ -18,17 +18,6 @@ struct Finished {
   int status;
 };
 
-// Remembers every unit begun, so that one left unfinished by an error (which
-// in the program lives until the process ends) is freed here.
-class Collector : public UnitCollector {
- public:
-  void start_package() override {
-    UnitCollector::start_package();
-    begun.push_back(current_unit);
-  }
-  std::vector<InstallableUnit*> begun;
-};
-
 [[noreturn]] void throw_finished(int status) { throw Finished{status}; }
 
 }  // namespace
@@ -49,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Lexer lex(in);
   for (const std::string& name : of_names) lex.add_size_token(name.c_str());
   for (const std::string& name : attr_names) lex.add_attr_token(name.c_str());
-  Collector collector;
+  UnitCollector collector;  // its units stay in the arena, as in the program
   lexer = &lex;
   parser_ = &collector;
   try {
@@ -57,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ReadException&) {
   } catch (const Finished&) {
   }
-  for (InstallableUnit* u : collector.begun) delete u;  // those taken, and any left unfinished
   lexer = nullptr;
   parser_ = nullptr;
   return 0;
