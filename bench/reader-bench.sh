@@ -1,6 +1,6 @@
 #!/bin/sh
 # Times the CUDF reader (building every unit) against `wc -w` on a full-universe
-# document, in the same run: median wall time of N runs and peak memory.
+# document, in the same run: median wall time of N rounds and peak memory.
 # usage: bench/reader-bench.sh [RUNS]
 set -eu
 cd "$(dirname "$0")/.."
@@ -11,15 +11,28 @@ docs=${DOCS:-/tmp/morvane-docs}
 bench/make-docs.sh "$docs" F01
 doc="$docs/F01-install-gnome.cudf"
 
-# median wall seconds and max RSS (KiB) of a command over $runs runs
-measure() {
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -n 1
-  done | sort -n | awk '{t[NR]=$1; if ($2>m) m=$2} END {printf "%s %d\n", t[int((NR+1)/2)], m}'
+# wall seconds (to the millisecond) and max RSS (KiB) of one run of a command
+run_once() {
+  local t0 t1
+  t0=$(date +%s%N)
+  /usr/bin/time -o "$work/time" -f "%M" "$@" > /dev/null 2>&1
+  t1=$(date +%s%N)
+  echo "$(( (t1 - t0) / 1000000 )) $(cat "$work/time")"
 }
 
-set -- $(measure wc -w "$doc"); wc_s=$1; wc_kb=$2
-set -- $(measure "$build/morvane-read" "$doc"); rd_s=$1; rd_kb=$2
+# The two commands in turn, round after round, so that a machine whose
+# speed drifts weighs on both alike; medians and the largest peak.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for _ in $(seq "$runs"); do
+  run_once wc -w "$doc" >> "$work/wc"
+  run_once "$build/morvane-read" "$doc" >> "$work/read"
+done
+summary() {
+  sort -n "$1" | awk '{t[NR]=$1; if ($2>m) m=$2} END {printf "%.3f %d\n", t[int((NR+1)/2)] / 1000, m}'
+}
+set -- $(summary "$work/wc"); wc_s=$1; wc_kb=$2
+set -- $(summary "$work/read"); rd_s=$1; rd_kb=$2
 bytes=$(wc -c < "$doc")
 echo "document: $(basename "$doc") ($bytes bytes)"
 echo "wc -w:    ${wc_s} s, peak ${wc_kb} KiB"
