@@ -17,13 +17,16 @@ namespace {
 
 // Items grouped by name: each key name gets a run of the array, the runs in
 // the order of the names' first items, the items of a run in the order they
-// came. Keys go in through count, then place gives each its slot.
+// came. Keys go in through count, then place gives each item its slot. The
+// name ids are read once (each one a name record, most of them not in the
+// cache) and kept in item order.
 class NameRuns {
  public:
   void count(Name n) {
-    if (n.id() >= at_.size()) at_.resize(std::max<size_t>(n.id() + 1, 2 * at_.size()), 0);
-    if (at_[n.id()]++ == 0) names_.push_back(n);
-    ++total_;
+    const uint32_t id = n.id();
+    ids_.push_back(id);
+    if (id >= at_.size()) at_.resize(std::max<size_t>(id + 1, 2 * at_.size()), 0);
+    if (at_[id]++ == 0) names_.push_back(n);
   }
   // Turns the counts into the runs' starts; returns the number of items.
   size_t lay_out() {
@@ -34,10 +37,10 @@ class NameRuns {
       at = next;
       next += items;
     }
-    return total_;
+    return ids_.size();
   }
-  // The slot of the key's next item (the keys again, in the same order).
-  uint32_t place(Name n) { return at_[n.id()]++; }
+  // The slot of the item counted k-th.
+  uint32_t place(size_t k) { return at_[ids_[k]]++; }
   // f(name, first, end) for each run, in order (after every place).
   template <class F>
   void for_each_run(F f) const {
@@ -50,9 +53,9 @@ class NameRuns {
   }
 
  private:
-  std::vector<uint32_t> at_;  // by name id: a count, then the next free slot
-  std::vector<Name> names_;   // in the order of their first items
-  size_t total_ = 0;
+  std::vector<uint32_t> ids_;  // the items' name ids, in the order counted
+  std::vector<uint32_t> at_;   // by name id: a count, then the next free slot
+  std::vector<Name> names_;    // in the order of their first items
 };
 
 }  // namespace
@@ -63,7 +66,7 @@ void record_units(const UnitList& units, NameToUnits& by_name, VersionToUnits& b
     NameRuns runs;
     for (const InstallableUnit* u : units) runs.count(u->name);
     auto* slots = arena.allocate_array<InstallableUnit*>(runs.lay_out());
-    for (InstallableUnit* u : units) slots[runs.place(u->name)] = u;
+    for (size_t k = 0; k < units.size(); ++k) slots[runs.place(k)] = units[k];
     runs.for_each_run([&](Name n, uint32_t first, uint32_t end) {
       VersionUnits& list = by_name[n];
       if (list.empty()) {
@@ -80,9 +83,10 @@ void record_units(const UnitList& units, NameToUnits& by_name, VersionToUnits& b
   const size_t total = runs.lay_out();
   auto* slots = arena.allocate_array<InstallableUnit*>(total);
   std::vector<unsigned> versions(total);
+  size_t k = 0;
   for (InstallableUnit* u : units)
     for (const PackageVersion& p : u->provides) {
-      const uint32_t at = runs.place(p.name);
+      const uint32_t at = runs.place(k++);
       slots[at] = u;
       versions[at] = p.version;
     }
