@@ -167,12 +167,12 @@ void Lexer::look_ahead(unsigned from, bool after_separator) {
   const uint8_t first_class = classes.of[static_cast<unsigned char>(buffer[i])];
   if ((first_class & NAME) == 0) return;
   uint8_t rest = 0xff;
-  uint64_t h = static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(buffer[i])));
+  uint64_t h = string_hash_step(0, buffer[i]);
   for (++i; i < end; ++i) {
     const uint8_t c = classes.of[static_cast<unsigned char>(buffer[i])];
     if ((c & NAME) == 0) break;
     rest &= c;
-    h = 5 * h + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(buffer[i])));
+    h = string_hash_step(h, buffer[i]);
   }
   if (i >= end || i - first >= TOKEN_ROOM) return;
   ahead_start = static_cast<int>(first);

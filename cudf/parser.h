@@ -34,8 +34,8 @@ class Parser {
   virtual void request_remove() = 0;
   virtual void upgrade() = 0;
 
-  // The grammar's own actions; each takes ownership of the token text.
-  // Number texts belong to the lexer.
+  // The grammar's own actions. The number texts they take belong to the
+  // lexer.
   void action_package_name(const char* text);
   void action_version(const char* text);
   void action_size(unsigned long index, const char* text);

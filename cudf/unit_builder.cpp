@@ -10,7 +10,8 @@
 #include "driver/read_exception.h"
 
 void UnitBuilder::start_package() {
-  current_unit = new (global_arena().allocate_array<InstallableUnit>(1)) InstallableUnit(current_name);
+  void* room = global_arena().allocate_array<InstallableUnit>(1);
+  current_unit = new (room) InstallableUnit(current_name);
 }
 
 // The slot of the name and version: its own, or the free one where it goes.

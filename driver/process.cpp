@@ -293,14 +293,13 @@ uintptr_t heap_end = 0;
 
 void prepare_heap() {
   constexpr size_t step = size_t(256) << 20;
-  constexpr uintptr_t huge = huge_page;
   mallopt(M_TOP_PAD, static_cast<int>(step));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * step));
   mallopt(M_MMAP_THRESHOLD, 64 << 20);  // large tables come from the heap too
   void* probe = std::malloc(1 << 20);  // more than the heap holds yet: it takes its padded step
   auto begin = reinterpret_cast<uintptr_t>(probe);
   auto end = reinterpret_cast<uintptr_t>(sbrk(0));
-  begin = (begin + huge - 1) & ~(huge - 1);
+  begin = (begin + huge_page - 1) & ~(huge_page - 1);
   // only when the block really came from the program break (not so under
   // another allocator)
   if (end > begin && end - begin <= 2 * step &&

@@ -128,9 +128,9 @@ void WMSU3::add_card_level(size_t k) {
 }
 
 // The model that ends the phase (of cost ub, its clauses hardened by it)
-// costs at least the lower bound. When it costs just that, it is optimal, and "no more than this cost" is every
-// object with something left unviolated: those become hard, and the level
-// needs no bound.
+// costs at least the lower bound. When it costs just that, it is optimal,
+// and "no more than this cost" is every object with something left
+// unviolated: those become hard, and the level needs no bound.
 bool WMSU3::close_at_lower_bound(int64_t ub) {
   if (ub != shared_lb) return false;
   for (size_t c = original_count; c < soft_clauses.size(); ++c) {

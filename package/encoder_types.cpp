@@ -26,13 +26,13 @@ class NameRuns {
     const uint32_t id = n.id();
     ids_.push_back(id);
     if (id >= at_.size()) at_.resize(std::max<size_t>(id + 1, 2 * at_.size()), 0);
-    if (at_[id]++ == 0) names_.push_back(n);
+    if (at_[id]++ == 0) names_.push_back({n, id});
   }
   // Turns the counts into the runs' starts; returns the number of items.
   size_t lay_out() {
     uint32_t next = 0;
-    for (Name n : names_) {
-      uint32_t& at = at_[n.id()];
+    for (const Key& key : names_) {
+      uint32_t& at = at_[key.id];
       const uint32_t items = at;
       at = next;
       next += items;
@@ -45,18 +45,31 @@ class NameRuns {
   template <class F>
   void for_each_run(F f) const {
     uint32_t first = 0;
-    for (Name n : names_) {
-      const uint32_t end = at_[n.id()];
-      f(n, first, end);
+    for (const Key& key : names_) {
+      const uint32_t end = at_[key.id];
+      f(key.name, first, end);
       first = end;
     }
   }
 
  private:
+  struct Key {
+    Name name;
+    uint32_t id;
+  };
   std::vector<uint32_t> ids_;  // the items' name ids, in the order counted
   std::vector<uint32_t> at_;   // by name id: a count, then the next free slot
-  std::vector<Name> names_;    // in the order of their first items
+  std::vector<Key> names_;     // in the order of their first items
 };
+
+// Appends slots[first, end) to list; an empty list becomes that run itself.
+void append_run(VersionUnits& list, InstallableUnit** slots, uint32_t first, uint32_t end) {
+  if (list.empty()) {
+    list = VersionUnits::over(slots + first, end - first);
+    return;
+  }
+  for (uint32_t i = first; i < end; ++i) list.push_back(slots[i]);
+}
 
 }  // namespace
 
@@ -68,12 +81,7 @@ void record_units(const UnitList& units, NameToUnits& by_name, VersionToUnits& b
     auto* slots = arena.allocate_array<InstallableUnit*>(runs.lay_out());
     for (size_t k = 0; k < units.size(); ++k) slots[runs.place(k)] = units[k];
     runs.for_each_run([&](Name n, uint32_t first, uint32_t end) {
-      VersionUnits& list = by_name[n];
-      if (list.empty()) {
-        list = VersionUnits::over(slots + first, end - first);
-        return;
-      }
-      for (uint32_t i = first; i < end; ++i) list.push_back(slots[i]);
+      append_run(by_name[n], slots, first, end);
     });
   }
 
@@ -116,13 +124,17 @@ void record_units(const UnitList& units, NameToUnits& by_name, VersionToUnits& b
     for (unsigned v : order) {
       uint32_t to = from;
       while (to < end && versions[to] == v) ++to;
-      const PackageVersion key(n, v);
-      VersionToUnits::iterator known = entries.empty() ? nullptr : by_version.find(key);
-      if (known == nullptr) {
-        entries.push_back({key, VersionUnits::over(slots + from, to - from)});
-      } else {
-        for (uint32_t i = from; i < to; ++i) known->second.push_back(slots[i]);
+      VersionToUnits::value_type* entry = nullptr;
+      for (auto& e : entries)
+        if (e.first.version == v) {
+          entry = &e;
+          break;
+        }
+      if (entry == nullptr) {
+        entries.push_back({PackageVersion(n, v), VersionUnits()});
+        entry = &entries.back();
       }
+      append_run(entry->second, slots, from, to);
       from = to;
     }
   });

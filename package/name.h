@@ -16,11 +16,15 @@
 
 #include "package/arena.h"
 
-// h = 5h + c over the bytes, each byte taken as a signed char, wrapping mod 2^64.
+// One byte of string_hash: h = 5h + c, the byte taken as a signed char,
+// wrapping mod 2^64.
+inline uint64_t string_hash_step(uint64_t h, char c) {
+  return 5 * h + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)));
+}
+// string_hash_step over the bytes, from 0.
 inline uint64_t string_hash(const char* text, size_t length) {
   uint64_t h = 0;
-  for (size_t i = 0; i < length; ++i)
-    h = 5 * h + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(text[i])));
+  for (size_t i = 0; i < length; ++i) h = string_hash_step(h, text[i]);
   return h;
 }
 inline uint64_t string_hash(const std::string& s) { return string_hash(s.data(), s.size()); }
