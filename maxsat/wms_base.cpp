@@ -85,22 +85,26 @@ void WMSAlgo::sat_call() {
   oracle->arm();
   sat::Oracle* o = oracle.get();
   std::vector<sat::Lit> active = oracle_assumptions();
+  if (timeout == -1.0) {
+    // Without a budget nothing interrupts the call: it runs on this thread,
+    // with the oracle's data still in this core's caches.
+    oracle_result = o->solve(active);
+    return;
+  }
   std::thread worker([this, o, &active] { oracle_result = o->solve(active); });
   bool stopped = false;
-  if (timeout != -1.0) {
-    while (oracle_result == sat::l_Undef) {
-      double elapsed = cpu_seconds() - start_time;
-      if (timeout - DBL_EPSILON > elapsed) {
-        timespec pause{0, 5000};
-        nanosleep(&pause, nullptr);
-        continue;
-      }
-      if (oracle_result == sat::l_Undef) {
-        o->interrupt();
-        stopped = true;
-      }
-      break;
+  while (oracle_result == sat::l_Undef) {
+    double elapsed = cpu_seconds() - start_time;
+    if (timeout - DBL_EPSILON > elapsed) {
+      timespec pause{0, 5000};
+      nanosleep(&pause, nullptr);
+      continue;
     }
+    if (oracle_result == sat::l_Undef) {
+      o->interrupt();
+      stopped = true;
+    }
+    break;
   }
   worker.join();
   // A call that ends on its own while the interrupt is raised is out of time

@@ -5,9 +5,10 @@
 // Each soft clause gets a blocking variable, assumed false in every SAT call;
 // an unsatisfiable call names a core of soft clauses through the failed
 // assumptions, which the subclass relaxes and bounds. After a core the oracle
-// is brought up to date with the clause lists (next_oracle). Each SAT call
-// runs in a worker thread, polled against a processor-time budget and
-// interrupted when the budget is spent.
+// is brought up to date with the clause lists (next_oracle). Under a
+// processor-time budget each SAT call runs in a worker thread, polled against
+// the budget and interrupted when it is spent; without one it runs on the
+// calling thread.
 #pragma once
 
 #include <atomic>
