@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -72,6 +74,46 @@ TEST(BMOWrapper, DetermKeepsCreationOrder) {
                 [](sat::Lit x, sat::Lit y) { return sat::var(x) < sat::var(y); });
       EXPECT_EQ(*w.hard_clauses[i], expected) << i;
     }
+  }
+}
+
+// Thousands of hard clauses through every hook, many given again with their
+// literals in another order: each is stored once, in the order it first came
+// (the store's table grows several times on the way).
+TEST(BMOWrapper, ManyHardClausesOnceInFirstOrder) {
+  IDManager ids;
+  ids.top_id = 200;
+  Options options;
+  BMOWrapper w(ids, options);
+  std::mt19937 random(7);
+  std::vector<LitVector> given, expected;
+  std::map<LitVector, size_t> seen;
+  for (int i = 0; i < 6000; ++i) {
+    LitVector c;
+    if (!given.empty() && random() % 3 == 0) {
+      c = given[random() % given.size()];
+      std::shuffle(c.begin(), c.end(), random);
+    } else {
+      for (size_t n = 1 + random() % 4; c.size() < n;) {
+        const auto v = static_cast<int64_t>(1 + random() % 200);
+        c.push_back(random() % 2 != 0 ? v : -v);
+      }
+    }
+    given.push_back(c);
+    LitVector normalised = c;
+    normalise_literals(normalised);
+    if (seen.emplace(normalised, expected.size()).second) expected.push_back(normalised);
+    if (c.size() == 1)
+      w.output_unary_clause(c[0]);
+    else if (c.size() == 2 && random() % 2 != 0)
+      w.output_binary_clause(c[0], c[1]);
+    else
+      w.output_clause(c);
+  }
+  ASSERT_EQ(w.hard_set.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const ClauseStore::Literals stored = w.hard_set[i];
+    EXPECT_EQ(LitVector(stored.begin(), stored.end()), expected[i]) << i;
   }
 }
 

@@ -5,33 +5,35 @@
 #include "maxsat/bmo_sat4j.h"
 #include "maxsat/modes.h"
 
-BMOWrapper::~BMOWrapper() {
-  driver.reset();
-  hard_set.clear_direct();
+BMOWrapper::~BMOWrapper() { driver.reset(); }
+
+// The base hands over normalised literals (sorted by variable, no repeats).
+void BMOWrapper::_output_clause(const LitVector& literals) { hard_set.insert(literals); }
+
+void BMOWrapper::_output_binary_clause(int64_t a, int64_t b) {
+  int64_t pair[2] = {a, b};
+  if (AbsLitLess()(b, a)) std::swap(pair[0], pair[1]);
+  hard_set.insert(pair, 2);
 }
 
-void BMOWrapper::_output_clause(const LitVector& literals) {
-  LitVector copy(literals);
-  hard_set.create_clause(copy);
-}
-
-void BMOWrapper::_output_binary_clause(int64_t a, int64_t b) { hard_set.create_binary_clause(a, b); }
-
-void BMOWrapper::_output_unary_clause(int64_t a) { hard_set.create_unit_clause(a); }
+void BMOWrapper::_output_unary_clause(int64_t a) { hard_set.insert(&a, 1); }
 
 void BMOWrapper::add_hard_clauses(sat::Oracle& oracle, const std::unordered_set<int64_t>& skipped) {
-  for (const BasicClause* bc : hard_set.clauses) {
-    if (bc->literals.size() == 1 && skipped.count(bc->literals[0]) != 0) continue;
-    oracle.add_clause(to_engine_clause(bc->literals));
+  for (size_t i = 0; i < hard_set.size(); ++i) {
+    const ClauseStore::Literals c = hard_set[i];
+    if (c.size() == 1 && skipped.count(*c.begin()) != 0) continue;
+    oracle.add_clause(to_engine_clause(c.begin(), c.end()));
   }
 }
 
+// In creation order, which is also the order --determ asks for.
 void BMOWrapper::prepare_hard_clauses() {
   hard_clauses.clear();
   hard_clauses.reserve(hard_set.size());
-  std::vector<BasicClause*> order(hard_set.clauses.begin(), hard_set.clauses.end());
-  if (options.determ != 0) std::sort(order.begin(), order.end(), ClIDLess());
-  for (const BasicClause* bc : order) hard_clauses.push_back(new sat::Clause(to_engine_clause(bc->literals)));
+  for (size_t i = 0; i < hard_set.size(); ++i) {
+    const ClauseStore::Literals c = hard_set[i];
+    hard_clauses.push_back(new sat::Clause(to_engine_clause(c.begin(), c.end())));
+  }
 }
 
 bool BMOWrapper::solve() {

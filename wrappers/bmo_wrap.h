@@ -1,11 +1,11 @@
 // The solver wrapper of the core-guided and sat4j modes: hard clauses
-// deduplicated in a clause set, and the levels handed to the lexicographic
+// deduplicated in a flat store, and the levels handed to the lexicographic
 // driver of the mode on solve().
 #pragma once
 
 #include <memory>
 
-#include "clauses/clause_set.h"
+#include "clauses/clause_store.h"
 #include "clauses/id_manager.h"
 #include "driver/options.h"
 #include "maxsat/bmo_ext.h"
@@ -22,7 +22,8 @@ class BMOWrapper : public LevelWrapper {
 
   IDManager& id_manager;
   Options& options;
-  BasicClauseSet hard_set;
+  // Every hard clause once, in the order the encoder first gave it.
+  ClauseStore hard_set;
   sat::ClauseList hard_clauses;
   std::unique_ptr<BMOSolv> driver;
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_map>
 
-sat::Clause to_engine_clause(const LitVector& literals) {
+sat::Clause to_engine_clause(const int64_t* first, const int64_t* last) {
   sat::Clause c;
-  c.reserve(literals.size());
-  for (int64_t l : literals) c.push_back(sat::from_signed(l));
+  c.reserve(static_cast<size_t>(last - first));
+  for (const int64_t* l = first; l != last; ++l) c.push_back(sat::from_signed(*l));
   return c;
 }
 

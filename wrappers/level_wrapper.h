@@ -15,7 +15,10 @@
 #include "wrappers/solver_wrapper.h"
 
 // A clause of the encoder (+v / -v) in the engines' form.
-sat::Clause to_engine_clause(const LitVector& literals);
+sat::Clause to_engine_clause(const int64_t* first, const int64_t* last);
+inline sat::Clause to_engine_clause(const LitVector& literals) {
+  return to_engine_clause(literals.data(), literals.data() + literals.size());
+}
 // An assignment as bits by variable id as the model vector: entry v is v or -v.
 LitVector model_from_bits(const std::vector<bool>& bits);
 
