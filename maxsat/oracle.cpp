@@ -63,6 +63,15 @@ bool Oracle::false_at_root(Lit l) const {
   return solver->fixed(to_external(l)) < 0;
 }
 
+std::vector<bool> Oracle::false_at_root() const {
+  std::vector<bool> flags(2 * (vars + 1), false);
+  for (uint64_t v = 1; v <= vars; ++v) {
+    const int value = solver->fixed(static_cast<int>(v));
+    if (value != 0) flags[mkLit(v, value > 0).x] = true;
+  }
+  return flags;
+}
+
 lbool Oracle::solve(const std::vector<Lit>& assumptions) {
   model.clear();
   conflict.clear();

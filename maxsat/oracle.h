@@ -40,6 +40,9 @@ class Oracle {
   // True when the clauses alone imply that l is false (known at the root
   // level after a call).
   bool false_at_root(Lit l) const;
+  // The same for every literal at once, as flags by literal code
+  // (2 * (var_count() + 1) of them).
+  std::vector<bool> false_at_root() const;
 
   // After l_True: the value of every variable 0..var_count().
   std::vector<lbool> model;

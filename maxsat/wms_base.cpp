@@ -81,6 +81,7 @@ void WMSAlgo::reinitialize_oracle() {
 }
 
 void WMSAlgo::sat_call() {
+  ++sat_calls;
   oracle_result = sat::l_Undef;
   oracle->arm();
   sat::Oracle* o = oracle.get();
@@ -177,6 +178,8 @@ void WMSAlgo::core_loop(bool bound, bool weighted_cores) {
     if (!process_unsat_core(bound)) return;
     if (unit && plain_unit_cores()) cost += take_falsified_at_root(weighted_cores);
     print_core_progress();
+    if (unit && plain_unit_cores() && !weighted_cores && clause_cores_left)
+      clause_cores_left = take_clause_cores(bound) > 0;
     next_oracle();
   }
 }
@@ -350,6 +353,53 @@ int64_t WMSAlgo::take_falsified_at_root(bool weighted_cores) {
     added += weighted_cores ? weights[i] : 1;
   }
   return added;
+}
+
+int64_t WMSAlgo::take_clause_cores(bool bound) {
+  // the active unrelaxed unit soft clauses by their literal's code
+  std::vector<std::pair<uint64_t, uint64_t>> units;
+  for (size_t i = 0; i < soft_clauses.size(); ++i)
+    if (active_soft[i] && soft_clauses[i]->size() == 2 && unrelaxed(i) &&
+        sat::var((*soft_clauses[i])[0]) <= oracle->var_count())
+      units.emplace_back((*soft_clauses[i])[0].x, i);
+  if (units.size() < 2) return 0;
+  std::sort(units.begin(), units.end());
+  std::vector<bool> unit_negation(2 * (oracle->var_count() + 1), false);
+  for (const auto& u : units) unit_negation[u.first ^ 1] = true;
+  const std::vector<bool> root_false = oracle->false_at_root();
+  std::vector<bool> used(soft_clauses.size(), false);
+  std::vector<uint64_t> core;
+  int64_t taken = 0;
+  // the list grows with the bounds of the cores taken; those are not read
+  const size_t count = hard_clauses.size();
+  for (size_t h = 0; h < count; ++h) {
+    const sat::Clause& c = *hard_clauses[h];
+    if (c.size() < 2 || group_of.count(&c) != 0) continue;
+    core.clear();
+    bool is_core = true;
+    for (sat::Lit l : c) {
+      if (l.x < root_false.size() && root_false[l.x]) continue;
+      if (l.x >= unit_negation.size() || !unit_negation[l.x]) {
+        is_core = false;
+        break;
+      }
+      auto it = std::lower_bound(units.begin(), units.end(), std::make_pair((~l).x, uint64_t(0)));
+      while (it != units.end() && it->first == (~l).x && used[it->second]) ++it;
+      if (it == units.end() || it->first != (~l).x) {
+        is_core = false;
+        break;
+      }
+      core.push_back(it->second);
+    }
+    if (!is_core || core.size() < 2) continue;
+    for (uint64_t i : core) used[i] = true;
+    unsat_core = core;
+    ++cost;
+    ++taken;
+    process_unsat_core(bound);
+    print_core_progress();
+  }
+  return taken;
 }
 
 size_t WMSAlgo::add_soft_clause(sat::Clause* clause, uint64_t block, int64_t weight) {

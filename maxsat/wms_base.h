@@ -77,6 +77,7 @@ class WMSAlgo {
   bool core_uses_bounds = false;  // the last core needed a removable group in force
   int64_t cost = 0;
   int64_t core_count = 0;
+  int64_t sat_calls = 0;
   bool calc_lb;
   bool determ;
   bool rel_polar;
@@ -104,6 +105,14 @@ class WMSAlgo {
   // root is a core of its own: each is given up at once, without a SAT call
   // of its own. Returns what they add to the cost (1 each, or their weights).
   int64_t take_falsified_at_root(bool weighted_cores);
+  // Cores read off the hard clauses: a clause whose every literal the oracle
+  // knows false at the root, or is the negation of an active unit soft
+  // clause not yet relaxed, cannot hold together with those soft clauses (a
+  // package needed in one of two versions, each a change). Disjoint such
+  // cores of two or more soft clauses are processed at once, without a SAT
+  // call each; unweighted levels only. Returns how many (1 each to the cost).
+  int64_t take_clause_cores(bool bound);
+  bool clause_cores_left = true;
   // Whether the engine's unit cores are those of remove_unit_core.
   virtual bool plain_unit_cores() const { return false; }
   // With verbose: "c current cost: " and the core size, after a core.

@@ -135,6 +135,81 @@ TEST(Engine, ClausesFalseAtTheRootAreTakenTogether) {
   }
 }
 
+// After a unit core, a hard clause whose other literals are false at the
+// root and whose rest each falsify a unit soft clause is a core: two of them
+// come out with no SAT call of their own (one for the unit core, one that
+// is satisfiable); a third that shares soft clauses with them is left to the
+// search.
+TEST(Engine, CoresReadOffHardClauses) {
+  ClauseList hard{clause({1}), clause({-1, 2, 3}), clause({4, 5, 6}), clause({2, 4})};
+  ClauseList soft;
+  for (int64_t v = 1; v <= 6; ++v) soft.push_back(clause({-v}));
+  std::vector<int64_t> weights(6, 1);
+  IDManager ids;
+  ids.top_id = 6;
+  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  EXPECT_EQ(engine.solve(), sat::l_True);
+  EXPECT_EQ(engine.cost, 3);
+  EXPECT_EQ(engine.core_count, 2);
+  EXPECT_EQ(engine.sat_calls, 2);
+  const auto& m = engine.model();
+  EXPECT_EQ(m[1], sat::l_True);
+  EXPECT_TRUE(m[2] == sat::l_True || m[3] == sat::l_True);
+  EXPECT_TRUE(m[4] == sat::l_True || m[5] == sat::l_True || m[6] == sat::l_True);
+  EXPECT_TRUE(m[2] == sat::l_True || m[4] == sat::l_True);
+}
+
+// Formulas of that shape at random: every variable a unit soft clause of
+// either sign, a forced literal against one of them, and hard clauses of two
+// and three literals; msu1's optimum and model against enumeration, with and
+// without calc-lb.
+TEST(Engine, CoresReadOffHardClausesAtRandom) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 1500; ++round) {
+    Formula f;
+    f.vars = 6 + static_cast<int>(rng() % 5);
+    f.soft.emplace_back();
+    f.weights.emplace_back();
+    std::vector<int64_t> soft_sign(static_cast<size_t>(f.vars) + 1);
+    for (int64_t v = 1; v <= f.vars; ++v) {
+      soft_sign[static_cast<size_t>(v)] = rng() % 4 == 0 ? 1 : -1;
+      f.soft[0].push_back({soft_sign[static_cast<size_t>(v)] * v});
+      f.weights[0].push_back(1);
+    }
+    const int64_t forced = 1 + static_cast<int64_t>(rng() % static_cast<unsigned>(f.vars));
+    f.hard.push_back({-soft_sign[static_cast<size_t>(forced)] * forced});
+    for (int i = 0, n = 2 + static_cast<int>(rng() % 7); i < n; ++i) {
+      std::vector<int64_t> c;
+      for (int k = 0, w = 2 + static_cast<int>(rng() % 2); k < w; ++k) {
+        const int64_t v = 1 + static_cast<int64_t>(rng() % static_cast<unsigned>(f.vars));
+        // mostly against the soft clause, sometimes the forced literal's negation
+        c.push_back(v == forced && rng() % 2 == 0 ? soft_sign[static_cast<size_t>(v)] * v
+                    : rng() % 5 == 0                ? soft_sign[static_cast<size_t>(v)] * v
+                                                    : -soft_sign[static_cast<size_t>(v)] * v);
+      }
+      f.hard.push_back(c);
+    }
+    const std::vector<int64_t> expected = f.optimum();
+    ClauseList hard = f.hard_list(), soft = f.soft_list(0);
+    std::vector<int64_t> weights = f.weights[0];
+    IDManager ids;
+    ids.top_id = static_cast<uint64_t>(f.vars);
+    WMSU1 engine(hard, soft, weights, ids, -1.0, round % 2 == 1, false, false, false);
+    const sat::lbool result = engine.solve();
+    if (expected.empty()) {
+      EXPECT_EQ(result, sat::l_False) << round;
+      continue;
+    }
+    ASSERT_EQ(result, sat::l_True) << round;
+    EXPECT_EQ(engine.cost, expected[0]) << round;
+    unsigned bits = 0;
+    for (int v = 1; v <= f.vars; ++v)
+      if (engine.model()[static_cast<size_t>(v)] == sat::l_True) bits |= 1u << (v - 1);
+    EXPECT_TRUE(f.hard_holds(bits)) << round;
+    EXPECT_EQ(f.costs(bits)[0], expected[0]) << round;
+  }
+}
+
 TEST(Engine, CoreOfTwoGetsOneBinaryBound) {
   ClauseList hard{clause({-1, -2})}, soft{clause({1}), clause({2})};
   std::vector<int64_t> weights{1, 1};
