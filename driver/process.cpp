@@ -312,8 +312,7 @@ void prepare_heap() {
 
 void prefault_heap(size_t input_bytes) {
   if (heap_begin == 0) return;
-  const size_t bytes = input_bytes / 4 * 3;
-  const uintptr_t end = std::min(heap_end, heap_begin + (bytes & ~(huge_page - 1)));
+  const uintptr_t end = std::min(heap_end, heap_begin + (input_bytes & ~(huge_page - 1)));
   if (end <= heap_begin) return;
   std::thread([begin = heap_begin, end] {
     // a page at a time, in the order the heap fills; a kernel without

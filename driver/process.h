@@ -78,8 +78,8 @@ bool standard_output_failed();
 void prepare_heap();
 // Has another thread fault in the start of that step, where the heap grows
 // next, so that the kernel clears those pages there while this thread reads
-// a document of input_bytes. A universe takes 1.3 to 1.7 MiB per MB of its
-// document; the thread faults in three quarters of a MiB per MB, so that a
-// run's peak memory stays what it would be without. Nothing when
-// prepare_heap found no such step.
+// a document of input_bytes. A universe takes 1.15 to 1.7 MiB per MB of its
+// document; the thread faults in as many bytes as the document has (0.95
+// MiB per MB), so that a run's peak memory stays what it would be without.
+// Nothing when prepare_heap found no such step.
 void prefault_heap(size_t input_bytes);
