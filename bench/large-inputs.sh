@@ -5,8 +5,9 @@
 # Cases: one dependency with 20,000 alternatives under -count(new) (the
 # engine's at-most-one over a core that large); an upgrade of a name with
 # 8,000 versions (the at-most-one over its versions); 2,000 providers of a
-# name that conflict pairwise (two million binary clauses through the clause
-# registry); 10,000 installed packages in a dependency chain, the last removed.
+# name that conflict pairwise (two million binary clauses through the
+# hard-clause store); 10,000 installed packages in a dependency chain, the last
+# removed.
 set -eu
 cd "$(dirname "$0")/.."
 scale=${1:-1}
