@@ -15,11 +15,13 @@ struct LitVectHash {
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     return z ^ (z >> 31);
   }
-  size_t operator()(const LitVector* v) const {
-    uint64_t h = v->size();
-    for (int64_t l : *v) h = mix(h + 0x9e3779b97f4a7c15ULL + static_cast<uint64_t>(l));
-    return static_cast<size_t>(h);
+  static uint64_t of(const int64_t* literals, size_t count) {
+    uint64_t h = count;
+    for (size_t i = 0; i < count; ++i)
+      h = mix(h + 0x9e3779b97f4a7c15ULL + static_cast<uint64_t>(literals[i]));
+    return h;
   }
+  size_t operator()(const LitVector* v) const { return static_cast<size_t>(of(v->data(), v->size())); }
 };
 struct LitVectEqual {
   bool operator()(const LitVector* a, const LitVector* b) const { return *a == *b; }

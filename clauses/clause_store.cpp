@@ -6,10 +6,7 @@
 #include "clauses/cl_registry.h"
 
 uint32_t ClauseStore::hash(const int64_t* literals, size_t count) {
-  uint64_t h = count;
-  for (size_t i = 0; i < count; ++i)
-    h = LitVectHash::mix(h + 0x9e3779b97f4a7c15ULL + static_cast<uint64_t>(literals[i]));
-  return static_cast<uint32_t>(h >> 32);
+  return static_cast<uint32_t>(LitVectHash::of(literals, count) >> 32);
 }
 
 bool ClauseStore::same(size_t clause, const int64_t* l, size_t count) const {
