@@ -33,8 +33,12 @@ for _ in $(seq "$runs"); do
     id=$(basename "$doc" .cudf)
     "$build/morvane-read" "$doc" "$criteria" 2> /dev/null | awk '{print $NF}' >> "$work/$id.read"
     "$build/morvane-encode" "$doc" "$criteria" 2> /dev/null | awk '{print $NF}' >> "$work/$id.encode"
-    /usr/bin/time -o "$work/$id.time" -f "%e %M" "$build/morvane2" -c "$criteria" "$doc" > /dev/null 2>&1 || true
-    cat "$work/$id.time" >> "$work/$id.run"
+    # wall time to the millisecond (time's own is to the hundredth), peak from time
+    t0=$(date +%s%N)
+    /usr/bin/time -o "$work/$id.time" -f "%M" "$build/morvane2" -c "$criteria" "$doc" > /dev/null 2>&1 || true
+    t1=$(date +%s%N)
+    echo "$(( (t1 - t0) / 1000000 )) $(cat "$work/$id.time")" |
+      awk '{printf "%.3f %s\n", $1 / 1000, $2}' >> "$work/$id.run"
   done
 done
 
