@@ -21,7 +21,9 @@ struct LitVectHash {
       h = mix(h + 0x9e3779b97f4a7c15ULL + static_cast<uint64_t>(literals[i]));
     return h;
   }
-  size_t operator()(const LitVector* v) const { return static_cast<size_t>(of(v->data(), v->size())); }
+  size_t operator()(const LitVector* v) const {
+    return static_cast<size_t>(of(v->data(), v->size()));
+  }
 };
 struct LitVectEqual {
   bool operator()(const LitVector* a, const LitVector* b) const { return *a == *b; }

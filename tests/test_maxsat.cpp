@@ -182,10 +182,11 @@ TEST(Engine, CoresReadOffHardClausesAtRandom) {
       std::vector<int64_t> c;
       for (int k = 0, w = 2 + static_cast<int>(rng() % 2); k < w; ++k) {
         const int64_t v = 1 + static_cast<int64_t>(rng() % static_cast<unsigned>(f.vars));
-        // mostly against the soft clause, sometimes the forced literal's negation
-        c.push_back(v == forced && rng() % 2 == 0 ? soft_sign[static_cast<size_t>(v)] * v
-                    : rng() % 5 == 0                ? soft_sign[static_cast<size_t>(v)] * v
-                                                    : -soft_sign[static_cast<size_t>(v)] * v);
+        const int64_t against = -soft_sign[static_cast<size_t>(v)] * v;
+        // mostly against the soft clause; sometimes with it (more often on
+        // the forced variable, where that literal is false at the root)
+        const bool with = v == forced ? rng() % 2 == 0 : rng() % 5 == 0;
+        c.push_back(with ? -against : against);
       }
       f.hard.push_back(c);
     }
