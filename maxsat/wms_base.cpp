@@ -92,6 +92,13 @@ void WMSAlgo::sat_call() {
     oracle_result = o->solve(active);
     return;
   }
+  // A budget spent before the call stops it before it starts: a short call
+  // could otherwise end in the worker before the first poll, whatever the
+  // budget.
+  if (timeout - DBL_EPSILON <= cpu_seconds() - start_time) {
+    print_out("c interrupted!\n");
+    return;
+  }
   std::thread worker([this, o, &active] { oracle_result = o->solve(active); });
   bool stopped = false;
   while (oracle_result == sat::l_Undef) {
