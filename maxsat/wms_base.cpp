@@ -92,18 +92,18 @@ void WMSAlgo::sat_call() {
     oracle_result = o->solve(active);
     return;
   }
+  auto spent = [this] { return timeout - DBL_EPSILON <= cpu_seconds() - start_time; };
   // A budget spent before the call stops it before it starts: a short call
   // could otherwise end in the worker before the first poll, whatever the
   // budget.
-  if (timeout - DBL_EPSILON <= cpu_seconds() - start_time) {
+  if (spent()) {
     print_out("c interrupted!\n");
     return;
   }
   std::thread worker([this, o, &active] { oracle_result = o->solve(active); });
   bool stopped = false;
   while (oracle_result == sat::l_Undef) {
-    double elapsed = cpu_seconds() - start_time;
-    if (timeout - DBL_EPSILON > elapsed) {
+    if (!spent()) {
       timespec pause{0, 5000};
       nanosleep(&pause, nullptr);
       continue;
@@ -363,16 +363,20 @@ int64_t WMSAlgo::take_falsified_at_root(bool weighted_cores) {
 }
 
 int64_t WMSAlgo::take_clause_cores(bool bound) {
-  // the active unrelaxed unit soft clauses by their literal's code
-  std::vector<std::pair<uint64_t, uint64_t>> units;
-  for (size_t i = 0; i < soft_clauses.size(); ++i)
-    if (active_soft[i] && soft_clauses[i]->size() == 2 && unrelaxed(i) &&
-        sat::var((*soft_clauses[i])[0]) <= oracle->var_count())
-      units.emplace_back((*soft_clauses[i])[0].x, i);
-  if (units.size() < 2) return 0;
-  std::sort(units.begin(), units.end());
-  std::vector<bool> unit_negation(2 * (oracle->var_count() + 1), false);
-  for (const auto& u : units) unit_negation[u.first ^ 1] = true;
+  // The active unrelaxed unit soft clauses that each literal code falsifies:
+  // the first in against, the others after it in next, lowest index first.
+  const size_t codes = 2 * (oracle->var_count() + 1);
+  std::vector<int64_t> against(codes, -1), next(soft_clauses.size(), -1);
+  size_t units = 0;
+  for (size_t i = soft_clauses.size(); i-- > 0;) {
+    if (!active_soft[i] || soft_clauses[i]->size() != 2 || !unrelaxed(i)) continue;
+    const uint64_t code = (~(*soft_clauses[i])[0]).x;
+    if (code >= codes) continue;
+    next[i] = against[code];
+    against[code] = static_cast<int64_t>(i);
+    ++units;
+  }
+  if (units < 2) return 0;
   const std::vector<bool> root_false = oracle->false_at_root();
   std::vector<bool> used(soft_clauses.size(), false);
   std::vector<uint64_t> core;
@@ -386,17 +390,13 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
     bool is_core = true;
     for (sat::Lit l : c) {
       if (l.x < root_false.size() && root_false[l.x]) continue;
-      if (l.x >= unit_negation.size() || !unit_negation[l.x]) {
+      int64_t soft = l.x < codes ? against[l.x] : -1;
+      while (soft >= 0 && used[static_cast<size_t>(soft)]) soft = next[static_cast<size_t>(soft)];
+      if (soft < 0) {
         is_core = false;
         break;
       }
-      auto it = std::lower_bound(units.begin(), units.end(), std::make_pair((~l).x, uint64_t(0)));
-      while (it != units.end() && it->first == (~l).x && used[it->second]) ++it;
-      if (it == units.end() || it->first != (~l).x) {
-        is_core = false;
-        break;
-      }
-      core.push_back(it->second);
+      core.push_back(static_cast<uint64_t>(soft));
     }
     if (!is_core || core.size() < 2) continue;
     for (uint64_t i : core) used[i] = true;

@@ -28,6 +28,25 @@ class EveryEngine : public testing::TestWithParam<std::string> {};
 INSTANTIATE_TEST_SUITE_P(Modes, EveryEngine, testing::ValuesIn(core_guided_modes()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
+// Solves the one-level formula with the engine and checks it against
+// enumeration: the verdict, the cost, and a model that meets the hard clauses
+// and has exactly that cost.
+void expect_enumerated_optimum(const Formula& f, WMSAlgo& engine, int round) {
+  const sat::lbool result = engine.solve();
+  const std::vector<int64_t> expected = f.optimum();
+  if (expected.empty()) {
+    EXPECT_EQ(result, sat::l_False) << round;
+    return;
+  }
+  ASSERT_EQ(result, sat::l_True) << round;
+  EXPECT_EQ(engine.cost, expected[0]) << round;
+  unsigned bits = 0;
+  for (int v = 1; v <= f.vars; ++v)
+    if (engine.model()[static_cast<size_t>(v)] == sat::l_True) bits |= 1u << (v - 1);
+  for (const auto& c : f.hard) EXPECT_TRUE(satisfied(plain(c), bits)) << round;
+  EXPECT_EQ(f.costs(bits)[0], expected[0]) << round;
+}
+
 // Each engine against brute force on random formulas; the rounds alternate
 // unweighted and weighted formulas and the calc-lb, rel-polar and determ
 // options.
@@ -46,24 +65,7 @@ void check_random_formulas(const std::string& mode, unsigned seed, int rounds) {
     ids.top_id = static_cast<uint64_t>(f.vars);
     std::unique_ptr<WMSAlgo> made = find_mode(mode)->make(
         EngineArgs{hard, soft, weights, ids, -1.0, calc_lb, determ, rel_polar, false});
-    WMSAlgo& engine = *made;
-    const sat::lbool result = engine.solve();
-    const std::vector<int64_t> expected = f.optimum();
-    if (expected.empty()) {
-      EXPECT_EQ(result, sat::l_False) << round;
-      continue;
-    }
-    ASSERT_EQ(result, sat::l_True) << round;
-    EXPECT_EQ(engine.cost, expected[0]) << round;
-    // the model meets the hard clauses and has exactly that cost
-    unsigned bits = 0;
-    for (int v = 1; v <= f.vars; ++v)
-      if (engine.model()[static_cast<size_t>(v)] == sat::l_True) bits |= 1u << (v - 1);
-    int64_t cost = 0;
-    for (size_t i = 0; i < f.soft[0].size(); ++i)
-      if (!satisfied(plain(f.soft[0][i]), bits)) cost += f.weights[0][i];
-    for (const auto& c : f.hard) EXPECT_TRUE(satisfied(plain(c), bits)) << round;
-    EXPECT_EQ(cost, expected[0]) << round;
+    expect_enumerated_optimum(f, *made, round);
   }
 }
 
@@ -190,24 +192,12 @@ TEST(Engine, CoresReadOffHardClausesAtRandom) {
       }
       f.hard.push_back(c);
     }
-    const std::vector<int64_t> expected = f.optimum();
     ClauseList hard = f.hard_list(), soft = f.soft_list(0);
     std::vector<int64_t> weights = f.weights[0];
     IDManager ids;
     ids.top_id = static_cast<uint64_t>(f.vars);
     WMSU1 engine(hard, soft, weights, ids, -1.0, round % 2 == 1, false, false, false);
-    const sat::lbool result = engine.solve();
-    if (expected.empty()) {
-      EXPECT_EQ(result, sat::l_False) << round;
-      continue;
-    }
-    ASSERT_EQ(result, sat::l_True) << round;
-    EXPECT_EQ(engine.cost, expected[0]) << round;
-    unsigned bits = 0;
-    for (int v = 1; v <= f.vars; ++v)
-      if (engine.model()[static_cast<size_t>(v)] == sat::l_True) bits |= 1u << (v - 1);
-    EXPECT_TRUE(f.hard_holds(bits)) << round;
-    EXPECT_EQ(f.costs(bits)[0], expected[0]) << round;
+    expect_enumerated_optimum(f, engine, round);
   }
 }
 
