@@ -24,8 +24,9 @@ for prefix in "$@"; do
     valgrind --tool=callgrind --callgrind-out-file="$work/out" \
       "$build/morvane2" -c "$criteria" "$doc" > /dev/null 2> "$work/err" || true
     count=$(awk '/Collected/ {print $NF}' "$work/err")
-    echo "$prefix $id $(wc -c < "$doc") $count" >> "$work/rows"
-    awk -v id="$id" -v b="$(wc -c < "$doc")" -v n="$count" \
+    bytes=$(wc -c < "$doc")
+    echo "$prefix $id $bytes $count" >> "$work/rows"
+    awk -v id="$id" -v b="$bytes" -v n="$count" \
       'BEGIN {printf "%-36s %8.1f %12.3fG %12.1fM\n", id, b / 1e6, n / 1e9, n / b}'
   done
 done
