@@ -9,7 +9,7 @@ Arena::~Arena() {
 }
 
 void Arena::refill(size_t bytes) {
-  const size_t size = std::max(bytes, size_t(1) << 20);
+  const size_t size = std::max(bytes, kBlockBytes);
   char* block = static_cast<char*>(std::malloc(size));
   if (block == nullptr) throw std::bad_alloc();
   if (!blocks_.empty()) ends_.push_back(next_);

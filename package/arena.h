@@ -18,6 +18,9 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
+  // The size of a block; storage of more bytes gets a block of its own.
+  static constexpr size_t kBlockBytes = size_t(1) << 20;
+
   // Storage for bytes, aligned to align (a power of two up to 16).
   void* allocate(size_t bytes, size_t align = 16) {
     size_t pad = (0 - reinterpret_cast<uintptr_t>(next_)) & (align - 1);
@@ -45,6 +48,10 @@ class Arena {
     left_ -= new_bytes - old_bytes;
     return true;
   }
+
+  // The blocks in the order they were taken; the last one hands out storage.
+  size_t block_count() const { return blocks_.size(); }
+  const char* block(size_t i) const { return blocks_[i]; }
 
   // Calls f(first, end) on the bytes handed out from each block, in the
   // order they were handed out (with any alignment padding).

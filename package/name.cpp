@@ -2,6 +2,7 @@
 #include "package/name.h"
 
 #include <cstring>
+#include <new>
 
 const NameData& Name::empty_data() {
   static const struct {
@@ -11,16 +12,27 @@ const NameData& Name::empty_data() {
   return empty.data;
 }
 
-NameTable::NameTable() : slots_(1 << 16, Slot{0, nullptr}) {}
+NameTable::NameTable() : slots_(1 << 16, Slot{0, 0}) {}
+
+uint32_t NameTable::ref_of(size_t b, const NameData* data) const {
+  static_assert(Arena::kBlockBytes >> 3 == size_t(1) << kOffsetBits, "an offset fills its bits");
+  static_assert(alignof(NameData) == 8, "records lie on 8-byte boundaries");
+  if (b >= kMaxBlocks) throw std::bad_alloc();
+  // A record lies within a block's first kBlockBytes: a block is that
+  // large, or holds one record, at its start.
+  const size_t offset = static_cast<size_t>(reinterpret_cast<const char*>(data) - store_.block(b));
+  return static_cast<uint32_t>(((b + 1) << kOffsetBits) | (offset >> 3));
+}
 
 size_t NameTable::slot_of(const char* text, size_t length, uint64_t h) const {
   if (slots_.empty()) rebuild_index();
   const size_t mask = slots_.size() - 1;
-  size_t i = hash_slot(h, mask);
-  while (slots_[i].data != nullptr) {
-    if (slots_[i].hash == h) {
-      const NameData& d = *slots_[i].data;
-      if (d.length == length && std::memcmp(d.text(), text, length) == 0) return i;
+  const uint32_t tag = tag_of(h);
+  size_t i = tag & mask;
+  while (slots_[i].ref != 0) {
+    if (slots_[i].tag == tag) {
+      const NameData& d = *record(slots_[i].ref);
+      if (d.hash == h && d.length == length && std::memcmp(d.text(), text, length) == 0) return i;
     }
     i = (i + 1) & mask;
   }
@@ -34,34 +46,36 @@ void NameTable::release_index() { std::vector<Slot>().swap(slots_); }
 void NameTable::rebuild_index() const {
   size_t size = 1 << 16;
   while (!fits(count_, size)) size *= 2;
-  slots_.assign(size, Slot{0, nullptr});
+  slots_.assign(size, Slot{0, 0});
+  size_t b = 0;
   store_.for_each_run([&](const char* p, const char* end) {
     while (p < end) {
       p += (0 - reinterpret_cast<uintptr_t>(p)) & (alignof(NameData) - 1);
-      auto* data = reinterpret_cast<NameData*>(const_cast<char*>(p));
-      place(data->hash, data);
+      const auto* data = reinterpret_cast<const NameData*>(p);
+      place(tag_of(data->hash), ref_of(b, data));
       p += sizeof(NameData) + data->length + 1;
     }
+    ++b;
   });
 }
 
-void NameTable::place(uint64_t hash, NameData* data) const {
+void NameTable::place(uint32_t tag, uint32_t ref) const {
   const size_t mask = slots_.size() - 1;
-  size_t i = hash_slot(hash, mask);
-  while (slots_[i].data != nullptr) i = (i + 1) & mask;
-  slots_[i] = Slot{hash, data};
+  size_t i = tag & mask;
+  while (slots_[i].ref != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{tag, ref};
 }
 
 void NameTable::grow() {
-  std::vector<Slot> old(slots_.size() * 2, Slot{0, nullptr});
+  std::vector<Slot> old(slots_.size() * 2, Slot{0, 0});
   old.swap(slots_);
   for (const Slot& s : old)
-    if (s.data != nullptr) place(s.hash, s.data);
+    if (s.ref != 0) place(s.tag, s.ref);
 }
 
 Name NameTable::intern(const char* text, size_t length, uint64_t h) {
   size_t i = slot_of(text, length, h);
-  if (slots_[i].data != nullptr) return Name(slots_[i].data);
+  if (slots_[i].ref != 0) return Name(record(slots_[i].ref));
   if (!fits(count_ + 1, slots_.size())) {
     grow();
     i = slot_of(text, length, h);
@@ -74,15 +88,15 @@ Name NameTable::intern(const char* text, size_t length, uint64_t h) {
   char* copy = reinterpret_cast<char*>(data + 1);
   std::memcpy(copy, text, length);
   copy[length] = '\0';
-  slots_[i] = Slot{h, data};
+  slots_[i] = Slot{tag_of(h), ref_of(store_.block_count() - 1, data)};
   ++count_;
-  return Name(slots_[i].data);
+  return Name(data);
 }
 
 bool NameTable::find(const std::string& text, Name& out) const {
   size_t i = slot_of(text.data(), text.size(), string_hash(text));
-  if (slots_[i].data == nullptr) return false;
-  out = Name(slots_[i].data);
+  if (slots_[i].ref == 0) return false;
+  out = Name(record(slots_[i].ref));
   return true;
 }
 

@@ -97,20 +97,36 @@ class NameTable {
   void release_index();
 
  private:
+  // A slot holds 32 bits of the name's hash and where its record lies: the
+  // arena block's number plus one above kOffsetBits, the record's offset in
+  // the block in 8-byte units below them; 0 is an empty slot. Eight bytes a
+  // slot keep the index half the size a hash and a pointer would take;
+  // probing compares the hash bits and reads a record only when they match.
+  struct Slot {
+    uint32_t tag;
+    uint32_t ref;
+  };
+  static constexpr unsigned kOffsetBits = 17;  // Arena::kBlockBytes / 8 offsets
+  static constexpr uint32_t kMaxBlocks = (uint32_t(1) << (32 - kOffsetBits)) - 1;
+  // The hash bits kept: those hash_slot takes the first slot from, so that
+  // growing places every name from its slot alone.
+  static uint32_t tag_of(uint64_t h) { return static_cast<uint32_t>(hash_slot(h, 0xFFFFFFFFu)); }
+  const NameData* record(uint32_t ref) const {
+    return reinterpret_cast<const NameData*>(store_.block((ref >> kOffsetBits) - 1) +
+                                             (size_t(ref & ((1u << kOffsetBits) - 1)) << 3));
+  }
+  // The ref of a record in block b.
+  uint32_t ref_of(size_t b, const NameData* data) const;
+
   size_t slot_of(const char* text, size_t length, uint64_t h) const;
   // Whether that many names fit that many slots. Up to three quarters full,
-  // a probe stays within a cache line or two (the hashes are in the slots).
+  // a probe stays within a cache line or two (the hash bits are in the slots).
   static bool fits(size_t names, size_t slots) { return 4 * names <= 3 * slots; }
-  void grow();
+  // Builds the index again from the records, in the order they were interned.
   void rebuild_index() const;
+  void grow();
   // Puts a name known to be absent into the index.
-  void place(uint64_t hash, NameData* data) const;
-
-  // The hash sits in the slot so that probing touches only the slot array.
-  struct Slot {
-    uint64_t hash;
-    NameData* data;  // null: empty slot
-  };
+  void place(uint32_t tag, uint32_t ref) const;
 
   Arena store_;
   mutable std::vector<Slot> slots_;  // empty once released

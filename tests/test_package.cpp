@@ -89,6 +89,29 @@ TEST(Package, NameIndexReleasedAndRebuilt) {
   EXPECT_EQ(table.intern(std::string("package-with-a-longish-name-7")).id(), names[7].id());
 }
 
+// Names of one hash stay apart, and a name larger than an arena block (a
+// block of its own) leaves every name found, before and after the index
+// grows, and after it is built again from the records.
+TEST(Package, NameTableFindsEveryNameAcrossBlocksAndGrowth) {
+  ASSERT_EQ(string_hash("ab", 2), string_hash("b]", 2));
+  NameTable table;
+  std::vector<std::string> texts = {"ab", "b]", std::string(3 << 20, 'x'), "after-the-large-one"};
+  for (int i = 0; i < 120000; ++i) texts.push_back("p" + std::to_string(i));
+  std::vector<Name> names;
+  for (const std::string& t : texts) names.push_back(table.intern(t));
+  const auto lost = [&] {
+    size_t count = 0;
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (table.intern(texts[i]) != names[i] || names[i].str() != texts[i]) ++count;
+    return count;
+  };
+  EXPECT_NE(names[0], names[1]);
+  EXPECT_EQ(lost(), 0u);
+  table.release_index();
+  EXPECT_EQ(lost(), 0u);
+  EXPECT_EQ(table.size(), texts.size());
+}
+
 // A list grows where it lies while it is the arena's last run; a copy shares
 // the run but never the room past its own size, so growing either one leaves
 // what the other holds untouched.
