@@ -378,33 +378,119 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
   }
   if (units < 2) return 0;
   const std::vector<bool> root_false = oracle->false_at_root();
-  std::vector<bool> used(soft_clauses.size(), false);
-  std::vector<uint64_t> core;
-  int64_t taken = 0;
-  // the list grows with the bounds of the cores taken; those are not read
-  const size_t count = hard_clauses.size();
-  for (size_t h = 0; h < count; ++h) {
+  // The clauses read, and where each literal code occurs in them. The list
+  // grows with the bounds of the cores taken; those are not read.
+  std::vector<uint32_t> readable, first(codes + 1, 0), occurs;
+  for (size_t h = 0; h < hard_clauses.size(); ++h) {
     const sat::Clause& c = *hard_clauses[h];
-    if (c.size() < 2 || group_of.count(&c) != 0) continue;
-    core.clear();
-    bool is_core = true;
-    for (sat::Lit l : c) {
-      if (l.x < root_false.size() && root_false[l.x]) continue;
-      int64_t soft = l.x < codes ? against[l.x] : -1;
-      while (soft >= 0 && used[static_cast<size_t>(soft)]) soft = next[static_cast<size_t>(soft)];
-      if (soft < 0) {
-        is_core = false;
-        break;
-      }
-      core.push_back(static_cast<uint64_t>(soft));
+    if (c.size() < 2 || (!group_of.empty() && group_of.count(&c) != 0)) continue;
+    readable.push_back(static_cast<uint32_t>(h));
+    for (sat::Lit l : c)
+      if (l.x < codes) ++first[l.x + 1];
+  }
+  for (size_t code = 0; code < codes; ++code) first[code + 1] += first[code];
+  occurs.resize(first[codes]);
+  {
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (uint32_t h : readable)
+      for (sat::Lit l : *hard_clauses[h])
+        if (l.x < codes) occurs[fill[l.x]++] = h;
+  }
+
+  // used: relaxed by this scan, or in the core being gathered; the soft
+  // clauses of that core carry the clause's stamp.
+  std::vector<bool> used(soft_clauses.size(), false);
+  std::vector<size_t> stamp(soft_clauses.size(), 0);
+  std::vector<uint64_t> core;
+  size_t current = 0;
+  // Whether l being true violates a soft clause of the core, or an unused
+  // one, which then joins the core.
+  auto violates = [&](sat::Lit l) {
+    if (l.x >= codes) return false;
+    int64_t soft = against[l.x];
+    for (int64_t s = soft; s >= 0; s = next[static_cast<size_t>(s)])
+      if (stamp[static_cast<size_t>(s)] == current) return true;
+    while (soft >= 0 && used[static_cast<size_t>(soft)]) soft = next[static_cast<size_t>(soft)];
+    if (soft < 0) return false;
+    used[static_cast<size_t>(soft)] = true;
+    stamp[static_cast<size_t>(soft)] = current;
+    core.push_back(static_cast<uint64_t>(soft));
+    return true;
+  };
+  auto drop_from = [&](size_t size) {
+    for (size_t k = size; k < core.size(); ++k) {
+      used[core[k]] = false;
+      stamp[core[k]] = 0;
     }
-    if (!is_core || core.size() < 2) continue;
-    for (uint64_t i : core) used[i] = true;
-    unsat_core = core;
-    ++cost;
-    ++taken;
-    process_unsat_core(bound);
-    print_core_progress();
+    core.resize(size);
+  };
+  // A literal that neither the root nor a soft clause settles: it implies
+  // the rest of a clause with its negation, which must then consist of
+  // such literals (one step of resolution; a few clauses tried).
+  auto implies_violation = [&](sat::Lit l, size_t self) {
+    const sat::Lit negation = ~l;
+    // l itself a soft clause's literal (a package left out, as wanted):
+    // what its negation implies hardly ever ends in violations alone
+    if (negation.x >= codes || against[negation.x] >= 0) return false;
+    int tries = 8;
+    for (uint32_t k = first[negation.x]; k < first[negation.x + 1] && tries > 0; ++k) {
+      const size_t d = occurs[k];
+      if (d == self) continue;
+      --tries;
+      const size_t size = core.size();
+      bool all = true;
+      for (sat::Lit m : *hard_clauses[d]) {
+        if (m == negation || (m.x < root_false.size() && root_false[m.x])) continue;
+        if (!violates(m)) {
+          all = false;
+          break;
+        }
+      }
+      if (all) return true;
+      drop_from(size);
+    }
+    return false;
+  };
+
+  // Passes until one finds nothing: the soft clauses relaxed in one pass
+  // leave literals that the next reads through the clauses they imply (a
+  // package needed by each of the two versions of one that is needed). A
+  // clause can turn into a core only through such a literal, so a pass
+  // after the first reads only the clauses that have one.
+  int64_t taken = 0;
+  std::vector<uint32_t> pass = readable;
+  while (!pass.empty()) {
+    const size_t before = static_cast<size_t>(taken);
+    std::vector<uint64_t> relaxed;
+    for (uint32_t h : pass) {
+      const sat::Clause& c = *hard_clauses[h];
+      ++current;
+      core.clear();
+      bool is_core = true;
+      for (sat::Lit l : c) {
+        if (l.x < root_false.size() && root_false[l.x]) continue;
+        if (!violates(l) && !implies_violation(l, h)) {
+          is_core = false;
+          break;
+        }
+      }
+      if (!is_core || core.size() < 2) {
+        drop_from(0);
+        continue;
+      }
+      for (uint64_t i : core) relaxed.push_back((~(*soft_clauses[i])[0]).x);
+      unsat_core = core;
+      ++cost;
+      ++taken;
+      process_unsat_core(bound);
+      print_core_progress();
+    }
+    pass.clear();
+    if (static_cast<size_t>(taken) == before) break;
+    for (uint64_t code : relaxed)
+      pass.insert(pass.end(), occurs.begin() + first[code], occurs.begin() + first[code + 1]);
+    std::sort(pass.begin(), pass.end());
+    pass.erase(std::unique(pass.begin(), pass.end()), pass.end());
   }
   return taken;
 }

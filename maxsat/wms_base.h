@@ -108,9 +108,12 @@ class WMSAlgo {
   // Cores read off the hard clauses: a clause whose every literal the oracle
   // knows false at the root, or is the negation of an active unit soft
   // clause not yet relaxed, cannot hold together with those soft clauses (a
-  // package needed in one of two versions, each a change). Disjoint such
-  // cores of two or more soft clauses are processed at once, without a SAT
-  // call each; unweighted levels only. Returns how many (1 each to the cost).
+  // package needed in one of two versions, each a change). A literal that is
+  // neither may count too when another hard clause with its negation has
+  // only such literals besides (a package needed by each version of one that
+  // is needed). Disjoint such cores of two or more soft clauses are
+  // processed at once, without a SAT call each, in passes until one finds
+  // none; unweighted levels only. Returns how many (1 each to the cost).
   int64_t take_clause_cores(bool bound);
   bool clause_cores_left = true;
   // Whether the engine's unit cores are those of remove_unit_core.

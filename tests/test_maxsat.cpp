@@ -161,43 +161,71 @@ TEST(Engine, CoresReadOffHardClauses) {
   EXPECT_TRUE(m[2] == sat::l_True || m[4] == sat::l_True);
 }
 
+// A package needed by each version of one that is needed: read off the
+// clauses the relaxed versions imply, in a second pass, without a SAT call.
+TEST(Engine, CoresReadThroughTheClausesOfRelaxedOnes) {
+  // 1 forced; one of 2 and 3; 2 needs 4 or 5, 3 needs 5
+  ClauseList hard{clause({1}), clause({-1, 2, 3}), clause({-2, 4, 5}), clause({-3, 5})};
+  ClauseList soft;
+  for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({-v}));
+  std::vector<int64_t> weights(5, 1);
+  IDManager ids;
+  ids.top_id = 5;
+  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  EXPECT_EQ(engine.solve(), sat::l_True);
+  EXPECT_EQ(engine.cost, 3);
+  EXPECT_EQ(engine.core_count, 2);
+  EXPECT_EQ(engine.sat_calls, 2);
+  const auto& m = engine.model();
+  EXPECT_EQ(m[1], sat::l_True);
+  EXPECT_TRUE((m[2] == sat::l_True && (m[4] == sat::l_True || m[5] == sat::l_True)) ||
+              (m[3] == sat::l_True && m[5] == sat::l_True));
+}
+
 // Formulas of that shape at random: every variable a unit soft clause of
-// either sign, a forced literal against one of them, and hard clauses of two
-// and three literals; msu1's optimum and model against enumeration, with and
-// without calc-lb.
+// either sign (and some, free, none), a forced literal against one of them,
+// and hard clauses of two and three literals; msu1's optimum and model
+// against enumeration, with and without calc-lb.
 TEST(Engine, CoresReadOffHardClausesAtRandom) {
-  std::mt19937 rng(5);
-  for (int round = 0; round < 1500; ++round) {
-    Formula f;
-    f.vars = 6 + static_cast<int>(rng() % 5);
-    f.soft.emplace_back();
-    f.weights.emplace_back();
-    std::vector<int64_t> soft_sign(static_cast<size_t>(f.vars) + 1);
-    for (int64_t v = 1; v <= f.vars; ++v) {
-      soft_sign[static_cast<size_t>(v)] = rng() % 4 == 0 ? 1 : -1;
-      f.soft[0].push_back({soft_sign[static_cast<size_t>(v)] * v});
-      f.weights[0].push_back(1);
-    }
-    const int64_t forced = 1 + static_cast<int64_t>(rng() % static_cast<unsigned>(f.vars));
-    f.hard.push_back({-soft_sign[static_cast<size_t>(forced)] * forced});
-    for (int i = 0, n = 2 + static_cast<int>(rng() % 7); i < n; ++i) {
-      std::vector<int64_t> c;
-      for (int k = 0, w = 2 + static_cast<int>(rng() % 2); k < w; ++k) {
-        const int64_t v = 1 + static_cast<int64_t>(rng() % static_cast<unsigned>(f.vars));
-        const int64_t against = -soft_sign[static_cast<size_t>(v)] * v;
-        // mostly against the soft clause; sometimes with it (more often on
-        // the forced variable, where that literal is false at the root)
-        const bool with = v == forced ? rng() % 2 == 0 : rng() % 5 == 0;
-        c.push_back(with ? -against : against);
+  for (const int free : {0, 3}) {
+    std::mt19937 rng(5 + static_cast<unsigned>(free));
+    for (int round = 0; round < 1500; ++round) {
+      Formula f;
+      const int soft_vars = 6 + static_cast<int>(rng() % 5);
+      f.vars = soft_vars + free;
+      f.soft.emplace_back();
+      f.weights.emplace_back();
+      std::vector<int64_t> soft_sign(static_cast<size_t>(f.vars) + 1);
+      for (int64_t v = 1; v <= soft_vars; ++v) {
+        soft_sign[static_cast<size_t>(v)] = rng() % 4 == 0 ? 1 : -1;
+        f.soft[0].push_back({soft_sign[static_cast<size_t>(v)] * v});
+        f.weights[0].push_back(1);
       }
-      f.hard.push_back(c);
+      const int64_t forced = 1 + static_cast<int64_t>(rng() % static_cast<unsigned>(soft_vars));
+      f.hard.push_back({-soft_sign[static_cast<size_t>(forced)] * forced});
+      for (int i = 0, n = 2 + static_cast<int>(rng() % 7) + 2 * free; i < n; ++i) {
+        std::vector<int64_t> c;
+        for (int k = 0, w = 2 + static_cast<int>(rng() % 2); k < w; ++k) {
+          const int64_t v = 1 + static_cast<int64_t>(rng() % static_cast<unsigned>(f.vars));
+          if (v > soft_vars) {
+            c.push_back(rng() % 2 == 0 ? v : -v);
+            continue;
+          }
+          const int64_t against = -soft_sign[static_cast<size_t>(v)] * v;
+          // mostly against the soft clause; sometimes with it (more often on
+          // the forced variable, where that literal is false at the root)
+          const bool with = v == forced ? rng() % 2 == 0 : rng() % 5 == 0;
+          c.push_back(with ? -against : against);
+        }
+        f.hard.push_back(c);
+      }
+      ClauseList hard = f.hard_list(), soft = f.soft_list(0);
+      std::vector<int64_t> weights = f.weights[0];
+      IDManager ids;
+      ids.top_id = static_cast<uint64_t>(f.vars);
+      WMSU1 engine(hard, soft, weights, ids, -1.0, round % 2 == 1, false, false, false);
+      expect_enumerated_optimum(f, engine, round);
     }
-    ClauseList hard = f.hard_list(), soft = f.soft_list(0);
-    std::vector<int64_t> weights = f.weights[0];
-    IDManager ids;
-    ids.top_id = static_cast<uint64_t>(f.vars);
-    WMSU1 engine(hard, soft, weights, ids, -1.0, round % 2 == 1, false, false, false);
-    expect_enumerated_optimum(f, engine, round);
   }
 }
 
