@@ -24,19 +24,19 @@ uint32_t NameTable::ref_of(size_t b, const NameData* data) const {
   return static_cast<uint32_t>(((b + 1) << kOffsetBits) | (offset >> 3));
 }
 
-size_t NameTable::slot_of(const char* text, size_t length, uint64_t h) const {
+inline const NameData* NameTable::lookup(const char* text, size_t length, uint64_t h,
+                                        size_t& slot) const {
   if (slots_.empty()) rebuild_index();
   const size_t mask = slots_.size() - 1;
   const uint32_t tag = tag_of(h);
   size_t i = tag & mask;
-  while (slots_[i].ref != 0) {
-    if (slots_[i].tag == tag) {
-      const NameData& d = *record(slots_[i].ref);
-      if (d.hash == h && d.length == length && std::memcmp(d.text(), text, length) == 0) return i;
-    }
-    i = (i + 1) & mask;
+  for (; slots_[i].ref != 0; i = (i + 1) & mask) {
+    if (slots_[i].tag != tag) continue;
+    const NameData* d = record(slots_[i].ref);
+    if (d->length == length && std::memcmp(d->text(), text, length) == 0) return d;
   }
-  return i;
+  slot = i;
+  return nullptr;
 }
 
 void NameTable::release_index() { std::vector<Slot>().swap(slots_); }
@@ -74,11 +74,11 @@ void NameTable::grow() {
 }
 
 Name NameTable::intern(const char* text, size_t length, uint64_t h) {
-  size_t i = slot_of(text, length, h);
-  if (slots_[i].ref != 0) return Name(record(slots_[i].ref));
+  size_t i;
+  if (const NameData* found = lookup(text, length, h, i)) return Name(found);
   if (!fits(count_ + 1, slots_.size())) {
     grow();
-    i = slot_of(text, length, h);
+    lookup(text, length, h, i);
   }
   auto* data = static_cast<NameData*>(
       store_.allocate(sizeof(NameData) + length + 1, alignof(NameData)));
@@ -94,9 +94,10 @@ Name NameTable::intern(const char* text, size_t length, uint64_t h) {
 }
 
 bool NameTable::find(const std::string& text, Name& out) const {
-  size_t i = slot_of(text.data(), text.size(), string_hash(text));
-  if (slots_[i].ref == 0) return false;
-  out = Name(record(slots_[i].ref));
+  size_t i;
+  const NameData* found = lookup(text.data(), text.size(), string_hash(text), i);
+  if (found == nullptr) return false;
+  out = Name(found);
   return true;
 }
 

@@ -118,7 +118,8 @@ class NameTable {
   // The ref of a record in block b.
   uint32_t ref_of(size_t b, const NameData* data) const;
 
-  size_t slot_of(const char* text, size_t length, uint64_t h) const;
+  // The record of the text; if none, slot is where it goes.
+  const NameData* lookup(const char* text, size_t length, uint64_t h, size_t& slot) const;
   // Whether that many names fit that many slots. Up to three quarters full,
   // a probe stays within a cache line or two (the hash bits are in the slots).
   static bool fits(size_t names, size_t slots) { return 4 * names <= 3 * slots; }
