@@ -14,26 +14,25 @@ void UnitBuilder::start_package() {
   current_unit = new (room) InstallableUnit(current_name);
 }
 
-// The slot of the name and version: its own, or the free one where it goes.
-size_t UnitBuilder::seen_slot(const char* name, unsigned version, uint32_t hash) const {
+size_t UnitBuilder::seen_slot(uint64_t key) const {
   const size_t mask = seen.size() - 1;
-  size_t i = hash_slot(hash, mask);
-  while (seen[i].name != nullptr && (seen[i].name != name || seen[i].version != version))
-    i = (i + 1) & mask;
+  size_t i = hash_slot(key, mask);
+  while (seen[i] != 0 && seen[i] != key) i = (i + 1) & mask;
   return i;
 }
 
 bool UnitBuilder::first_stanza(const PackageVersion& p) {
-  size_t i = seen_slot(p.name.c_str(), p.version, static_cast<uint32_t>(p.hash));
-  if (seen[i].name != nullptr) return false;
+  const uint64_t key = seen_key(p);
+  size_t i = seen_slot(key);
+  if (seen[i] != 0) return false;
   if (4 * (seen_count + 1) > 3 * seen.size()) {
-    std::vector<Seen> old(2 * seen.size(), Seen{nullptr, 0, 0});
+    std::vector<uint64_t> old(2 * seen.size(), 0);
     old.swap(seen);
-    for (const Seen& e : old)
-      if (e.name != nullptr) seen[seen_slot(e.name, e.version, e.hash)] = e;
-    i = seen_slot(p.name.c_str(), p.version, static_cast<uint32_t>(p.hash));
+    for (uint64_t k : old)
+      if (k != 0) seen[seen_slot(k)] = k;
+    i = seen_slot(key);
   }
-  seen[i] = Seen{p.name.c_str(), p.version, static_cast<uint32_t>(p.hash)};
+  seen[i] = key;
   ++seen_count;
   return true;
 }

@@ -33,21 +33,21 @@ class UnitBuilder : public Parser {
 
   InstallableUnit* current_unit = nullptr;  // the unit of the stanza being read
   // Frees the duplicate-stanza set once the last stanza is read.
-  void release_reading_tables() { std::vector<Seen>().swap(seen); }
+  void release_reading_tables() { std::vector<uint64_t>().swap(seen); }
 
  private:
   // The name and version of every stanza so far, in an open-addressing set
-  // (a null name marks a free slot): one probe of a flat array per stanza.
-  struct Seen {
-    const char* name;  // the interned text: one pointer per name
-    unsigned version;
-    uint32_t hash;  // low half of the package version's hash
-  };
-  std::vector<Seen> seen = std::vector<Seen>(1024, Seen{nullptr, 0, 0});
+  // of keys (0 marks a free slot): one probe of a flat array per stanza.
+  std::vector<uint64_t> seen = std::vector<uint64_t>(1024, 0);
   size_t seen_count = 0;
+  // A stanza's key: its name's number plus one above its version.
+  static uint64_t seen_key(const PackageVersion& p) {
+    return (static_cast<uint64_t>(p.name.id()) + 1) << 32 | p.version;
+  }
   // Records the stanza's name and version; false when an earlier stanza had them.
   bool first_stanza(const PackageVersion& p);
-  size_t seen_slot(const char* name, unsigned version, uint32_t hash) const;
+  // The slot of the key: its own, or the free one where it goes.
+  size_t seen_slot(uint64_t key) const;
 };
 
 // Keeps every unit and counts the request lines: for tools and tests that read
