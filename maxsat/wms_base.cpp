@@ -185,8 +185,9 @@ void WMSAlgo::core_loop(bool bound, bool weighted_cores) {
     if (!process_unsat_core(bound)) return;
     if (unit && plain_unit_cores()) cost += take_falsified_at_root(weighted_cores);
     print_core_progress();
+    // a scan costs a few SAT calls: another only after one that paid
     if (unit && plain_unit_cores() && !weighted_cores && clause_cores_left)
-      clause_cores_left = take_clause_cores(bound) > 0;
+      clause_cores_left = take_clause_cores(bound) >= 2;
     next_oracle();
   }
 }
@@ -378,25 +379,27 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
   }
   if (units < 2) return 0;
   const std::vector<bool> root_false = oracle->false_at_root();
-  // The clauses read, and where each literal code occurs in them. The list
-  // grows with the bounds of the cores taken; those are not read.
-  std::vector<uint32_t> readable, first(codes + 1, 0), occurs;
+  // The clauses read; where each literal code occurs in them is indexed
+  // when first needed. The list grows with the bounds of the cores taken;
+  // those are not read.
+  std::vector<uint32_t> readable, first, occurs;
   for (size_t h = 0; h < hard_clauses.size(); ++h) {
     const sat::Clause& c = *hard_clauses[h];
     if (c.size() < 2 || (!group_of.empty() && group_of.count(&c) != 0)) continue;
     readable.push_back(static_cast<uint32_t>(h));
-    for (sat::Lit l : c)
-      if (l.x < codes) ++first[l.x + 1];
   }
-  for (size_t code = 0; code < codes; ++code) first[code + 1] += first[code];
-  occurs.resize(first[codes]);
-  {
+  auto index = [&] {
+    first.assign(codes + 1, 0);
+    for (uint32_t h : readable)
+      for (sat::Lit l : *hard_clauses[h])
+        if (l.x < codes) ++first[l.x + 1];
+    for (size_t code = 0; code < codes; ++code) first[code + 1] += first[code];
+    occurs.resize(first[codes]);
     std::vector<uint32_t> fill(first.begin(), first.end() - 1);
     for (uint32_t h : readable)
       for (sat::Lit l : *hard_clauses[h])
         if (l.x < codes) occurs[fill[l.x]++] = h;
-  }
-
+  };
   // used: relaxed by this scan, or in the core being gathered; the soft
   // clauses of that core carry the clause's stamp.
   std::vector<bool> used(soft_clauses.size(), false);
@@ -426,13 +429,15 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
   };
   // A literal that neither the root nor a soft clause settles: it implies
   // the rest of a clause with its negation, which must then consist of
-  // such literals (one step of resolution; a few clauses tried).
+  // such literals (one step of resolution; two clauses tried, so that the
+  // clauses of bounds and networks, which rarely lead anywhere, cost little).
   auto implies_violation = [&](sat::Lit l, size_t self) {
     const sat::Lit negation = ~l;
     // l itself a soft clause's literal (a package left out, as wanted):
     // what its negation implies hardly ever ends in violations alone
     if (negation.x >= codes || against[negation.x] >= 0) return false;
-    int tries = 8;
+    if (first.empty()) index();
+    int tries = 2;
     for (uint32_t k = first[negation.x]; k < first[negation.x + 1] && tries > 0; ++k) {
       const size_t d = occurs[k];
       if (d == self) continue;
@@ -487,6 +492,7 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
     }
     pass.clear();
     if (static_cast<size_t>(taken) == before) break;
+    if (first.empty()) index();
     for (uint64_t code : relaxed)
       pass.insert(pass.end(), occurs.begin() + first[code], occurs.begin() + first[code + 1]);
     std::sort(pass.begin(), pass.end());

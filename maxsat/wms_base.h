@@ -113,7 +113,8 @@ class WMSAlgo {
   // only such literals besides (a package needed by each version of one that
   // is needed). Disjoint such cores of two or more soft clauses are
   // processed at once, without a SAT call each, in passes until one finds
-  // none; unweighted levels only. Returns how many (1 each to the cost).
+  // none; unweighted levels only. Returns how many (1 each to the cost); a
+  // level scans again only after a scan that found two or more.
   int64_t take_clause_cores(bool bound);
   bool clause_cores_left = true;
   // Whether the engine's unit cores are those of remove_unit_core.
