@@ -389,6 +389,7 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
     readable.push_back(static_cast<uint32_t>(h));
   }
   auto index = [&] {
+    if (!first.empty()) return;
     first.assign(codes + 1, 0);
     for (uint32_t h : readable)
       for (sat::Lit l : *hard_clauses[h])
@@ -400,31 +401,29 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
       for (sat::Lit l : *hard_clauses[h])
         if (l.x < codes) occurs[fill[l.x]++] = h;
   };
-  // used: relaxed by this scan, or in the core being gathered; the soft
-  // clauses of that core carry the clause's stamp.
-  std::vector<bool> used(soft_clauses.size(), false);
-  std::vector<size_t> stamp(soft_clauses.size(), 0);
+  auto false_at_root = [&](sat::Lit l) { return l.x < codes && root_false[l.x]; };
+  // Which clause's core each soft clause is in: 0 for none, current for the
+  // one being gathered; an earlier clause's marks a soft clause relaxed by
+  // this scan.
+  std::vector<size_t> owner(soft_clauses.size(), 0);
   std::vector<uint64_t> core;
   size_t current = 0;
-  // Whether l being true violates a soft clause of the core, or an unused
-  // one, which then joins the core.
+  // Whether l being true violates a soft clause of the core, or a free one,
+  // which then joins the core.
   auto violates = [&](sat::Lit l) {
     if (l.x >= codes) return false;
-    int64_t soft = against[l.x];
-    for (int64_t s = soft; s >= 0; s = next[static_cast<size_t>(s)])
-      if (stamp[static_cast<size_t>(s)] == current) return true;
-    while (soft >= 0 && used[static_cast<size_t>(soft)]) soft = next[static_cast<size_t>(soft)];
-    if (soft < 0) return false;
-    used[static_cast<size_t>(soft)] = true;
-    stamp[static_cast<size_t>(soft)] = current;
-    core.push_back(static_cast<uint64_t>(soft));
+    int64_t free = -1;
+    for (int64_t s = against[l.x]; s >= 0; s = next[static_cast<size_t>(s)]) {
+      if (owner[static_cast<size_t>(s)] == current) return true;
+      if (free < 0 && owner[static_cast<size_t>(s)] == 0) free = s;
+    }
+    if (free < 0) return false;
+    owner[static_cast<size_t>(free)] = current;
+    core.push_back(static_cast<uint64_t>(free));
     return true;
   };
   auto drop_from = [&](size_t size) {
-    for (size_t k = size; k < core.size(); ++k) {
-      used[core[k]] = false;
-      stamp[core[k]] = 0;
-    }
+    for (size_t k = size; k < core.size(); ++k) owner[core[k]] = 0;
     core.resize(size);
   };
   // A literal that neither the root nor a soft clause settles: it implies
@@ -436,7 +435,7 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
     // l itself a soft clause's literal (a package left out, as wanted):
     // what its negation implies hardly ever ends in violations alone
     if (negation.x >= codes || against[negation.x] >= 0) return false;
-    if (first.empty()) index();
+    index();
     int tries = 2;
     for (uint32_t k = first[negation.x]; k < first[negation.x + 1] && tries > 0; ++k) {
       const size_t d = occurs[k];
@@ -445,7 +444,7 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
       const size_t size = core.size();
       bool all = true;
       for (sat::Lit m : *hard_clauses[d]) {
-        if (m == negation || (m.x < root_false.size() && root_false[m.x])) continue;
+        if (m == negation || false_at_root(m)) continue;
         if (!violates(m)) {
           all = false;
           break;
@@ -473,7 +472,7 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
       core.clear();
       bool is_core = true;
       for (sat::Lit l : c) {
-        if (l.x < root_false.size() && root_false[l.x]) continue;
+        if (false_at_root(l)) continue;
         if (!violates(l) && !implies_violation(l, h)) {
           is_core = false;
           break;
@@ -492,7 +491,7 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
     }
     pass.clear();
     if (static_cast<size_t>(taken) == before) break;
-    if (first.empty()) index();
+    index();
     for (uint64_t code : relaxed)
       pass.insert(pass.end(), occurs.begin() + first[code], occurs.begin() + first[code + 1]);
     std::sort(pass.begin(), pass.end());

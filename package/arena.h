@@ -53,12 +53,12 @@ class Arena {
   size_t block_count() const { return blocks_.size(); }
   const char* block(size_t i) const { return blocks_[i]; }
 
-  // Calls f(first, end) on the bytes handed out from each block, in the
+  // Calls f(i, first, end) on the bytes handed out from each block i, in the
   // order they were handed out (with any alignment padding).
   template <class F>
   void for_each_run(F f) const {
     for (size_t i = 0; i < blocks_.size(); ++i)
-      f(static_cast<const char*>(blocks_[i]),
+      f(i, static_cast<const char*>(blocks_[i]),
         static_cast<const char*>(i + 1 < blocks_.size() ? ends_[i] : next_));
   }
 

@@ -47,15 +47,13 @@ void NameTable::rebuild_index() const {
   size_t size = 1 << 16;
   while (!fits(count_, size)) size *= 2;
   slots_.assign(size, Slot{0, 0});
-  size_t b = 0;
-  store_.for_each_run([&](const char* p, const char* end) {
+  store_.for_each_run([&](size_t b, const char* p, const char* end) {
     while (p < end) {
       p += (0 - reinterpret_cast<uintptr_t>(p)) & (alignof(NameData) - 1);
       const auto* data = reinterpret_cast<const NameData*>(p);
       place(tag_of(data->hash), ref_of(b, data));
       p += sizeof(NameData) + data->length + 1;
     }
-    ++b;
   });
 }
 
@@ -76,10 +74,6 @@ void NameTable::grow() {
 Name NameTable::intern(const char* text, size_t length, uint64_t h) {
   size_t i;
   if (const NameData* found = lookup(text, length, h, i)) return Name(found);
-  if (!fits(count_ + 1, slots_.size())) {
-    grow();
-    lookup(text, length, h, i);
-  }
   auto* data = static_cast<NameData*>(
       store_.allocate(sizeof(NameData) + length + 1, alignof(NameData)));
   data->hash = h;
@@ -88,7 +82,13 @@ Name NameTable::intern(const char* text, size_t length, uint64_t h) {
   char* copy = reinterpret_cast<char*>(data + 1);
   std::memcpy(copy, text, length);
   copy[length] = '\0';
-  slots_[i] = Slot{tag_of(h), ref_of(store_.block_count() - 1, data)};
+  const uint32_t ref = ref_of(store_.block_count() - 1, data);
+  if (fits(count_ + 1, slots_.size())) {
+    slots_[i] = Slot{tag_of(h), ref};
+  } else {
+    grow();  // slot i was the old index's
+    place(tag_of(h), ref);
+  }
   ++count_;
   return Name(data);
 }

@@ -137,24 +137,35 @@ TEST(Engine, ClausesFalseAtTheRootAreTakenTogether) {
   }
 }
 
+// msu1 on the hard clauses with the unit soft clause -v of every variable
+// 1..vars (a change each), which must be satisfiable.
+struct UnitChangeRun {
+  int64_t cost, cores, sat_calls;
+  std::vector<sat::lbool> model;
+};
+UnitChangeRun solve_unit_changes(ClauseList hard, int64_t vars) {
+  ClauseList soft;
+  for (int64_t v = 1; v <= vars; ++v) soft.push_back(clause({-v}));
+  std::vector<int64_t> weights(static_cast<size_t>(vars), 1);
+  IDManager ids;
+  ids.top_id = static_cast<uint64_t>(vars);
+  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  EXPECT_EQ(engine.solve(), sat::l_True);
+  return {engine.cost, engine.core_count, engine.sat_calls, engine.model()};
+}
+
 // After a unit core, a hard clause whose other literals are false at the
 // root and whose rest each falsify a unit soft clause is a core: two of them
 // come out with no SAT call of their own (one for the unit core, one that
 // is satisfiable); a third that shares soft clauses with them is left to the
 // search.
 TEST(Engine, CoresReadOffHardClauses) {
-  ClauseList hard{clause({1}), clause({-1, 2, 3}), clause({4, 5, 6}), clause({2, 4})};
-  ClauseList soft;
-  for (int64_t v = 1; v <= 6; ++v) soft.push_back(clause({-v}));
-  std::vector<int64_t> weights(6, 1);
-  IDManager ids;
-  ids.top_id = 6;
-  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
-  EXPECT_EQ(engine.solve(), sat::l_True);
-  EXPECT_EQ(engine.cost, 3);
-  EXPECT_EQ(engine.core_count, 2);
-  EXPECT_EQ(engine.sat_calls, 2);
-  const auto& m = engine.model();
+  const UnitChangeRun run = solve_unit_changes(
+      {clause({1}), clause({-1, 2, 3}), clause({4, 5, 6}), clause({2, 4})}, 6);
+  EXPECT_EQ(run.cost, 3);
+  EXPECT_EQ(run.cores, 2);
+  EXPECT_EQ(run.sat_calls, 2);
+  const auto& m = run.model;
   EXPECT_EQ(m[1], sat::l_True);
   EXPECT_TRUE(m[2] == sat::l_True || m[3] == sat::l_True);
   EXPECT_TRUE(m[4] == sat::l_True || m[5] == sat::l_True || m[6] == sat::l_True);
@@ -165,18 +176,12 @@ TEST(Engine, CoresReadOffHardClauses) {
 // clauses the relaxed versions imply, in a second pass, without a SAT call.
 TEST(Engine, CoresReadThroughTheClausesOfRelaxedOnes) {
   // 1 forced; one of 2 and 3; 2 needs 4 or 5, 3 needs 5
-  ClauseList hard{clause({1}), clause({-1, 2, 3}), clause({-2, 4, 5}), clause({-3, 5})};
-  ClauseList soft;
-  for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({-v}));
-  std::vector<int64_t> weights(5, 1);
-  IDManager ids;
-  ids.top_id = 5;
-  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
-  EXPECT_EQ(engine.solve(), sat::l_True);
-  EXPECT_EQ(engine.cost, 3);
-  EXPECT_EQ(engine.core_count, 2);
-  EXPECT_EQ(engine.sat_calls, 2);
-  const auto& m = engine.model();
+  const UnitChangeRun run = solve_unit_changes(
+      {clause({1}), clause({-1, 2, 3}), clause({-2, 4, 5}), clause({-3, 5})}, 5);
+  EXPECT_EQ(run.cost, 3);
+  EXPECT_EQ(run.cores, 2);
+  EXPECT_EQ(run.sat_calls, 2);
+  const auto& m = run.model;
   EXPECT_EQ(m[1], sat::l_True);
   EXPECT_TRUE((m[2] == sat::l_True && (m[4] == sat::l_True || m[5] == sat::l_True)) ||
               (m[3] == sat::l_True && m[5] == sat::l_True));
