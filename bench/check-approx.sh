@@ -15,7 +15,8 @@ shift 2
 [ $# -gt 0 ] || set -- D K
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=${MORVANE_BENCH:-$(cd "$here/../../shared/bench" && pwd)}
-eval_tool=${CUDF_EVAL:-$corpus/../tools/cudf-eval}
+export CUDF_EVAL=${CUDF_EVAL:-$corpus/../tools/cudf-eval}
+[ -f "$CUDF_EVAL" ] || { echo "no evaluator at $CUDF_EVAL" >&2; exit 1; }
 trendy="-count(removed),-notuptodate(solution),-unsat_recommends(solution),-count(new)"
 mkdir -p "$work/docs" "$work/out"
 "$here/make-docs.sh" "$work/docs" "$@" || exit 1
@@ -23,7 +24,9 @@ export PATH="$build:$PATH"
 cd "$work/out" || exit 1  # the temporary files go here
 
 runs=0
-failures=0
+jobs="$work/out/jobs.tsv"
+: > "$jobs"
+declare -A run_line run_problems
 for doc in "$work"/docs/*.cudf; do
   id=$(basename "$doc" .cudf)
   keep=no
@@ -53,19 +56,32 @@ for doc in "$work"/docs/*.cudf; do
         problems+=" level$l-below-optimum"
       fi
     done
-    sed -n '/^# beginning of solution/,/^# end of solution/p' approx.out > approx.sol
-    cudf-check -cudf "$doc" -sol approx.sol 2>&1 | grep -q 'is_solution: true' || problems+=" cudf-check"
-    python3 "$eval_tool" -c trendy "$doc" approx.sol > /dev/null 2>&1 || problems+=" cudf-eval"
+    sol="$work/out/$id.$a.sol"
+    sed -n '/^# beginning of solution/,/^# end of solution/p' approx.out > "$sol"
+    cudf-check -cudf "$doc" -sol "$sol" 2>&1 | grep -q 'is_solution: true' || problems+=" cudf-check"
+    printf '%s\t%s\t%s\t%s\n' "$runs" trendy "$doc" "$sol" >> "$jobs"
     ls tavok_* > /dev/null 2>&1 && problems+=" files-left"
     line=$(printf '%-32s approx=%s last level %s (optimum %s) %6.2fs (exact %6.2fs)' "$id" "$a" \
       "${costs[3]:-?}" "${exact[3]}" "$seconds" "$exact_seconds")
-    if [ -n "$problems" ]; then
-      failures=$((failures + 1))
-      echo "$line  PROBLEM:$problems"
-    else
-      echo "$line"
-    fi
+    run_line[$runs]=$line
+    run_problems[$runs]=$problems
   done
+done
+
+# every solution through cudf-eval in one process
+declare -A evaluated
+while IFS=$'\t' read -r run status _costs; do
+  evaluated[$run]=$status
+done < <(python3 "$here/eval-batch.py" "$jobs")
+failures=0
+for ((run = 1; run <= runs; run++)); do
+  [ "${evaluated[$run]:-}" = valid ] || run_problems[$run]+=" cudf-eval"
+  if [ -n "${run_problems[$run]}" ]; then
+    failures=$((failures + 1))
+    echo "${run_line[$run]}  PROBLEM:${run_problems[$run]}"
+  else
+    echo "${run_line[$run]}"
+  fi
 done
 echo "checked: $runs runs, $failures failures"
 [ $failures -eq 0 ]

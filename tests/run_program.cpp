@@ -70,3 +70,55 @@ StandInProgram::~StandInProgram() {
   setenv("PATH", old_path.c_str(), 1);
   run_shell("rm -rf '" + folder + "'");
 }
+
+std::string corpus_dir() {
+  const char* configured = std::getenv("MORVANE_BENCH");
+  const std::string corpus =
+      configured != nullptr ? configured : std::string(SOURCE_DIR) + "/../shared/bench";
+  return access((corpus + "/requests.tsv").c_str(), R_OK) == 0 ? corpus : "";
+}
+
+std::string eval_tool_path() {
+  const char* configured = std::getenv("MORVANE_BENCH");
+  const std::string tool = (configured != nullptr ? std::string(configured) + "/.."
+                                                   : std::string(SOURCE_DIR) + "/../shared") +
+                           "/tools/cudf-eval";
+  return access(tool.c_str(), R_OK) == 0 ? tool : "";
+}
+
+std::vector<Evaluation> evaluate_all(const std::vector<EvaluationJob>& jobs) {
+  const std::string tool = eval_tool_path();
+  if (tool.empty()) return {};
+  std::string lines;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const EvaluationJob& j = jobs[i];
+    lines += std::to_string(i) + "\t" + j.criteria + "\t" + j.problem + "\t" + j.solution + "\t" +
+             j.second + "\n";
+  }
+  ProgramResult r = run_shell("CUDF_EVAL='" + tool + "' python3 '" + SOURCE_DIR +
+                                  "/bench/eval-batch.py' -",
+                              lines);
+  std::vector<Evaluation> results;
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    std::string field;
+    while (std::getline(split, field, '\t')) fields.push_back(field);
+    if (fields.size() < 3) continue;
+    Evaluation e;
+    e.status = fields[1];
+    if (e.status == "error") {
+      e.message = fields[2];
+    } else {
+      std::istringstream numbers(fields[2]);
+      long c;
+      while (numbers >> c) e.costs.push_back(c);
+    }
+    if (fields.size() > 3) e.verdict = fields[3];
+    results.push_back(e);
+  }
+  if (results.size() != jobs.size()) return {};
+  return results;
+}

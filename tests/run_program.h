@@ -1,7 +1,11 @@
 // Runs the real morvane2 binary and captures what it writes.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 struct ProgramResult {
   int status = -1;  // exit status, or 128 + signal number
@@ -31,3 +35,34 @@ class StandInProgram {
  private:
   std::string folder, old_path;
 };
+
+// The shared benchmark corpus: MORVANE_BENCH, else ../shared/bench beside the
+// source tree; "" when its index is not there.
+std::string corpus_dir();
+// cudf-eval beside the corpus (tools/ next to bench/); "" when it is not there.
+std::string eval_tool_path();
+
+// In a test body: without what the test needs from the shared folder, fail
+// where MORVANE_REQUIRE_SHARED is set (CI, where it is always there) and
+// skip, saying so, elsewhere.
+#define REQUIRE_SHARED(present, what)                                                   \
+  do {                                                                                  \
+    if (!(present)) {                                                                   \
+      if (std::getenv("MORVANE_REQUIRE_SHARED") != nullptr) FAIL() << (what) << " missing"; \
+      GTEST_SKIP() << "SKIPPED: " << (what) << " missing (set MORVANE_BENCH)";          \
+    }                                                                                   \
+  } while (0)
+
+// One cudf-eval verdict of a batch.
+struct Evaluation {
+  std::string status;        // "valid", "invalid", "FAIL" or "error"
+  std::vector<long> costs;   // the cost vector, when there is one
+  std::string verdict;       // against the second solution, when one was given
+  std::string message;       // for "error"
+};
+struct EvaluationJob {
+  std::string criteria, problem, solution, second;  // paths; second may be ""
+};
+// Every job evaluated by cudf-eval in one process (bench/eval-batch.py), in
+// job order; empty when the evaluator could not be run.
+std::vector<Evaluation> evaluate_all(const std::vector<EvaluationJob>& jobs);

@@ -25,8 +25,16 @@ std::vector<std::string> plan(const std::string& out) {
   return lines;
 }
 
-TEST(Apt, InstallAndUpgradeThroughAptCudf) {
+class Apt : public testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Commands, Apt, testing::Values("install hello", "upgrade"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).substr(0, std::string(info.param).find(' '));
+                         });
+
+TEST_P(Apt, PlansAsAptsOwnSolverThroughAptCudf) {
   ASSERT_EQ(access("/usr/bin/apt-cudf", X_OK), 0) << "apt-cudf is not installed";
+  const std::string command = GetParam();
   char pattern[] = "/tmp/morvane-apt-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   // apt runs the solver as its own user: the folders must be open to it
@@ -37,17 +45,15 @@ TEST(Apt, InstallAndUpgradeThroughAptCudf) {
                                     " -o $out -c $pref $in\ncudf-version: 2.0\n";
     run_shell("cat > " + dir + "/solvers/morvane2", description);
   }
-  const std::string ours = "cd /tmp && CUDFSOLVERS=" + dir + "/solvers apt-get -s --solver morvane2 -o Dir::Bin::Solvers::=" +
-                           dir + "/bin ";
-  for (const std::string command : {"install hello", "upgrade"}) {
-    ProgramResult own = run_shell("cd /tmp && apt-get -s " + command);
-    ProgramResult through = run_shell(ours + command);
-    ASSERT_EQ(own.status, 0) << command << own.err;
-    EXPECT_EQ(through.status, 0) << command << through.out << through.err;
-    EXPECT_NE(through.out.find("Execute external solver"), std::string::npos) << through.out;
-    EXPECT_FALSE(plan(own.out).empty() && command == "install hello") << own.out;
-    EXPECT_EQ(plan(through.out), plan(own.out)) << command << "\n" << through.out << through.err;
-  }
+  const std::string ours = "cd /tmp && CUDFSOLVERS=" + dir +
+                           "/solvers apt-get -s --solver morvane2 -o Dir::Bin::Solvers::=" + dir + "/bin ";
+  ProgramResult own = run_shell("cd /tmp && apt-get -s " + command);
+  ProgramResult through = run_shell(ours + command);
+  ASSERT_EQ(own.status, 0) << command << own.err;
+  EXPECT_EQ(through.status, 0) << command << through.out << through.err;
+  EXPECT_NE(through.out.find("Execute external solver"), std::string::npos) << through.out;
+  EXPECT_FALSE(plan(own.out).empty() && command == "install hello") << own.out;
+  EXPECT_EQ(plan(through.out), plan(own.out)) << command << "\n" << through.out << through.err;
   run_shell("rm -rf '" + dir + "'");
 }
 

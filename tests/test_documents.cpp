@@ -57,10 +57,8 @@ TEST(Documents, SliceFixtureReadsToTheEnd) {
 // Every benchmark document is one of the universes followed by one request
 // stanza; reading each universe once and each request on its own covers them all.
 TEST(Documents, WholeBenchmarkCorpus) {
-  const char* configured = std::getenv("MORVANE_BENCH");
-  const std::string corpus =
-      configured != nullptr ? configured : std::string(SOURCE_DIR) + "/../shared/bench";
-  if (!std::ifstream(corpus + "/requests.tsv").good()) GTEST_SKIP() << "no corpus at " << corpus;
+  const std::string corpus = corpus_dir();
+  REQUIRE_SHARED(!corpus.empty(), "the corpus");
   const struct {
     const char* name;
     size_t units;

@@ -157,10 +157,8 @@ TEST_F(OutputFile, ExplainedFailure) {
 // together, and without any one of them the rest can (each has a single
 // install line).
 TEST_F(OutputFile, ExplanationIsMinimalOnTheBenchmark) {
-  const char* configured = std::getenv("MORVANE_BENCH");
-  const std::string corpus =
-      configured != nullptr ? configured : std::string(SOURCE_DIR) + "/../shared/bench";
-  if (access((corpus + "/requests.tsv").c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  const std::string corpus = corpus_dir();
+  REQUIRE_SHARED(!corpus.empty(), "the corpus");
   run_shell(std::string(SOURCE_DIR) + "/bench/make-docs.sh " + dir + "/docs D03 K06");
   for (const char* id : {"D03-unsat-mta-conflict", "K06-unsat-version-skew"}) {
     const std::string doc = read_file(dir + "/docs/" + id + ".cudf");

@@ -29,36 +29,6 @@ Outcome outcome(const std::string& out) {
   return o;
 }
 
-// The costs of the solution in out under criteria by the independent checker,
-// which also checks that it is a solution; false for criteria it does not
-// take (maximised ones, aligned on other sets) and when it is not there.
-bool evaluated_costs(const std::string& criteria, const std::string& document,
-                     const std::string& out, std::vector<long>& costs) {
-  // beside the corpus, as the benchmark scripts find it
-  const char* configured = std::getenv("MORVANE_BENCH");
-  const std::string tool = (configured != nullptr ? std::string(configured) + "/.."
-                                                   : std::string(SOURCE_DIR) + "/../shared") +
-                           "/tools/cudf-eval";
-  if (!std::ifstream(tool).good()) return false;
-  const std::string doc = write_temp_file(document);
-  const std::string sol = write_temp_file(out, ".out");
-  ProgramResult r = run_shell("python3 " + tool + " -c '" + criteria + "' " + doc + " " + sol);
-  std::remove(doc.c_str());
-  std::remove(sol.c_str());
-  costs.clear();
-  if (r.status == 2 && r.err.find("error: criteria") != std::string::npos) return false;
-  EXPECT_EQ(r.status, 0) << criteria << "\n" << r.out << r.err;
-  std::istringstream in(r.out);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 7, "costs: ") != 0) continue;
-    std::istringstream numbers(line.substr(7));
-    long c;
-    while (numbers >> c) costs.push_back(c);
-  }
-  return true;
-}
-
 struct Case {
   const char* name;
   const char* criteria;
@@ -68,8 +38,7 @@ struct Case {
   bool weighted = false;  // a level with a weight other than 1 (sizes make one too)
 };
 
-TEST(Solving, CriteriaOptima) {
-  const Case cases[] = {
+const Case kCases[] = {
       {"removing a name with two installed versions costs 2", "paranoid",
        "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\ninstalled: true\n\n"
        "request: \nremove: a\n",
@@ -161,34 +130,64 @@ TEST(Solving, CriteriaOptima) {
        "package: d\nversion: 1\ninstalled: true\ndepends: a\n\n"
        "request: \ninstall: c\n",
        {1, 3}, {"b=1", "c=1", "d=1"}},
-  };
-  // every case in every mode that works
-  for (const Mode& mode : modes()) {
-    if (!mode.built()) continue;
-    for (const Case& c : cases) {
-      // sizes make a level weighted, which some modes refuse
-      const bool weighted = c.weighted || std::string(c.criteria).find("sum(") != std::string::npos;
-      if (!mode.weighted && weighted) continue;
-      ProgramResult r = run_morvane(
-          std::string("-vv -m ") + mode.name + " -c '" + c.criteria + "' -", c.document);
-      ASSERT_EQ(r.status, 0) << mode.name << ": " << c.name << "\n" << r.err;
-      Outcome o = outcome(r.out);
-      if (mode.driver == LevelDriver::ZORBIC) {
-        // No "o" lines in this mode: its solution must cost what the default
-        // mode's costs, both evaluated by the independent checker.
-        ProgramResult base = run_morvane(std::string("-vv -c '") + c.criteria + "' -", c.document);
-        std::vector<long> ours, theirs;
-        if (evaluated_costs(c.criteria, c.document, r.out, ours) &&
-            evaluated_costs(c.criteria, c.document, base.out, theirs)) {
-          EXPECT_EQ(ours, theirs) << mode.name << ": " << c.name << "\n" << r.out;
-        }
-      } else {
-        EXPECT_EQ(o.costs, c.costs) << mode.name << ": " << c.name << "\n" << r.out;
-      }
-      // an empty expectation means: any optimal set
-      if (!c.installed.empty()) {
-        EXPECT_EQ(o.installed, c.installed) << mode.name << ": " << c.name << "\n" << r.out;
-      }
+};
+
+std::vector<std::string> working_mode_names() {
+  std::vector<std::string> names;
+  for (const Mode& m : modes())
+    if (m.built()) names.push_back(m.name);
+  return names;
+}
+
+class CriteriaOptima : public testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, CriteriaOptima, testing::ValuesIn(working_mode_names()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// Every case in the mode (those with weighted levels only where the mode takes
+// them): the optima known by hand, and the installed set where one is known.
+TEST_P(CriteriaOptima, Cases) {
+  const Mode& mode = *find_mode(GetParam());
+  // In the zorbic mode, which prints no "o" lines, the solution must cost what
+  // the default mode's costs, both evaluated by the independent checker.
+  const bool by_checker = mode.driver == LevelDriver::ZORBIC;
+  std::vector<EvaluationJob> jobs;
+  std::vector<std::string> files, job_names;
+  for (const Case& c : kCases) {
+    // sizes make a level weighted, which some modes refuse
+    const bool weighted = c.weighted || std::string(c.criteria).find("sum(") != std::string::npos;
+    if (!mode.weighted && weighted) continue;
+    ProgramResult r =
+        run_morvane(std::string("-vv -m ") + mode.name + " -c '" + c.criteria + "' -", c.document);
+    ASSERT_EQ(r.status, 0) << mode.name << ": " << c.name << "\n" << r.err;
+    Outcome o = outcome(r.out);
+    if (by_checker) {
+      ProgramResult base = run_morvane(std::string("-vv -c '") + c.criteria + "' -", c.document);
+      files.push_back(write_temp_file(c.document));
+      files.push_back(write_temp_file(r.out, ".out"));
+      files.push_back(write_temp_file(base.out, ".out"));
+      jobs.push_back({c.criteria, files[files.size() - 3], files[files.size() - 2], files.back()});
+      job_names.push_back(c.name);
+    } else {
+      EXPECT_EQ(o.costs, c.costs) << mode.name << ": " << c.name << "\n" << r.out;
+    }
+    // an empty expectation means: any optimal set
+    if (!c.installed.empty()) {
+      EXPECT_EQ(o.installed, c.installed) << mode.name << ": " << c.name << "\n" << r.out;
+    }
+  }
+  if (!jobs.empty()) {
+    const bool have_tool = !eval_tool_path().empty();
+    const std::vector<Evaluation> verdicts = have_tool ? evaluate_all(jobs) : std::vector<Evaluation>{};
+    for (const std::string& f : files) std::remove(f.c_str());
+    REQUIRE_SHARED(have_tool, "cudf-eval");
+    ASSERT_EQ(verdicts.size(), jobs.size()) << "the evaluator failed";
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      // maximised criteria and aligned on other sets are not the checker's
+      if (verdicts[i].status == "error" && verdicts[i].message.find("criteri") != std::string::npos)
+        continue;
+      EXPECT_EQ(verdicts[i].status, "valid") << mode.name << ": " << job_names[i];
+      EXPECT_EQ(verdicts[i].verdict, "equal") << mode.name << ": " << job_names[i];
     }
   }
 }
@@ -213,32 +212,45 @@ std::vector<std::string> checked_modes() {
 #endif
 }
 
-class SmallBenchmark : public testing::TestWithParam<std::string> {};
+// The small benchmark instances, each answer checked by cudf-check and
+// cudf-eval and compared with the stored answers of two other solvers: the
+// default mode on the D and K documents, every other mode on D, where its
+// optima are also compared with the default mode's.
+ProgramResult check_solutions(const std::string& work, const std::string& modes,
+                              const std::string& prefixes) {
+  return run_shell("MODES='" + modes + "' MORVANE_BENCH='" + corpus_dir() + "' " + SOURCE_DIR +
+                   "/bench/check-solutions.sh " + MORVANE2_PATH + " " + work + " " + prefixes);
+}
 
-INSTANTIATE_TEST_SUITE_P(Modes, SmallBenchmark, testing::ValuesIn(checked_modes()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+class SmallBenchmark : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morvane-bench-XXXXXX";
+    work = mkdtemp(pattern);
+  }
+  void TearDown() override { run_shell("rm -rf '" + work + "'"); }
+  std::string work;
+};
 
-// The small benchmark instances, each checked by cudf-check and cudf-eval and
-// compared with the stored answers of two other solvers: the default mode on
-// the D and K documents, the others on D, where their optima are also
-// compared with the default mode's.
-TEST_P(SmallBenchmark, Instances) {
-  const char* configured = std::getenv("MORVANE_BENCH");
-  const std::string corpus =
-      configured != nullptr ? configured : std::string(SOURCE_DIR) + "/../shared/bench";
-  if (!std::ifstream(corpus + "/requests.tsv").good()) GTEST_SKIP() << "no corpus at " << corpus;
-  const std::string mode = GetParam();
-  const bool main_mode = mode == "msu1";
-  char pattern[] = "/tmp/morvane-bench-XXXXXX";
-  const std::string work = mkdtemp(pattern);
-  ProgramResult r = run_shell("MODE=" + mode + " MORVANE_BENCH='" + corpus + "' " + SOURCE_DIR +
-                              "/bench/check-solutions.sh " + MORVANE2_PATH + " " + work +
-                              (main_mode ? " D K" : " D"));
+TEST_F(SmallBenchmark, DefaultModeOnTheSmallDocuments) {
+  REQUIRE_SHARED(!corpus_dir().empty() && !eval_tool_path().empty(), "the corpus and cudf-eval");
+  ProgramResult r = check_solutions(work, "msu1", "D K");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find(main_mode ? "checked: 26 runs, 0 failures" : "checked: 14 runs, 0 failures"),
+  EXPECT_NE(r.out.find("checked: 26 runs, 0 failures"), std::string::npos) << r.out << r.err;
+}
+
+TEST_F(SmallBenchmark, EveryOtherModeOnTheSlice) {
+  REQUIRE_SHARED(!corpus_dir().empty() && !eval_tool_path().empty(), "the corpus and cudf-eval");
+  std::string names;
+  int count = 0;
+  for (const std::string& m : checked_modes())
+    if (m != "msu1") names += (names.empty() ? "" : " ") + m, ++count;
+  if (count == 0) GTEST_SKIP() << "the default mode only in this build";
+  ProgramResult r = check_solutions(work, names, "D");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("checked: " + std::to_string(14 * count) + " runs, 0 failures"),
             std::string::npos)
       << r.out << r.err;
-  run_shell("rm -rf '" + work + "'");
 }
 
 }  // namespace

@@ -196,10 +196,8 @@ namespace {
 // last level and every level approximated, valid solutions, the exact
 // levels' optima unchanged.
 TEST(Tavok, ApproximationOnTheSmallBenchmark) {
-  const char* configured = std::getenv("MORVANE_BENCH");
-  const std::string corpus =
-      configured != nullptr ? configured : std::string(SOURCE_DIR) + "/../shared/bench";
-  if (!std::ifstream(corpus + "/requests.tsv").good()) GTEST_SKIP() << "no corpus at " << corpus;
+  const std::string corpus = corpus_dir();
+  REQUIRE_SHARED(!corpus.empty() && !eval_tool_path().empty(), "the corpus and cudf-eval");
   char pattern[] = "/tmp/morvane-approx-XXXXXX";
   const std::string work = mkdtemp(pattern);
   const std::string build = std::string(TAVOK2_PATH).substr(0, std::string(TAVOK2_PATH).rfind('/'));
