@@ -122,3 +122,11 @@ std::vector<Evaluation> evaluate_all(const std::vector<EvaluationJob>& jobs) {
   if (results.size() != jobs.size()) return {};
   return results;
 }
+
+std::string shell_wait_until(const std::string& condition) {
+  return "for _ in $(seq 3000); do { " + condition + "; } && break; sleep 0.02; done; ";
+}
+
+std::string shell_blocked_on(const std::string& what) {
+  return "grep -q " + what + " /proc/$pid/wchan 2>/dev/null";
+}

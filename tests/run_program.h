@@ -36,6 +36,14 @@ class StandInProgram {
   std::string folder, old_path;
 };
 
+// Shell text that waits until the shell condition holds, checking every 20 ms
+// for at most 60 s: a test waits for the state it needs (a line written, a
+// process blocked on a pipe), never for a fixed time.
+std::string shell_wait_until(const std::string& condition);
+// The condition that process $pid is blocked writing to (what = "pipe_write")
+// or reading from ("pipe_read") a pipe.
+std::string shell_blocked_on(const std::string& what);
+
 // The shared benchmark corpus: MORVANE_BENCH, else ../shared/bench beside the
 // source tree; "" when its index is not there.
 std::string corpus_dir();

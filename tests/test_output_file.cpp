@@ -85,19 +85,26 @@ TEST_F(OutputFile, EarlyStopReadsTheInput) {
 // A signal while the document is still coming: FAIL (nothing is known yet),
 // whole; a signal while the solution goes out: the whole solution.
 TEST_F(OutputFile, SignalLeavesAWholeAnswer) {
-  ProgramResult r = run_shell("mkfifo " + dir + "/in; { printf 'package: a\\nversion: 1\\n\\n'; sleep 3; } > " +
-                              dir + "/in & " + MORVANE2_PATH + " -o " + answer + " " + dir +
-                              "/in > /dev/null 2>&1 & pid=$!; sleep 1; kill -TERM $pid; wait $pid; echo $?");
+  // the writer holds the pipe open until the program has been signalled
+  ProgramResult r = run_shell(
+      "mkfifo " + dir + "/in; { printf 'package: a\\nversion: 1\\n\\n'; " +
+      shell_wait_until("[ -e " + dir + "/go ]") + "} > " + dir + "/in & " + MORVANE2_PATH + " -o " +
+      answer + " " + dir + "/in > /dev/null 2>&1 & pid=$!; " +
+      shell_wait_until(shell_blocked_on("pipe_read")) + "kill -TERM $pid; wait $pid; echo $?; touch " +
+      dir + "/go; wait");
   EXPECT_EQ(r.out, "0\n");
   EXPECT_EQ(read_file(answer), "FAIL\nno solution (UNSAT)\n");
-  run_shell("rm -f " + dir + "/in");
+  run_shell("rm -f " + dir + "/in " + dir + "/go");
   EXPECT_EQ(others(), "");
 
   const int n = 6000;
   const std::string doc = write_temp_file(stanzas(n) + "request: \n");
-  r = run_shell("mkfifo " + dir + "/pipe; { sleep 3; cat > /dev/null; } < " + dir + "/pipe & " +
-                MORVANE2_PATH + " -vv -o " + answer + " " + doc + " > " + dir +
-                "/pipe 2> /dev/null & pid=$!; sleep 1.5; kill -TERM $pid; wait $pid; echo $?");
+  // the reader starts once the program is blocked on the full pipe and signalled
+  r = run_shell("mkfifo " + dir + "/pipe; { " + shell_wait_until("[ -e " + dir + "/go2 ]") +
+                "cat > /dev/null; } < " + dir + "/pipe & " + MORVANE2_PATH + " -vv -o " + answer +
+                " " + doc + " > " + dir + "/pipe 2> /dev/null & pid=$!; " +
+                shell_wait_until(shell_blocked_on("pipe_write")) + "kill -TERM $pid; touch " + dir +
+                "/go2; wait $pid; echo $?");
   EXPECT_EQ(r.out, "0\n");
   const std::string text = read_file(answer);
   size_t packages = 0;
@@ -105,7 +112,7 @@ TEST_F(OutputFile, SignalLeavesAWholeAnswer) {
     ++packages;
   EXPECT_EQ(packages, static_cast<size_t>(n));
   EXPECT_EQ(text.substr(text.size() - 32), "# end of solution from morvane2\n");
-  run_shell("rm -f " + dir + "/pipe");
+  run_shell("rm -f " + dir + "/pipe " + dir + "/go2");
   EXPECT_EQ(others(), "");
   std::remove(doc.c_str());
 }

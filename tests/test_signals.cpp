@@ -32,12 +32,16 @@ struct Interrupted {
   int status;
 };
 
-Interrupted interrupt_run(const std::string& document, const std::string& criteria, int sig) {
+// The signal comes once the run has printed the line (on standard output or,
+// with on_err, standard error) that starts the slow part.
+Interrupted interrupt_run(const std::string& document, const std::string& criteria, int sig,
+                          const std::string& line, bool on_err = false) {
   const std::string doc = write_temp_file(document);
   const std::string out = doc + ".out", err = doc + ".err";
   ProgramResult r = run_shell(std::string(MORVANE2_PATH) + " -c '" + criteria + "' " + doc +
-                              " > " + out + " 2> " + err + " & pid=$!; sleep 1; kill -" +
-                              std::to_string(sig) + " $pid; wait $pid; echo $?");
+                              " > " + out + " 2> " + err + " & pid=$!; " +
+                              shell_wait_until("grep -qx '" + line + "' " + (on_err ? err : out)) +
+                              "kill -" + std::to_string(sig) + " $pid; wait $pid; echo $?");
   Interrupted i{read_file(out), read_file(err), std::stoi(r.out)};
   std::remove(doc.c_str());
   std::remove(out.c_str());
@@ -53,9 +57,10 @@ size_t count(const std::string& text, const std::string& what) {
 
 TEST(Signals, BestSolutionOfTheLevelsSolved) {
   for (int sig : {15, 10, 2}) {
-    Interrupted r = interrupt_run(pigeon_document(10, false), "-count(removed),+count(new)", sig);
-    EXPECT_EQ(r.status, 0) << sig;
     // level 0 is solved at once, level 1 is not
+    Interrupted r =
+        interrupt_run(pigeon_document(10, false), "-count(removed),+count(new)", sig, "o 0");
+    EXPECT_EQ(r.status, 0) << sig;
     EXPECT_EQ(count(r.out, "s OPTIMUM FOUND\n"), 1u) << r.out;
     EXPECT_EQ(count(r.out, "# beginning of solution from morvane2\n"), 1u) << r.out;
     const size_t begin = r.out.find("# beginning of solution");
@@ -71,7 +76,7 @@ TEST(Signals, BestSolutionOfTheLevelsSolved) {
 
 TEST(Signals, FailureLinesBeforeAnyLevel) {
   // every pigeon required: the hard clauses alone are the slow part
-  Interrupted r = interrupt_run(pigeon_document(10, true), "-count(removed)", 1);
+  Interrupted r = interrupt_run(pigeon_document(10, true), "-count(removed)", 1, "# solving ", true);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(count(r.out, "s OPTIMUM FOUND"), 0u);
   EXPECT_EQ(r.out.substr(r.out.find("# crit: ")),
@@ -118,13 +123,22 @@ TEST(Signals, DuringTheDocumentIntoASlowPipe) {
   const int n = 6000;
   const std::string doc = write_temp_file(installed_document(n));
   const std::string dir = doc + ".d";
-  for (const char* extra : {"", "sleep 0.2; kill -INT $pid; "}) {
+  for (const bool second : {false, true}) {
+    // the second signal comes while the program reacts to the first: once
+    // SIGTERM (bit 14 of the pending masks) is no longer pending
+    const std::string extra =
+        second ? shell_wait_until("! grep -E '^(SigPnd|ShdPnd):' /proc/$pid/status | "
+                                  "grep -qE '[4567cdef][0-9a-f]{3}$'") +
+                     "kill -INT $pid; "
+               : "";
+    // the reader starts once the program is blocked on the full pipe and signalled
     ProgramResult r = run_shell(
-        "mkdir -p " + dir + "; mkfifo " + dir + "/pipe; { sleep 3; cat; } < " + dir + "/pipe > " +
-        dir + "/out & reader=$!; " + MORVANE2_PATH + " -vv " + doc +
-        " > " + dir + "/pipe 2> " + dir + "/err & pid=$!; sleep 1.5; kill -TERM $pid; " + extra +
-        "wait $pid; echo $?; wait $reader");
-    const std::string what = std::string("signals: TERM") + (*extra ? ", INT" : "");
+        "mkdir -p " + dir + "; mkfifo " + dir + "/pipe; { " +
+        shell_wait_until("[ -e " + dir + "/go ]") + "cat; } < " + dir + "/pipe > " + dir +
+        "/out & reader=$!; " + MORVANE2_PATH + " -vv " + doc + " > " + dir + "/pipe 2> " + dir +
+        "/err & pid=$!; " + shell_wait_until(shell_blocked_on("pipe_write")) +
+        "kill -TERM $pid; " + extra + "touch " + dir + "/go; wait $pid; echo $?; wait $reader");
+    const std::string what = std::string("signals: TERM") + (second ? ", INT" : "");
     EXPECT_EQ(r.out, "0\n") << what << r.err;
     const std::string out = read_file(dir + "/out"), err = read_file(dir + "/err");
     expect_whole_document(out, n, what);
@@ -154,27 +168,44 @@ TEST(Signals, PendingAtStart) {
   std::remove(doc.c_str());
 }
 
-// A signal while the outside tool runs: the tool is stopped, both temporary
-// files are gone, and the best solution known is printed.
+// A signal while an outside tool runs, in either mode that runs one: the tool
+// and what it started are stopped, no temporary file is left, and the best
+// solution known is printed at once, with or without a time limit for the tool.
 TEST(Signals, DuringTheOutsideTool) {
   const std::string doc = write_temp_file(installed_document(3));
-  const std::string dir = doc + ".d";
-  run_shell("mkdir -p " + dir + "/bin && printf '#!/bin/sh\\necho $$ > " + dir +
-            "/pid\\nexec sleep 30\\n' > " + dir + "/bin/tavok2 && chmod +x " + dir +
-            "/bin/tavok2");
-  ProgramResult r = run_shell("cd " + dir + " && PATH=" + dir + "/bin:$PATH " + MORVANE2_PATH +
-                              " -vv --approx=1 --timeout-approx=60 " + doc +
-                              " > out 2> err & pid=$!; sleep 1.5; kill -TERM $pid; wait $pid; "
-                              "echo $?; ls " + dir + " | grep tavok_; "
-                              "sleep 0.2; state=$(cut -d' ' -f3 /proc/$(cat " + dir +
-                              "/pid)/stat 2>/dev/null); "
-                              "[ -n \"$state\" ] && [ \"$state\" != Z ] && echo running");
-  EXPECT_EQ(r.out, "0\n");  // no temporary file left, no tool running (a zombie is not)
-  const std::string out = read_file(dir + "/out"), err = read_file(dir + "/err");
-  EXPECT_FALSE(read_file(dir + "/pid").empty()) << "the tool never ran\n" << out << err;
-  expect_whole_document(out, 3, "best known");
-  EXPECT_EQ(err.substr(err.size() - 16), "Terminating ...\n") << err;
-  run_shell("rm -rf " + dir);
+  const struct {
+    const char* tool;
+    const char* options;
+    const char* files;
+    bool known;  // a solution is known when the tool runs (the exact levels')
+  } runs[] = {{"tavok2", "--approx=1 --timeout-approx=60", "tavok_", true},
+              {"tavok2", "--approx=1 --timeout-approx=0", "tavok_", true},
+              {"java", "-m sat4j", "sat4jpb_", false}};
+  for (const auto& run : runs) {
+    const std::string what = std::string(run.tool) + " " + run.options;
+    const std::string dir = doc + ".d";
+    // the stand-in starts a child of its own and waits: both must go
+    run_shell("mkdir -p " + dir + "/bin && printf '#!/bin/sh\\nsleep 30 &\\necho $$ $! > " + dir +
+              "/pid.tmp && mv " + dir + "/pid.tmp " + dir + "/pid\\nwait\\n' > " + dir + "/bin/" +
+              run.tool + " && chmod +x " + dir + "/bin/" + run.tool);
+    const std::string stopped =
+        "for p in $(cat " + dir + "/pid); do s=$(cut -d' ' -f3 /proc/$p/stat 2>/dev/null); "
+        "[ -z \"$s\" ] || [ \"$s\" = Z ] || exit 1; done";
+    ProgramResult r = run_shell(
+        "cd " + dir + " && PATH=" + dir + "/bin:$PATH " + MORVANE2_PATH + " -vv " + run.options +
+        " " + doc + " > out 2> err & pid=$!; " + shell_wait_until("[ -s " + dir + "/pid ]") +
+        "kill -TERM $pid; wait $pid; echo $?; ls " + dir + " | grep " + run.files + "; " +
+        shell_wait_until("(" + stopped + ")") + "(" + stopped + ") || echo running");
+    EXPECT_EQ(r.out, "0\n") << what;  // no temporary file left, nothing running (a zombie is not)
+    const std::string out = read_file(dir + "/out"), err = read_file(dir + "/err");
+    EXPECT_FALSE(read_file(dir + "/pid").empty()) << what << ": the tool never ran\n" << out << err;
+    if (run.known)
+      expect_whole_document(out, 3, what);
+    else
+      EXPECT_EQ(out.substr(out.find("# crit: ")), "# crit: -COUNT(REMOVED),-COUNT(CHANGED)\nFAIL\nno solution (UNSAT)\n") << what;
+    EXPECT_EQ(err.substr(err.size() - 16), "Terminating ...\n") << what << err;
+    run_shell("rm -rf " + dir);
+  }
   std::remove(doc.c_str());
 }
 
