@@ -85,11 +85,10 @@ TEST_F(EncoderTest, RemoveBelowAVersion) {
   encoder.add_remove({PackageVersions(n("foo"), LESS, 3)});
   encoder.set_lexicographic({Objective{false, COUNT, REMOVED, -1, -1, -1}});
   encoder.encode();
-  // unit clauses -x(foo 2), -x(foo 1), in that order
-  std::vector<LitVector> units_emitted;
-  for (const auto& c : wrapper.clauses)
-    if (!c.soft && c.literals.size() == 1) units_emitted.push_back(c.literals);
-  EXPECT_EQ(units_emitted, (std::vector<LitVector>{{-x(foo[1])}, {-x(foo[0])}}));
+  // foo 1 and 2 go, foo 3 to 5 are free to stay
+  EXPECT_TRUE(has_hard({-x(foo[0])}));
+  EXPECT_TRUE(has_hard({-x(foo[1])}));
+  for (size_t v = 2; v < foo.size(); ++v) EXPECT_FALSE(has_hard({-x(foo[v])})) << v;
 }
 
 TEST_F(EncoderTest, UpgradeKeepsExactlyOneVersionFromTheInstalledOne) {

@@ -2,6 +2,8 @@
 // small random formulas, plus the engine's bookkeeping cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -27,6 +29,21 @@ class EveryEngine : public testing::TestWithParam<std::string> {};
 
 INSTANTIATE_TEST_SUITE_P(Modes, EveryEngine, testing::ValuesIn(core_guided_modes()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The assignments of variables 1..vars (bit v-1 for variable v) that meet
+// every clause: what a clause list means, whatever its order.
+std::vector<unsigned> models(const ClauseList& clauses) {
+  uint64_t vars = 0;
+  for (const Clause* c : clauses)
+    for (sat::Lit l : *c) vars = std::max(vars, sat::var(l));
+  std::vector<unsigned> found;
+  for (unsigned bits = 0; bits < (1u << vars); ++bits) {
+    bool all = true;
+    for (const Clause* c : clauses) all = all && satisfied(*c, bits);
+    if (all) found.push_back(bits);
+  }
+  return found;
+}
 
 // Solves the one-level formula with the engine and checks it against
 // enumeration: the verdict, the cost, and a model that meets the hard clauses
@@ -104,10 +121,16 @@ TEST(Engine, UnitCoreHardensTheClause) {
   EXPECT_EQ(engine.core_count, 0);
   EXPECT_FALSE(engine.active_soft[0]);
   EXPECT_TRUE(engine.active_soft[1]);
-  // one unit per literal of the soft clause: its own and its blocking literal (3)
-  ASSERT_EQ(engine.hard_clauses.size(), 3u);
-  EXPECT_EQ(*engine.hard_clauses[1], plain({-1}));
-  EXPECT_EQ(*engine.hard_clauses[2], plain({-3}));
+  // The hard clauses now fix the clause's literal and its blocking literal
+  // (variable 3) false, and leave the other soft clause free.
+  const std::vector<unsigned> m = models(engine.hard_clauses);
+  ASSERT_FALSE(m.empty());
+  bool two_free = false;
+  for (unsigned bits : m) {
+    EXPECT_EQ(bits & 5u, 0u) << bits;
+    two_free = two_free || (bits & 2u) != 0;
+  }
+  EXPECT_TRUE(two_free);
 }
 
 // Soft clauses that the hard clauses falsify outright come out as unit cores
@@ -244,10 +267,16 @@ TEST(Engine, CoreOfTwoGetsOneBinaryBound) {
   EXPECT_EQ(engine.cost, 1);
   EXPECT_EQ(engine.core_count, 1);
   ASSERT_EQ(engine.relax_vars.size(), 2u);
-  ASSERT_EQ(engine.hard_clauses.size(), 2u);
-  Clause bound = *engine.hard_clauses[1];
-  std::sort(bound.begin(), bound.end(), [](sat::Lit a, sat::Lit b) { return a.x < b.x; });
-  EXPECT_EQ(bound, plain({-engine.relax_vars[0], -engine.relax_vars[1]}));
+  // The hard clauses let at most one of the two relaxation variables be true,
+  // and either one alone.
+  const unsigned r0 = 1u << (engine.relax_vars[0] - 1), r1 = 1u << (engine.relax_vars[1] - 1);
+  bool first = false, second = false;
+  for (unsigned bits : models(engine.hard_clauses)) {
+    EXPECT_FALSE((bits & r0) && (bits & r1)) << bits;
+    first = first || (bits & r0) != 0;
+    second = second || (bits & r1) != 0;
+  }
+  EXPECT_TRUE(first && second);
 }
 
 TEST(Engine, WeightedCoreSplitsHeavierClauses) {
@@ -260,10 +289,15 @@ TEST(Engine, WeightedCoreSplitsHeavierClauses) {
   EXPECT_TRUE(engine.weighted);
   EXPECT_EQ(engine.solve(), sat::l_True);
   EXPECT_EQ(engine.cost, 1);
-  EXPECT_EQ(engine.weights, (std::vector<int64_t>{1, 1, 1, 3, 2}));
-  ASSERT_EQ(engine.soft_clauses.size(), 5u);
-  EXPECT_EQ(engine.soft_clauses[3]->front(), sat::mkLit(1));  // the clone of clause 1
-  EXPECT_EQ(engine.soft_clauses[4]->front(), sat::mkLit(3));
+  // The clauses of the core now weigh 1 each, and clones of clauses 1 and 3
+  // carry the rest: every clause's weight over its copies is what it was.
+  ASSERT_EQ(engine.soft_clauses.size(), engine.weights.size());
+  EXPECT_EQ(engine.soft_clauses.size(), 5u);
+  std::map<int64_t, int64_t> total;  // by the clause's first literal
+  for (size_t i = 0; i < engine.soft_clauses.size(); ++i)
+    total[sat::to_signed(engine.soft_clauses[i]->front())] += engine.weights[i];
+  EXPECT_EQ(total, (std::map<int64_t, int64_t>{{1, 4}, {2, 1}, {3, 3}}));
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(engine.weights[i], 1) << i;
 }
 
 // The bound of MSU3 is replaced after every core: the old one leaves the hard

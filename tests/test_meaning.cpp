@@ -193,7 +193,7 @@ constexpr int universes = 50000;
 
 TEST(Meaning, HardClausesAcceptExactlyTheValidInstallations) {
   std::mt19937 rng(2026);
-  int checked_universes = 0, valid_found = 0;
+  int valid_found = 0, invalid_found = 0;
   for (int round = 0; round < universes; ++round) {
     Universe u = random_universe(rng);
     std::map<const InstallableUnit*, std::vector<PackageVersion>> declared;
@@ -227,7 +227,6 @@ TEST(Meaning, HardClausesAcceptExactlyTheValidInstallations) {
       if (unit->installed) original.push_back(unit.get());
       if (unit->in_slice) admitted.push_back(unit.get());
     }
-    ++checked_universes;
     for (unsigned bits = 0; bits < (1u << admitted.size()); ++bits) {
       Installation s;
       std::vector<sat::Lit> assumptions;
@@ -238,6 +237,7 @@ TEST(Meaning, HardClausesAcceptExactlyTheValidInstallations) {
       }
       const bool expected = valid(s, original, u.request, declared);
       valid_found += expected;
+      invalid_found += !expected;
       const bool encoded = oracle.solve(assumptions) == sat::l_True;
       if (encoded != expected) {
         std::ostringstream installed;
@@ -252,7 +252,8 @@ TEST(Meaning, HardClausesAcceptExactlyTheValidInstallations) {
     }
   }
   EXPECT_GT(valid_found, universes / 50);  // the generator must not produce only hopeless cases
-  EXPECT_EQ(checked_universes, universes);
+  // and not only valid ones: the rejections are checked too
+  EXPECT_GT(invalid_found, universes / 50);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/common_types.h"
 #include "driver/options.h"
+#include "maxsat/modes.h"
 
 namespace {
 
@@ -123,60 +125,73 @@ TEST(Options, RejectedCommandLines) {
   EXPECT_EQ(p.o.input_files, std::vector<std::string>{"b.cudf"});  // collected all the same
 }
 
-TEST(Options, UsageTextExactly) {
+// The usage text against the parser and the tables it is made from: every
+// option it lists is taken, in the form it shows (an argument where it shows
+// "=<...>", the short form where it shows one); the modes listed are the mode
+// table's; the defaults shown are the parser's; descriptions start at column 37.
+TEST(Options, UsageListsWhatTheParserTakes) {
   std::ostringstream out;
   Options().print(out, "prog");
-  const std::string expected =
-      "Usage: prog [options] file\n"
-      "Options:\n"
-      "        -a, --approx=<int>          Number of optimization criteria to approximate\n"
-      "                                    Available values: [0 .. number of optimization "
-      "criteria] (default = 0)\n"
-      "        --approx-args=<string>      Arguments of the approximation tool\n"
-      "        --calc-lb                   Calculate lower bounds while running MaxSAT "
-      "algorithms\n"
-      "        -c, --criterion=<string>    Criterion used for optimization\n"
-      "                                    Available values: any user-defined criterion, "
-      "dist-upgrade, embedded, paranoid, paranoid-size, slowlink, trendy-size, upgrade "
-      "(default = paranoid)\n"
-      "        -d, --determ                Sort clauses for producing more predictable results\n"
-      "        -h, --help                  Show this message\n"
-      "        --leave-temp                Do not delete temporary files\n"
-      "        --mapping-file=<string>     The mapping file path\n"
-      "        -m, --mode=<string>         MaxSAT algorithm to use\n"
-      "                                    Available values: binc, bincb, zorbic, msu1, msu3, "
-      "pm2, pm2l, sat4j (default = msu1)\n"
-      "        --rel-polar                 Set default relaxation vars' polarity to false while "
-      "preprocessing\n"
-      "        --temp-dir=<string>         Where temporary files should be placed\n"
-      "                                    Default value: /tmp\n"
-      "        --timeout-approx=<int>      Timeout used to limit the approximation phase\n"
-      "                                    Available values: [0 .. MAX_INT] (default = 5)\n"
-      "        --timeout-exact=<float>     Timeout used to limit the phase of exact solving\n"
-      "                                    Available values: [0 .. MAX_FLOAT] (default = 0.0)\n"
-      "        --use-tavok-lib             Use tavok as a library instead of calling it "
-      "externally\n"
-      "        -v, --verb                  Set level of verbosity\n"
-      "        -o, --output=<string>       Write the solution document, or FAIL, to this file "
-      "(whatever the verbosity)\n"
-      "        --explain                   After FAIL, name a smallest set of request items that "
-      "cannot be met together\n"
-      "Criteria also take the names apt-cudf and its users write: unsatrecommends(SET) for "
-      "unsat_recommends(SET),\n"
-      "and the short forms -removed, -new, -changed (counted), -notuptodate, -unsat_recommends "
-      "(of the solution)\n"
-      "and -sum(PROPERTY) (over the solution), each also with +.\n";
-  EXPECT_EQ(out.str(), expected);
-  // Descriptions start at column 37.
   std::istringstream lines(out.str());
   std::string line;
   std::getline(lines, line);
+  EXPECT_EQ(line, "Usage: prog [options] file");
   std::getline(lines, line);
+  EXPECT_EQ(line, "Options:");
+  int listed = 0;
   while (std::getline(lines, line) && line.compare(0, 8, "        ") == 0) {
     ASSERT_GT(line.size(), 36u) << line;
     EXPECT_NE(line[36], ' ') << line;
     EXPECT_EQ(line[35], ' ') << line;
+    if (line[8] == ' ') continue;  // a second line of the description
+    ++listed;
+    std::istringstream words(line.substr(8, 28));
+    std::string first, second;
+    words >> first >> second;
+    const std::string long_form = first.rfind("--", 0) == 0 ? first : second;
+    const std::string short_form = first.rfind("--", 0) == 0 ? "" : first.substr(0, 2);
+    const size_t eq = long_form.find('=');
+    const std::string name = long_form.substr(0, eq);
+    const std::string value = long_form.find("=<int>") != std::string::npos     ? "1"
+                              : long_form.find("=<float>") != std::string::npos ? "1.5"
+                                                                               : "x";
+    if (eq != std::string::npos) {
+      EXPECT_TRUE(parse({name + "=" + value}).ok) << line;
+      EXPECT_FALSE(parse({name}).ok) << line << ": the argument is required";
+      if (!short_form.empty()) {
+        EXPECT_TRUE(parse({short_form, value}).ok) << line;
+      }
+    } else {
+      EXPECT_TRUE(parse({name}).ok) << line;
+      EXPECT_FALSE(parse({name + "=x"}).ok) << line << ": takes no argument";
+      if (!short_form.empty()) {
+        EXPECT_TRUE(parse({short_form}).ok) << line;
+      }
+    }
   }
+  EXPECT_GE(listed, 17);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("Available values: " + all_modes() + " (default = " + Options().mode + ")"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("(default = " + Options().criterion + ")"), std::string::npos) << text;
+  EXPECT_NE(text.find("(default = " + std::to_string(Options().timeout_approx) + ")"),
+            std::string::npos)
+      << text;
+  // every predefined name listed is one the criteria parser takes
+  const size_t at = text.find("any user-defined criterion, ");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::istringstream names(text.substr(at + 28, text.find(" (default", at) - at - 28));
+  std::string predefined;
+  int predefined_count = 0;
+  while (std::getline(names, predefined, ',')) {
+    if (predefined[0] == ' ') predefined.erase(0, 1);
+    std::vector<Objective> criteria;
+    EXPECT_TRUE(make_criteria(predefined, criteria)) << predefined;
+    EXPECT_FALSE(criteria.empty()) << predefined;
+    ++predefined_count;
+  }
+  EXPECT_GE(predefined_count, 7);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ TEST(RunTime, CpuClockCountsWorkNotSleep) {
   volatile unsigned long sink = 0;
   for (unsigned long i = 0; i < 50000000ul; ++i) sink = sink + i;
   const double t1 = RUSAGE::read_cpu_time();
-  EXPECT_GE(t1, t0);
   EXPECT_GT(t1, t0);
   usleep(200000);
   const double t2 = RUSAGE::read_cpu_time();
