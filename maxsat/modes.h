@@ -10,7 +10,8 @@
 
 #include "clauses/id_manager.h"
 #include "maxsat/sat_types.h"
-#include "maxsat/wms_base.h"
+
+class WMSAlgo;  // maxsat/wms_base.h: only the makers need the whole class
 
 enum class LevelDriver {
   CORE_GUIDED,  // BMOExt: one core-guided engine per level, then approximation
