@@ -18,6 +18,7 @@
 #include "driver/options.h"
 #include "driver/process.h"
 #include "maxsat/modes.h"
+#include "maxsat/outside_tool.h"
 #include "wrappers/bmo_wrap.h"
 #include "wrappers/zorbic_wrap.h"
 
@@ -119,6 +120,7 @@ void morvane_main(int argc, char** argv) {
     prefault_heap(static_cast<size_t>(input_stat.st_size));
   }
 
+  outside_tool::set_temp_dir(options.temp_dir_given ? options.temp_dir : "");
   encoder->edges_enabled = 1;
   encoder->interval_threshold = 3;
   encoder->protect_required = true;

@@ -96,6 +96,7 @@ Options::Options()
       mode("msu1"),
       rel_polar(false),
       temp_dir("/tmp"),
+      temp_dir_given(false),
       timeout_approx(5),
       timeout_exact(0.0f),
       use_tavok_lib(false),
@@ -124,7 +125,10 @@ bool Options::parse(int argc, char** argv) {
       case 'm': mode = optarg; break;
       case 'o': output = optarg; break;
       case OPT_REL_POLAR: rel_polar = true; break;
-      case OPT_TEMP_DIR: temp_dir = optarg; break;
+      case OPT_TEMP_DIR:
+        temp_dir = optarg;
+        temp_dir_given = true;
+        break;
       case OPT_TIMEOUT_APPROX: timeout_approx = to_int(optarg); break;
       case OPT_TIMEOUT_EXACT: timeout_exact = static_cast<float>(std::strtod(optarg, nullptr)); break;
       case OPT_USE_TAVOK_LIB: use_tavok_lib = true; break;

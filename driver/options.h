@@ -29,7 +29,8 @@ class Options {
   std::string mode;          // MaxSAT algorithm
   std::string output;        // file for the solution document or FAIL; empty: none
   bool rel_polar;            // relaxation variables start false while preprocessing
-  std::string temp_dir;      // accepted, no effect
+  std::string temp_dir;      // where the outside tools' temporary files go
+  bool temp_dir_given;       // temp_dir was set on the command line
   int timeout_approx;        // seconds for the approximation phase
   float timeout_exact;       // seconds for the exact phase; 0 = none
   bool use_tavok_lib;        // skip the approximation phase

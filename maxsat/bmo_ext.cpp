@@ -181,7 +181,8 @@ void BMOExt::run_tavok_ext(uint64_t level, int64_t& best) {
   best = INT64_MAX;
   std::ostringstream formula;
   dump_formula(level, formula);
-  if (!files->create(formula.str())) return;
+  // no place for the files is no answer of the tool's: the run cannot go on
+  if (!files->create(formula.str())) finish_process(1);
   std::string command = "tavok2 ";
   const int limit = options.timeout_approx;
   double remaining = 0;

@@ -143,7 +143,8 @@ int64_t BMOSat4j::run_sat4j(uint64_t level) {
   }
   std::ostringstream formula;
   dump_formula(level, formula);
-  if (!files->create(formula.str())) return NO_ANSWER;
+  // no place for the files is no answer of the solver's: the run cannot go on
+  if (!files->create(formula.str())) finish_process(1);
   int seconds = 0;
   if (options.timeout_exact != 0) {
     seconds = outside_tool::seconds_left(options.timeout_exact, start_time);

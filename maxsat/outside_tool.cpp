@@ -11,10 +11,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "driver/process.h"
 
@@ -28,6 +31,7 @@ namespace {
 // bookkeeping, never while waiting for the program.
 struct Live {
   std::mutex mutex;
+  std::string temp_dir;  // given on the command line; "" when none
   std::set<std::string> files;
   pid_t group = 0;  // the running program's process group, 0 when none
   bool stopping = false;
@@ -77,6 +81,12 @@ std::string temp_name(const std::string& prefix) {
   return temp_name(prefix, host, static_cast<long>(getpid()));
 }
 
+void set_temp_dir(const std::string& dir) {
+  Live& l = live();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  l.temp_dir = dir;
+}
+
 double wall_seconds() {
   timeval tv{};
   gettimeofday(&tv, nullptr);
@@ -92,7 +102,7 @@ bool TempFile::create(const std::string& path, const std::string& content, bool&
     std::lock_guard<std::mutex> lock(l.mutex);
     if (l.stopping) return false;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) return false;  // errno says why
     l.files.insert(path);
     name = path;
     made = true;
@@ -124,16 +134,52 @@ int seconds_left(double limit, double start) {
 }
 
 FilePair::FilePair(const std::string& in_prefix, const std::string& out_prefix)
-    : in_name(temp_name(in_prefix)), out_name(temp_name(out_prefix)) {}
+    : in_base(temp_name(in_prefix)),
+      out_base(temp_name(out_prefix)),
+      in_name(in_base),
+      out_name(out_base) {}
 
-bool FilePair::create(const std::string& input) {
+bool FilePair::create_in(const std::string& dir, const std::string& input, int& error) {
+  // in the current directory the names stay as they are, without "./"
+  in_name = dir.empty() ? in_base : dir + "/" + in_base;
+  out_name = dir.empty() ? out_base : dir + "/" + out_base;
   bool written_in = false, written_out = false;
+  errno = 0;
   const bool made = in_file.create(in_name, input, written_in) &&
                     out_file.create(out_name, "", written_out);
+  error = errno != 0 ? errno : EIO;
   if (made && written_in && written_out) return true;
   remove();
-  std::cerr << "cannot create the temporary files " << in_name << " and " << out_name
-            << std::endl;
+  return false;
+}
+
+bool FilePair::create(const std::string& input) {
+  std::string given;
+  {
+    Live& l = live();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    given = l.temp_dir;
+  }
+  std::vector<std::string> places;
+  if (!given.empty()) {
+    places.push_back(given);
+  } else {
+    places.push_back("");
+    const char* tmpdir = std::getenv("TMPDIR");
+    places.push_back(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
+  }
+  int error = 0;
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (create_in(places[i], input, error)) return true;
+    // the next place, if any: the working directory may be one the solver
+    // cannot write, or hold a file of that name already
+    if (i + 1 == places.size()) {
+      std::cerr << "cannot create the temporary files " << in_name << " and " << out_name
+                << " in " << (places[i].empty() ? "the current directory" : places[i]) << ": "
+                << std::strerror(error) << std::endl;
+      return false;
+    }
+  }
   return false;
 }
 

@@ -1,5 +1,5 @@
-// Running an outside program on files: temporary files made new in the
-// current directory and deleted on every path, the command through the shell
+// Running an outside program on files: temporary files made new (in the
+// current directory unless set otherwise) and deleted on every path, the command through the shell
 // with quoted paths, and a wall-clock budget that the program cannot outlive.
 //
 // A signal reaction or any other end of the process stops a program still
@@ -22,6 +22,12 @@ std::string shell_quote(const std::string& word);
 std::string temp_name(const std::string& prefix);
 std::string temp_name(const std::string& prefix, const std::string& host, long pid);
 
+// Where the temporary files go. A directory given (--temp-dir) is the only
+// place tried. Without one, the current directory, and when the solver cannot
+// write there (apt runs its solvers as the _apt user in the caller's
+// directory) or a file has the name already, $TMPDIR, else /tmp.
+void set_temp_dir(const std::string& dir);
+
 // Wall-clock seconds since the epoch.
 double wall_seconds();
 
@@ -36,7 +42,7 @@ class TempFile {
 
   // Creates path with content, failing if anything (a file or a link) has that
   // name already. True once the file is ours; written tells whether all of
-  // the content reached it.
+  // the content reached it. On false, errno says why.
   bool create(const std::string& path, const std::string& content, bool& written);
   void remove();
   const std::string& path() const { return name; }
@@ -56,15 +62,19 @@ int seconds_left(double limit, double start);
 class FilePair {
  public:
   FilePair(const std::string& in_prefix, const std::string& out_prefix);
-  // Both files made and the input written; otherwise a line on standard
-  // error, nothing left behind, and false.
+  // Names without a directory until create() has placed them.
+  // Both files made and the input written, in the first place that takes
+  // them (see set_temp_dir); otherwise a line on standard error naming the
+  // place and the system's reason, nothing left behind, and false.
   bool create(const std::string& input);
   void remove();
   const std::string& in_path() const { return in_name; }
   const std::string& out_path() const { return out_name; }
 
  private:
-  std::string in_name, out_name;
+  bool create_in(const std::string& dir, const std::string& input, int& error);
+
+  std::string in_base, out_base, in_name, out_name;
   TempFile in_file, out_file;
 };
 

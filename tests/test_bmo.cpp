@@ -363,19 +363,98 @@ TEST_F(Approximation, AnswerThatBreaksTheHardClausesIsFatal) {
   EXPECT_FALSE(temp_files_left());
 }
 
-TEST_F(Approximation, TakenTemporaryNameFailsCleanly) {
+// A file of the input's name in the working directory (a link here) is
+// left alone: the files go to $TMPDIR instead, and the tool runs.
+TEST_F(Approximation, TakenTemporaryNameMovesTheFilesAside) {
   const std::string taken = outside_tool::temp_name("tavok_in");
   const std::string target = dir + "/target";
   { std::ofstream(target) << "keep me\n"; }
   ASSERT_EQ(symlink(target.c_str(), taken.c_str()), 0);
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved = old_tmpdir != nullptr ? old_tmpdir : "";
+  setenv("TMPDIR", dir.c_str(), 1);
   Options options;
   options.approx = 1;
-  testing::internal::CaptureStderr();
   const std::string out = run(options, "c MCS: 0", true);
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out, "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 2\ns APPROX NOT FOUND\n");
+  if (old_tmpdir != nullptr) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_EQ(out, "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 2\ns APPROX FOUND\no 0\n");
+  EXPECT_NE(read_file(dir + "/args").find(dir + "/tavok_in_"), std::string::npos) << read_file(dir + "/args");
   EXPECT_EQ(read_file(target), "keep me\n");
+  EXPECT_EQ(run_shell("ls -A " + dir + " | grep tavok_").out, "");
   std::remove(taken.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Where the outside tools' files go when the working directory cannot be
+// written (apt runs its solvers as its own user in the caller's directory):
+// $TMPDIR, or the --temp-dir given; where no place takes them, a message
+// with the place and the reason, status 1 and no answer file, never FAIL.
+// The runs are made as an unprivileged user, for whom permissions hold.
+TEST(OutsideTool, TemporaryFilesWhereTheSolverCanWrite) {
+  const bool root = getuid() == 0;
+  char pattern[] = "/tmp/morvane-places-XXXXXX";
+  const std::string base = mkdtemp(pattern);
+  const std::string as_user = root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  // cwd: not writable for the solver's user; tmp, given, answers: writable; locked: not
+  run_shell("cd " + base + " && mkdir cwd tmp given answers locked && chmod 755 . && chmod 555 cwd "
+            "&& chmod 777 tmp given answers && chmod 500 locked && cp " + SOURCE_DIR +
+            "/examples/small.cudf . && chmod 644 small.cudf" + (root ? "" : " && chmod 555 locked"));
+  const std::string build = std::string(MORVANE2_PATH).substr(0, std::string(MORVANE2_PATH).rfind('/'));
+  // a stand-in that notes its arguments (the file's path) and runs the real tool
+  run_shell("mkdir -m 755 " + base + "/bin && printf '#!/bin/sh\\necho \"$*\" >> " + base +
+            "/answers/args\\nexec " + build + "/tavok2 \"$@\"\\n' > " + base +
+            "/bin/tavok2 && chmod 755 " + base + "/bin/tavok2");
+  const struct {
+    const char* options;
+    const char* tmpdir;
+    const char* lines;  // the "s"/"o" lines, or "" for the failure
+    const char* place;  // where the files went, or the place the message names
+  } runs[] = {
+      {"--approx=1", "tmp", "s OPTIMUM FOUND\no 0\ns APPROX FOUND\no 2\n", "tmp"},
+      {"-m sat4j", "tmp", "s OPTIMUM FOUND\no 0\ns OPTIMUM FOUND\no 2\n", "tmp"},
+      {"--approx=1 --temp-dir=GIVEN", "locked",
+       "s OPTIMUM FOUND\no 0\ns APPROX FOUND\no 2\n", "given"},
+      {"--approx=1", "locked", "", "locked"},
+      {"-m sat4j", "locked", "", "locked"},
+  };
+  for (const auto& run : runs) {
+    std::string options = run.options;
+    const size_t given = options.find("GIVEN");
+    if (given != std::string::npos) options.replace(given, 5, base + "/given");
+    const std::string command =
+        "cd " + base + "/cwd && " + as_user + "env PATH=" + base + "/bin:$PATH TMPDIR=" + base + "/" +
+        run.tmpdir + " " + MORVANE2_PATH + " " + options + " -o " + base + "/answers/a ../small.cudf";
+    ProgramResult r = run_shell(command);
+    const std::string answer = read_file(base + "/answers/a");
+    if (*run.lines != '\0') {
+      EXPECT_EQ(r.status, 0) << options << r.err;
+      std::string lines;
+      std::istringstream out(r.out);
+      for (std::string line; std::getline(out, line);)
+        if (line.rfind("s ", 0) == 0 || line.rfind("o ", 0) == 0) lines += line + "\n";
+      EXPECT_EQ(lines, run.lines) << options << r.err;
+      EXPECT_NE(answer.find("# end of solution from morvane2"), std::string::npos) << options;
+      if (options.find("approx") != std::string::npos) {
+        EXPECT_NE(read_file(base + "/answers/args").find(base + "/" + run.place + "/tavok_in_"),
+                  std::string::npos)
+            << options << read_file(base + "/answers/args");
+      }
+    } else {
+      EXPECT_EQ(r.status, 1) << options << r.out << r.err;
+      EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << options << r.out;
+      EXPECT_NE(r.err.find(" in " + base + "/" + run.place + ": Permission denied"), std::string::npos)
+          << options << r.err;
+      EXPECT_EQ(answer, "") << options << ": no answer file";
+    }
+    // nothing left anywhere
+    EXPECT_EQ(run_shell("cd " + base + " && ls -A cwd tmp given locked | grep -E 'tavok|sat4jpb'").out, "")
+        << options;
+    run_shell("rm -f " + base + "/answers/a " + base + "/answers/args");
+  }
+  run_shell("chmod -R u+w " + base + " && rm -rf " + base);
 }
 
 }  // namespace
