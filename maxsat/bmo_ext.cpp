@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "driver/common_types.h"
 #include "driver/process.h"
 #include "maxsat/modes.h"
 #include "maxsat/outside_tool.h"
@@ -126,8 +127,26 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
     std::cerr << "fatal error: unknown mode " << options.mode << std::endl;
     finish_process(1);
   }
+  if (!mode->weighted && std::any_of(weights.begin(), weights.end(), [](int64_t w) { return w != 1; }))
+    refuse_weighted_level(*mode);
   engine = mode->make(EngineArgs{hard_clauses, soft, weights, id_manager, limit, options.calc_lb,
                                  determ, options.rel_polar, verbose});
+}
+
+// The mode takes unweighted levels only, and this level weighs some of its
+// soft clauses above 1: which criterion that is, and which modes take it.
+void BMOExt::refuse_weighted_level(const Mode& mode) {
+  std::vector<Objective> criteria;
+  std::string name;
+  if (make_criteria(options.criterion, criteria) && current_level < criteria.size())
+    name = " (" + to_string(criteria[current_level]) + ")";
+  std::cerr << "Error! Currently the WPM2 algorithm is not supported." << std::endl
+            << "The mode " << mode.name << " takes unweighted criteria only, and criterion "
+            << current_level + 1 << name
+            << " weighs some packages above 1 (a sum of a property such as sizes, or a name "
+               "with several installed versions). Modes that take it: "
+            << weighted_modes() << "." << std::endl;
+  finish_process(1);
 }
 
 // A quiet satisfiability run over the hard clauses, without time limit.

@@ -78,6 +78,7 @@ class BMOExt : public BMOSolv {
   void solve_exact();
   void solve_approx_ext();
   void init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights);
+  [[noreturn]] void refuse_weighted_level(const struct Mode& mode);
   sat::lbool solve_without_soft();
   void run_tavok_ext(uint64_t level, int64_t& best);
   void calc_approx_model(const std::vector<int>& set, uint64_t level);

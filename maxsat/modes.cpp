@@ -38,10 +38,11 @@ std::unique_ptr<WMSAlgo> make_bincb(const EngineArgs& a) {
                                  a.determ, a.rel_polar, a.verbose);
 }
 
-std::string join(bool only_built) {
+std::string join(bool only_built, bool only_weighted = false) {
   std::string text;
   for (const Mode& m : modes()) {
     if (only_built && !m.built()) continue;
+    if (only_weighted && !m.weighted) continue;
     if (!text.empty()) text += ", ";
     text += m.name;
   }
@@ -80,3 +81,5 @@ std::vector<std::string> core_guided_modes() {
 std::string working_modes() { return join(true); }
 
 std::string all_modes() { return join(false); }
+
+std::string weighted_modes() { return join(true, true); }

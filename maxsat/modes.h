@@ -47,5 +47,7 @@ const Mode* find_mode(const std::string& name);
 std::vector<std::string> core_guided_modes();
 // The modes that work, separated by ", ".
 std::string working_modes();
+// The modes that work and take weighted levels, separated by ", ".
+std::string weighted_modes();
 // All mode names, separated by ", ", as the usage text lists them.
 std::string all_modes();

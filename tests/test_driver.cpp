@@ -223,3 +223,45 @@ TEST(Driver, UnwritableOutputIsAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// pm2 and pm2l refuse a weighted level, saying which criterion weighs more
+// than 1 and which modes take it; earlier levels are solved and printed.
+TEST(Driver, UnweightedModeNamesTheWeightedCriterion) {
+  const std::string two_installed =
+      "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\ninstalled: true\n\n"
+      "package: b\nversion: 1\nconflicts: a\ninstalledsize: 7\n\nrequest: \ninstall: b\n";
+  const std::string sizes =
+      "package: a\nversion: 1\ninstalledsize: 3\n\npackage: b\nversion: 1\ninstalledsize: 5\n\n"
+      "package: r\nversion: 1\ndepends: a | b\n\nrequest: \ninstall: r\n";
+  const struct {
+    const char* mode;
+    const char* criteria;
+    const std::string& document;
+    const char* named;
+    const char* solved;  // the "o" lines of the levels before
+  } cases[] = {
+      {"pm2", "paranoid", two_installed, "criterion 1 (-COUNT(REMOVED))", ""},
+      {"pm2l", "-count(changed),-sum(solution,installedsize)", sizes,
+       "criterion 2 (-SUM(SOLUTION, installedsize))", "o 2\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r =
+        run_morvane(std::string("-m ") + c.mode + " -c '" + c.criteria + "' -", c.document);
+    EXPECT_EQ(r.status, 1) << c.mode << r.err;
+    EXPECT_NE(r.err.find("The mode " + std::string(c.mode) + " takes unweighted criteria only, and " +
+                         c.named),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Modes that take it: " + weighted_modes() + ".\n"), std::string::npos)
+        << r.err;
+    std::string o_lines;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);)
+      if (line.rfind("o ", 0) == 0) o_lines += line + "\n";
+    EXPECT_EQ(o_lines, c.solved) << r.out;
+  }
+}
+
+}  // namespace
