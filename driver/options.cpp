@@ -58,19 +58,21 @@ const char* const usage_lines[] = {
     "paranoid)",
     "        -d, --determ                Sort clauses for producing more predictable results",
     "        -h, --help                  Show this message",
-    "        --leave-temp                Do not delete temporary files",
-    "        --mapping-file=<string>     The mapping file path",
+    "        --leave-temp                Accepted for compatibility; no effect (temporary files "
+    "are always deleted)",
+    "        --mapping-file=<string>     Accepted for compatibility; no effect",
     "        -m, --mode=<string>         MaxSAT algorithm to use",
     nullptr,  // the modes of the mode table
     "        --rel-polar                 Set default relaxation vars' polarity to false while "
     "preprocessing",
     "        --temp-dir=<string>         Where temporary files should be placed",
-    "                                    Default value: /tmp",
+    "                                    Default value: the working directory, or $TMPDIR (else "
+    "/tmp) when it cannot be written",
     "        --timeout-approx=<int>      Timeout used to limit the approximation phase",
     "                                    Available values: [0 .. MAX_INT] (default = 5)",
     "        --timeout-exact=<float>     Timeout used to limit the phase of exact solving",
     "                                    Available values: [0 .. MAX_FLOAT] (default = 0.0)",
-    "        --use-tavok-lib             Use tavok as a library instead of calling it externally",
+    "        --use-tavok-lib             Skip the approximation phase",
     "        -v, --verb                  Set level of verbosity",
     "        -o, --output=<string>       Write the solution document, or FAIL, to this file "
     "(whatever the verbosity)",

@@ -24,12 +24,12 @@ class Options {
   int determ;               // nonzero: sort clauses for reproducible runs
   bool explain;             // after FAIL, the conflicting request items
   bool help;
-  bool leave_temp;           // accepted, no effect
+  bool leave_temp;           // accepted, no effect: temporary files are always deleted
   std::string mapping_file;  // accepted, no effect
   std::string mode;          // MaxSAT algorithm
   std::string output;        // file for the solution document or FAIL; empty: none
   bool rel_polar;            // relaxation variables start false while preprocessing
-  std::string temp_dir;      // where the outside tools' temporary files go
+  std::string temp_dir;      // where the outside tools' temporary files go, when given
   bool temp_dir_given;       // temp_dir was set on the command line
   int timeout_approx;        // seconds for the approximation phase
   float timeout_exact;       // seconds for the exact phase; 0 = none
