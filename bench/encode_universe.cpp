@@ -10,9 +10,9 @@
 
 #include "cudf/converter_mem.h"
 #include "cudf/reader.h"
-#include "driver/common_types.h"
-#include "driver/options.h"
-#include "driver/process.h"
+#include "base/common_types.h"
+#include "maxsat/level_settings.h"
+#include "base/process.h"
 #include "wrappers/bmo_wrap.h"
 
 namespace {
@@ -38,9 +38,9 @@ int main(int argc, char** argv) {
   }
   prepare_heap();
   const auto t0 = std::chrono::steady_clock::now();
-  Options options;
+  LevelSettings settings;
   IDManager ids;
-  EncodeOnly wrapper(ids, options);
+  EncodeOnly wrapper(ids, settings);
   ConverterMem builder(wrapper, ids);
   Encoder* encoder = builder.get_encoder();
   encoder->edges_enabled = 1;

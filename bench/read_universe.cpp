@@ -9,8 +9,8 @@
 
 #include "cudf/reader.h"
 #include "cudf/unit_builder.h"
-#include "driver/common_types.h"
-#include "driver/process.h"
+#include "base/common_types.h"
+#include "base/process.h"
 
 
 int main(int argc, char** argv) {

@@ -1,6 +1,8 @@
 // The universe builder: one unit per stanza handed to the encoder, the request
-// lines too, and encoding and solving once the request stanza is complete.
+// lines too, and the caller's steps once the request stanza is complete.
 #pragma once
+
+#include <functional>
 
 #include "cudf/unit_builder.h"
 #include "encoder/encoder.h"
@@ -12,14 +14,18 @@ class ConverterMem : public UnitBuilder {
 
   Encoder* get_encoder() { return &encoder; }
 
+  // Run when the request stanza is complete, from inside the reading: the
+  // answer does not wait for the end of the input, which a writer may hold
+  // open until it has the answer.
+  std::function<void()> on_request_complete;
+
   void close_universe() override {}
   // Reading is over: what only served it goes before the encoding and the
   // solving need memory.
   void close_input() override {
     release_reading_tables();
     global_names().release_index();
-    encoder.encode();
-    encoder.solution();
+    if (on_request_complete) on_request_complete();
   }
   void request_install() override { encoder.add_install(versions_list); }
   void request_remove() override { encoder.add_remove(versions_list); }

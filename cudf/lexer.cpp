@@ -5,7 +5,8 @@
 #include <cstring>
 #include <iostream>
 
-#include "driver/process.h"
+#include "base/fatal_error.h"
+#include "base/process.h"
 #include "package/name.h"
 
 Lexer* lexer = nullptr;
@@ -107,7 +108,7 @@ bool Lexer::refill() {
   } catch (const std::exception&) {
     // a directory, a closed descriptor, an I/O error: the stream buffer throws
     std::cerr << "Failed to read the input file. Exiting." << std::endl;
-    finish_process(1);
+    throw FatalError(1);
   }
   if (n <= 0) {
     exhausted = true;
@@ -119,7 +120,7 @@ bool Lexer::refill() {
 
 void Lexer::out_of_room() {
   std::cerr << "OUT OF BUFFER SPACE" << std::endl;
-  finish_process(1);
+  throw FatalError(1);
 }
 
 void Lexer::set_last_text(const char* text, unsigned length) {
@@ -185,7 +186,7 @@ void Lexer::look_ahead(unsigned from, bool after_separator) {
 void Lexer::lexical_error() {
   std::cout << "LEXER ERROR: " << line << ":";
   std::cout.write(last_text, last_length);
-  finish_process(1);
+  throw FatalError(1);
 }
 
 int Lexer::yylex_internal() {

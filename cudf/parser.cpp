@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/read_exception.h"
+#include "base/read_exception.h"
 
 Parser* parser_ = nullptr;
 

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "cudf/lexer.h"
-#include "driver/common_types.h"
-#include "driver/read_exception.h"
+#include "base/common_types.h"
+#include "base/read_exception.h"
 
 int read_document(std::istream& in, Parser& builder) {
   lexer = new Lexer(in);  // lives until the process ends, like the parse it serves

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "driver/common_types.h"
-#include "driver/read_exception.h"
+#include "base/common_types.h"
+#include "base/read_exception.h"
 
 void UnitBuilder::start_package() {
   void* room = global_arena().allocate_array<InstallableUnit>(1);

@@ -14,9 +14,10 @@
 #include "clauses/id_manager.h"
 #include "cudf/converter_mem.h"
 #include "cudf/reader.h"
-#include "driver/common_types.h"
+#include "base/common_types.h"
+#include "base/fatal_error.h"
 #include "driver/options.h"
-#include "driver/process.h"
+#include "base/process.h"
 #include "maxsat/modes.h"
 #include "maxsat/outside_tool.h"
 #include "wrappers/bmo_wrap.h"
@@ -30,10 +31,25 @@ void show_info(const std::string& prefix) {
             << std::endl;
 }
 
-SolverWrapper<void*>* make_solver(Options& options, IDManager& id_manager) {
-  const Mode* mode = find_mode(options.mode);
-  if (mode != nullptr && mode->driver == LevelDriver::ZORBIC) return new ZorbicWrapper(id_manager);
-  return new BMOWrapper(id_manager, options);
+LevelSettings level_settings(const Options& options) {
+  LevelSettings s;
+  s.mode = find_mode(options.mode);
+  s.approx = options.approx;
+  s.approx_args = options.approx_args;
+  s.calc_lb = options.calc_lb;
+  s.determ = options.determ;
+  s.rel_polar = options.rel_polar;
+  s.timeout_approx = options.timeout_approx;
+  s.timeout_exact = options.timeout_exact;
+  s.use_tavok_lib = options.use_tavok_lib;
+  s.verbosity = options.verbosity;
+  return s;
+}
+
+SolverWrapper<void*>* make_solver(LevelSettings& settings, IDManager& id_manager) {
+  if (settings.mode != nullptr && settings.mode->driver == LevelDriver::ZORBIC)
+    return new ZorbicWrapper(id_manager);
+  return new BMOWrapper(id_manager, settings);
 }
 
 namespace {
@@ -90,7 +106,8 @@ void morvane_main(int argc, char** argv) {
   IDManager id_manager;
   // The solver and the builder live until the process ends: the memory of a
   // universe's clauses goes with it, faster than freed clause by clause.
-  SolverWrapper<void*>* solver = make_solver(options, id_manager);
+  auto* settings = new LevelSettings(level_settings(options));
+  SolverWrapper<void*>* solver = make_solver(*settings, id_manager);
   auto* builder = new ConverterMem(*solver, id_manager);
   Encoder* encoder = builder->get_encoder();
   set_signal_printer([encoder] { encoder->print_solution(); });
@@ -133,6 +150,7 @@ void morvane_main(int argc, char** argv) {
     finish_process(1);
   }
   encoder->set_lexicographic(criteria);
+  for (const Objective& o : encoder->criteria) settings->criteria.push_back(to_string(o));
   std::cout << "# crit: ";
   print(encoder->criteria, std::cout) << std::endl;
 
@@ -140,7 +158,20 @@ void morvane_main(int argc, char** argv) {
   encoder->answer_file = options.output;
   encoder->explain = options.explain || !options.output.empty();
   encoder->explain_on_stdout = options.explain;
-  read_document(*input, *builder);
+
+  // The run: read the document; once its request is complete, encode it,
+  // solve the levels and give the answer. A step that cannot go on has said
+  // why and ends the run with its status.
+  builder->on_request_complete = [encoder] {
+    encoder->encode();
+    encoder->solve();
+    encoder->report();
+  };
+  try {
+    read_document(*input, *builder);
+  } catch (const FatalError& e) {
+    finish_process(e.status);
+  }
 
   set_signal_printer(nullptr);  // a late signal prints nothing more
   if (!options.output.empty() && !encoder->answer_written) {

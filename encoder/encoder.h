@@ -3,8 +3,8 @@
 // Units arrive one by one (add_unit), then the request lines; encode() slices
 // the universe to what the request and criteria reach, gives a variable to
 // each admitted unit and feature version, and emits every hard clause and the
-// soft clauses of each criterion level into the solver wrapper. solution()
-// solves and prints the CUDF solution document.
+// soft clauses of each criterion level into the solver wrapper. solve() solves
+// the levels; report() prints the CUDF solution document.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "clauses/id_manager.h"
-#include "driver/common_types.h"
+#include "base/common_types.h"
 #include "package/encoder_types.h"
 #include "package/pack_ver_vars.h"
 #include "wrappers/solver_wrapper.h"
@@ -37,7 +37,11 @@ class Encoder {
   void set_lexicographic(const std::vector<Objective>& list);
 
   void encode();
-  int solution();
+  // Solves the levels through the wrapper, with the timing lines.
+  int solve();
+  // The answer: the solution document (with -vv, and to the answer file) and,
+  // after a failure, the explanation when one was asked for.
+  void report();
   // Prints the solution document (or the failure lines) once per run.
   // The solution document (or FAIL) on standard output unless to_stdout is
   // false, and into answer_file when one is set.

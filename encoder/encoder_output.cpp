@@ -3,16 +3,20 @@
 #include <iostream>
 #include <string>
 
-#include "driver/process.h"
-#include "driver/rusage.h"
+#include "base/process.h"
+#include "base/rusage.h"
 #include "encoder/encoder.h"
 
-int Encoder::solution() {
+int Encoder::solve() {
   std::cerr << "# solving " << std::endl;
   const double t0 = RUSAGE::read_cpu_time();
   const int result = solver.solve();
   const double t1 = RUSAGE::read_cpu_time();
   std::cerr << "# solving time: " << t1 << "--" << t0 << "s" << std::endl;
+  return result;
+}
+
+void Encoder::report() {
   const bool shown = solver.get_verbosity() > 1;
   if (shown || !answer_file.empty()) print_solution(shown);
   if (explain && !solver.has_solution()) {
@@ -22,7 +26,6 @@ int Encoder::solution() {
       if (!answer_file.empty()) std::cerr << line << std::flush;
     }
   }
-  return result;
 }
 
 std::string Encoder::explain_failure() {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "maxsat/sat_types.h"
+#include "clauses/sat_types.h"
 
 class BitWise {
  public:

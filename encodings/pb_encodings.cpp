@@ -1,7 +1,9 @@
 // The entry point of the pseudo-Boolean encodings.
 #include "encodings/pb_encodings.h"
 
-#include "driver/rusage.h"
+#include <iostream>
+
+#include "base/fatal_error.h"
 #include "encodings/pbbdds.h"
 
 int32_t currentEnc = 1;
@@ -15,8 +17,11 @@ void cnf_encode_atmostN(IDManager&, BasicClauseSet& clauses, std::vector<long lo
   }
   if (currentEnc == 1)
     PBBDDs::cnf_encode_atmostN(lits, weights, k);
-  else
-    tool_abort("Unimplemented CNF PB encoding option");
+  else {
+    // an internal request that no encoding serves
+    std::cout << "ERROR: Unimplemented CNF PB encoding option" << std::endl;
+    throw FatalError(5);
+  }
 }
 
 void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "driver/common_types.h"
-#include "driver/process.h"
+#include "base/fatal_error.h"
+#include "base/process.h"
 #include "maxsat/modes.h"
 #include "maxsat/outside_tool.h"
 #include "maxsat/wms_msu1.h"
@@ -29,17 +29,17 @@ int64_t BMOSolv::level_cost(uint64_t level, const std::vector<bool>& bits) const
 }
 
 BMOSolv::BMOSolv(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
-                 std::vector<std::vector<int64_t>>& weights, Options& options)
+                 std::vector<std::vector<int64_t>>& weights, LevelSettings& settings)
     : id_manager(ids),
       orig_top(static_cast<int>(ids.top_id)),
       hard_clauses(hard),
       soft_clauses(soft),
       soft_weights(weights),
-      options(options) {}
+      settings(settings) {}
 
 BMOExt::BMOExt(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
-               std::vector<std::vector<int64_t>>& weights, Options& options)
-    : BMOSolv(ids, hard, soft, weights, options) {}
+               std::vector<std::vector<int64_t>>& weights, LevelSettings& settings)
+    : BMOSolv(ids, hard, soft, weights, settings) {}
 
 BMOExt::~BMOExt() = default;
 
@@ -47,7 +47,7 @@ bool BMOExt::solve() {
   start_time = cpu_seconds();
   solve_exact();
   if (status == sat::l_False) return false;
-  if (!options.use_tavok_lib) solve_approx_ext();
+  if (!settings.use_tavok_lib) solve_approx_ext();
   if (status == sat::l_True && !engine) status = solve_without_soft();
   if (status != sat::l_True) return false;
   extract_model(model);
@@ -67,7 +67,7 @@ void BMOExt::solve_exact() {
     }
     return;
   }
-  const uint64_t a = static_cast<uint64_t>(static_cast<int64_t>(options.approx));
+  const uint64_t a = static_cast<uint64_t>(static_cast<int64_t>(settings.approx));
   if (a >= n) {
     status = sat::l_True;
     return;
@@ -116,44 +116,42 @@ void BMOExt::copy_hard() {
 void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
   engine.reset();
   double limit = -1.0;
-  if (options.timeout_exact != 0) {
-    limit = static_cast<double>(options.timeout_exact) - (cpu_seconds() - start_time);
+  if (settings.timeout_exact != 0) {
+    limit = static_cast<double>(settings.timeout_exact) - (cpu_seconds() - start_time);
     if (limit < 0) limit = 0;  // spent: the first poll interrupts
   }
-  const bool determ = options.determ > 0;
-  const bool verbose = options.verbosity > 0;
-  const Mode* mode = find_mode(options.mode);
+  const bool determ = settings.determ > 0;
+  const bool verbose = settings.verbosity > 0;
+  const Mode* mode = settings.mode;
   if (mode == nullptr || !mode->built() || mode->driver != LevelDriver::CORE_GUIDED) {
-    std::cerr << "fatal error: unknown mode " << options.mode << std::endl;
-    finish_process(1);
+    std::cerr << "fatal error: unknown mode " << (mode != nullptr ? mode->name : "") << std::endl;
+    throw FatalError(1);
   }
   if (!mode->weighted && std::any_of(weights.begin(), weights.end(), [](int64_t w) { return w != 1; }))
     refuse_weighted_level(*mode);
-  engine = mode->make(EngineArgs{hard_clauses, soft, weights, id_manager, limit, options.calc_lb,
-                                 determ, options.rel_polar, verbose});
+  engine = mode->make(EngineArgs{hard_clauses, soft, weights, id_manager, limit, settings.calc_lb,
+                                 determ, settings.rel_polar, verbose});
 }
 
 // The mode takes unweighted levels only, and this level weighs some of its
 // soft clauses above 1: which criterion that is, and which modes take it.
 void BMOExt::refuse_weighted_level(const Mode& mode) {
-  std::vector<Objective> criteria;
   std::string name;
-  if (make_criteria(options.criterion, criteria) && current_level < criteria.size())
-    name = " (" + to_string(criteria[current_level]) + ")";
+  if (current_level < settings.criteria.size()) name = " (" + settings.criteria[current_level] + ")";
   std::cerr << "Error! Currently the WPM2 algorithm is not supported." << std::endl
             << "The mode " << mode.name << " takes unweighted criteria only, and criterion "
             << current_level + 1 << name
             << " weighs some packages above 1 (a sum of a property such as sizes, or a name "
                "with several installed versions). Modes that take it: "
             << weighted_modes() << "." << std::endl;
-  finish_process(1);
+  throw FatalError(1);
 }
 
 // A quiet satisfiability run over the hard clauses, without time limit.
 sat::lbool BMOExt::solve_without_soft() {
   engine.reset();
   engine = std::make_unique<WMSU1>(hard_clauses, no_soft, no_weights, id_manager, -1.0, false,
-                                   options.determ > 0, false, false);
+                                   settings.determ > 0, false, false);
   return engine->solve();
 }
 
@@ -163,7 +161,7 @@ void BMOExt::extract_model(std::vector<bool>& bits) const {
 
 void BMOExt::solve_approx_ext() {
   const uint64_t n = soft_clauses.size();
-  const uint64_t a = static_cast<uint64_t>(static_cast<int64_t>(options.approx));
+  const uint64_t a = static_cast<uint64_t>(static_cast<int64_t>(settings.approx));
   uint64_t d;
   if (a == 0) {
     if (current_level == n) return;
@@ -201,9 +199,9 @@ void BMOExt::run_tavok_ext(uint64_t level, int64_t& best) {
   std::ostringstream formula;
   dump_formula(level, formula);
   // no place for the files is no answer of the tool's: the run cannot go on
-  if (!files->create(formula.str())) finish_process(1);
+  if (!files->create(formula.str())) throw FatalError(1);
   std::string command = "tavok2 ";
-  const int limit = options.timeout_approx;
+  const int limit = settings.timeout_approx;
   double remaining = 0;
   if (limit != 0) {
     remaining = limit - (outside_tool::wall_seconds() - start_time);
@@ -214,7 +212,7 @@ void BMOExt::run_tavok_ext(uint64_t level, int64_t& best) {
     }
     command += "-T " + std::to_string(left) + " ";
   }
-  command += options.approx_args + " " + outside_tool::shell_quote(files->in_path()) + " > " +
+  command += settings.approx_args + " " + outside_tool::shell_quote(files->in_path()) + " > " +
              outside_tool::shell_quote(files->out_path()) + " 2>&1";
   // The budget holds even for a tool that does not keep its -T: it is
   // stopped, and what it wrote so far is read.
@@ -291,7 +289,7 @@ void BMOExt::calc_approx_model(const std::vector<int>& set, uint64_t level) {
     remove_temp_files();
     std::cerr << "fatal error: tavok2 produced an empty MCS but the instance is not satisfiable"
               << std::endl;
-    finish_process(1);
+    throw FatalError(1);
   }
   extract_model(approx_model);
 }

@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "clauses/id_manager.h"
-#include "driver/options.h"
+#include "maxsat/level_settings.h"
 #include "maxsat/outside_tool.h"
-#include "maxsat/sat_types.h"
+#include "clauses/sat_types.h"
 #include "maxsat/wms_base.h"
 
 class BMOSolv {
  public:
   BMOSolv(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
-          std::vector<std::vector<int64_t>>& weights, Options& options);
+          std::vector<std::vector<int64_t>>& weights, LevelSettings& settings);
   virtual ~BMOSolv() = default;
 
   virtual bool solve() = 0;
@@ -41,7 +41,7 @@ class BMOSolv {
   sat::ClauseList& hard_clauses;
   std::vector<sat::ClauseList>& soft_clauses;
   std::vector<std::vector<int64_t>>& soft_weights;
-  Options& options;
+  LevelSettings& settings;
   uint64_t current_level = 0;
   std::vector<bool> model;
   std::vector<bool> approx_model;
@@ -54,7 +54,7 @@ class BMOSolv {
 class BMOExt : public BMOSolv {
  public:
   BMOExt(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
-         std::vector<std::vector<int64_t>>& weights, Options& options);
+         std::vector<std::vector<int64_t>>& weights, LevelSettings& settings);
   ~BMOExt() override;
 
   bool solve() override;

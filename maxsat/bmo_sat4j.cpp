@@ -9,7 +9,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "driver/process.h"
+#include "base/fatal_error.h"
+#include "base/process.h"
 
 #ifndef MORVANE_SAT4J_CLASSPATH
 #define MORVANE_SAT4J_CLASSPATH "/usr/share/java/org.sat4j.core.jar:/usr/share/java/org.sat4j.pb.jar"
@@ -37,8 +38,8 @@ bool on_search_path(const std::string& program) {
 }  // namespace
 
 BMOSat4j::BMOSat4j(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
-                   std::vector<std::vector<int64_t>>& weights, Options& options)
-    : BMOSolv(ids, hard, soft, weights, options),
+                   std::vector<std::vector<int64_t>>& weights, LevelSettings& settings)
+    : BMOSolv(ids, hard, soft, weights, settings),
       relax_vars(soft.size()),
       level_results(soft.size(), 0),
       hard_count(hard.size()) {}
@@ -144,10 +145,10 @@ int64_t BMOSat4j::run_sat4j(uint64_t level) {
   std::ostringstream formula;
   dump_formula(level, formula);
   // no place for the files is no answer of the solver's: the run cannot go on
-  if (!files->create(formula.str())) finish_process(1);
+  if (!files->create(formula.str())) throw FatalError(1);
   int seconds = 0;
-  if (options.timeout_exact != 0) {
-    seconds = outside_tool::seconds_left(options.timeout_exact, start_time);
+  if (settings.timeout_exact != 0) {
+    seconds = outside_tool::seconds_left(settings.timeout_exact, start_time);
     if (seconds <= 0) {
       print_out("c no time left; not running sat4j.pb\n");
       time_up = true;
@@ -157,7 +158,7 @@ int64_t BMOSat4j::run_sat4j(uint64_t level) {
   }
   outside_tool::run(command(files->in_path(), files->out_path(), seconds),
                     seconds > 0 ? seconds + GRACE_SECONDS : 0);
-  if (options.timeout_exact != 0 && outside_tool::seconds_left(options.timeout_exact, start_time) <= 0)
+  if (settings.timeout_exact != 0 && outside_tool::seconds_left(settings.timeout_exact, start_time) <= 0)
     time_up = true;
   const int64_t result = get_sat4j_result(files->out_path(), level);
   files->remove();
@@ -185,7 +186,7 @@ int64_t BMOSat4j::get_sat4j_result(const std::string& path, uint64_t level) {
       if (!parse_sat4j_model(line.substr(2), line_literals)) {
         std::cerr << "fatal error: the model given by sat4jpb was not parsed successfully"
                   << std::endl;
-        finish_process(1);
+        throw FatalError(1);
       }
       literals.insert(literals.end(), line_literals.begin(), line_literals.end());
       have_model = true;

@@ -20,7 +20,7 @@ class BMOSat4j : public BMOSolv {
   static constexpr int64_t UNSATISFIABLE = INT64_MIN;
 
   BMOSat4j(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
-           std::vector<std::vector<int64_t>>& weights, Options& options);
+           std::vector<std::vector<int64_t>>& weights, LevelSettings& settings);
 
   bool solve() override;
   void copy_soft() override {}

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "clauses/id_manager.h"
-#include "maxsat/sat_types.h"
+#include "clauses/sat_types.h"
 
 class WMSAlgo;  // maxsat/wms_base.h: only the makers need the whole class
 

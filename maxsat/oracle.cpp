@@ -5,7 +5,8 @@
 #include <climits>
 #include <iostream>
 
-#include "driver/process.h"
+#include "base/fatal_error.h"
+#include "base/process.h"
 
 namespace sat {
 
@@ -20,7 +21,7 @@ int to_external(Lit l) {
   uint64_t v = var(l);
   if (v == 0 || v > static_cast<uint64_t>(INT_MAX)) {
     std::cerr << "fatal error: variable " << v << " outside the SAT solver's range" << std::endl;
-    finish_process(1);
+    throw FatalError(1);
   }
   return sign(l) ? -static_cast<int>(v) : static_cast<int>(v);
 }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "maxsat/sat_types.h"
+#include "clauses/sat_types.h"
 
 namespace CaDiCaL {
 class Solver;

@@ -19,7 +19,7 @@
 #include <set>
 #include <vector>
 
-#include "driver/process.h"
+#include "base/process.h"
 
 extern char** environ;
 

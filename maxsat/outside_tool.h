@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "maxsat/sat_types.h"
+#include "clauses/sat_types.h"
 
 namespace outside_tool {
 

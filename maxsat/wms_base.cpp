@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <exception>
 #include <cstdlib>
 #include <ctime>
 #include <iomanip>
@@ -10,7 +11,7 @@
 #include <thread>
 
 #include "clauses/clause_set.h"
-#include "driver/process.h"
+#include "base/process.h"
 #include "maxsat/outside_tool.h"
 
 namespace {
@@ -100,9 +101,19 @@ void WMSAlgo::sat_call() {
     print_out("c interrupted!\n");
     return;
   }
-  std::thread worker([this, o, &active] { oracle_result = o->solve(active); });
+  // a failure in the worker goes to this thread, which ends the run with it
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  std::thread worker([this, o, &active, &failure, &failed] {
+    try {
+      oracle_result = o->solve(active);
+    } catch (...) {
+      failure = std::current_exception();
+      failed = true;
+    }
+  });
   bool stopped = false;
-  while (oracle_result == sat::l_Undef) {
+  while (oracle_result == sat::l_Undef && !failed) {
     if (!spent()) {
       timespec pause{0, 5000};
       nanosleep(&pause, nullptr);
@@ -115,6 +126,7 @@ void WMSAlgo::sat_call() {
     break;
   }
   worker.join();
+  if (failure) std::rethrow_exception(failure);
   // A call that ends on its own while the interrupt is raised is out of time
   // all the same: the budget is spent, and the engine stops here once.
   if (stopped) {

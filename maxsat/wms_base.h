@@ -22,7 +22,7 @@
 #include "clauses/basic_clause.h"
 #include "clauses/id_manager.h"
 #include "maxsat/oracle.h"
-#include "maxsat/sat_types.h"
+#include "clauses/sat_types.h"
 
 class WMSAlgo {
  public:

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "driver/process.h"
+#include "base/process.h"
 
 // Weighted levels always start with the cores found without a bound: their
 // shares bring lb near the optimum, and the model that ends the phase is a

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "clauses/clause_set.h"
-#include "driver/process.h"
+#include "base/process.h"
 #include "encodings/diagram_bound.h"
 #include "encodings/pb_encodings.h"
 

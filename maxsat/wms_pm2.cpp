@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include "base/fatal_error.h"
 #include "clauses/clause_set.h"
-#include "driver/process.h"
+#include "base/process.h"
 #include "encodings/card_encodings.h"
 
 bool PM2Cover::intersects(const PM2Cover& other) const {
@@ -34,7 +35,7 @@ WPM2::WPM2(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& w
       with_atleast(with_atleast) {
   if (weighted) {
     std::cerr << "Error! Currently the WPM2 algorithm is not supported." << std::endl;
-    finish_process(1);
+    throw FatalError(1);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "driver/rusage.h"
+#include "base/rusage.h"
 #include "encodings/bitwise.h"
 #include "maxsat/oracle.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "maxsat/sat_types.h"
+#include "clauses/sat_types.h"
 
 namespace Zorbic {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "maxsat/sat_types.h"
+#include "clauses/sat_types.h"
 
 namespace tavok {
 

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "driver/read_exception.h"
+#include "base/read_exception.h"
 #include "package/collections.h"
 
 namespace {

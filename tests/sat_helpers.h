@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "maxsat/sat_types.h"
+#include "clauses/sat_types.h"
 
 inline sat::Clause plain(const std::vector<int64_t>& lits) {
   sat::Clause c;

@@ -11,9 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "driver/options.h"
+#include "maxsat/level_settings.h"
 #include "maxsat/bmo_ext.h"
 #include "maxsat/outside_tool.h"
+#include "tests/as_the_driver.h"
 #include "tests/run_program.h"
 #include "tests/sat_helpers.h"
 #include "wrappers/bmo_wrap.h"
@@ -26,7 +27,7 @@ using sat::ClauseList;
 TEST(BMOWrapper, HardClausesOnceSoftClausesEveryTime) {
   IDManager ids;
   ids.top_id = 3;
-  Options options;
+  LevelSettings options;
   BMOWrapper w(ids, options);
   EXPECT_TRUE(w.get_model().empty());  // before solving
   EXPECT_FALSE(w.has_solution());
@@ -58,7 +59,7 @@ TEST(BMOWrapper, DetermKeepsCreationOrder) {
   for (int run = 0; run < 2; ++run) {
     IDManager ids;
     ids.top_id = 40;
-    Options options;
+    LevelSettings options;
     options.determ = 1;
     BMOWrapper w(ids, options);
     w.set_level_count(0);
@@ -83,7 +84,7 @@ TEST(BMOWrapper, DetermKeepsCreationOrder) {
 TEST(BMOWrapper, ManyHardClausesOnceInFirstOrder) {
   IDManager ids;
   ids.top_id = 200;
-  Options options;
+  LevelSettings options;
   BMOWrapper w(ids, options);
   std::mt19937 random(7);
   std::vector<LitVector> given, expected;
@@ -120,7 +121,7 @@ TEST(BMOWrapper, ManyHardClausesOnceInFirstOrder) {
 TEST(BMOWrapper, NoSolutionLeavesTheModelEmpty) {
   IDManager ids;
   ids.top_id = 1;
-  Options options;
+  LevelSettings options;
   BMOWrapper w(ids, options);
   w.set_level_count(1);
   w.output_unary_clause(1);
@@ -179,7 +180,7 @@ class Approximation : public testing::Test {
 
   // x1 and x2 exclude each other; level 0 wants both (optimum 1); level 1
   // wants x3 (weight 2) and not x3 (weight 5); level 2 wants x1 (weight 7).
-  std::string run(Options& options, const std::string& lines, bool expect_solved,
+  std::string run(LevelSettings& options, const std::string& lines, bool expect_solved,
                   std::vector<bool>* model = nullptr) {
     setenv("TAVOK_LINES", lines.c_str(), 1);
     setenv("TAVOK_SOFT", options.approx == 1 ? "1" : "2", 1);
@@ -226,7 +227,7 @@ class Approximation : public testing::Test {
 };
 
 TEST_F(Approximation, LastLevelsFromTheLightestCorrectionSet) {
-  Options options;
+  LevelSettings options;
   options.approx = 2;
   std::vector<bool> model;
   // bad lines are skipped; of the two sets, the lighter one (weight 2) wins
@@ -248,7 +249,7 @@ TEST_F(Approximation, LastLevelsFromTheLightestCorrectionSet) {
 }
 
 TEST_F(Approximation, EmptyCorrectionSetHardensTheLevel) {
-  Options options;
+  LevelSettings options;
   options.approx = 1;
   options.timeout_approx = 0;  // no -T part
   // level 2 alone: x1 (weight 7) is satisfiable after the exact levels
@@ -261,7 +262,7 @@ TEST_F(Approximation, EmptyCorrectionSetHardensTheLevel) {
 // Without an answer from the tool, the answer is the best one known: the
 // optima of the levels solved exactly, never "unsatisfiable".
 TEST_F(Approximation, NoUsableAnswerKeepsTheExactLevels) {
-  Options options;
+  LevelSettings options;
   options.approx = 1;
   std::vector<bool> model;
   EXPECT_EQ(run(options, "nothing useful", true, &model),
@@ -276,7 +277,7 @@ TEST_F(Approximation, NoUsableAnswerKeepsTheExactLevels) {
 // budget is spent; its files go with it.
 TEST_F(Approximation, ToolStoppedWhenItsTimeIsUp) {
   make_tool_hang();
-  Options options;
+  LevelSettings options;
   options.approx = 1;
   options.timeout_approx = 1;
   const double start = outside_tool::wall_seconds();
@@ -297,7 +298,7 @@ TEST(OutsideTool, TemporaryNamesStayInTheCurrentDirectory) {
 }
 
 TEST_F(Approximation, ApproxZeroRunsNoTool) {
-  Options options;
+  LevelSettings options;
   const std::string out = run(options, "c MCS: 0", true);
   EXPECT_EQ(out, "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 2\ns OPTIMUM FOUND\no 0\n");
   EXPECT_EQ(read_file(dir + "/args"), "");  // never ran
@@ -329,7 +330,7 @@ TEST_F(Approximation, LevelCutShortByTheBudgetGoesToTheTool) {
             "/given|' " + dir + "/tavok2");
   IDManager ids;
   ids.top_id = static_cast<uint64_t>(pigeons * holes);
-  Options options;
+  LevelSettings options;
   options.timeout_exact = 0.05f;
   BMOExt driver(ids, hard, soft, weights, options);
   testing::internal::CaptureStdout();
@@ -356,9 +357,9 @@ TEST_F(Approximation, LevelCutShortByTheBudgetGoesToTheTool) {
 }
 
 TEST_F(Approximation, AnswerThatBreaksTheHardClausesIsFatal) {
-  Options options;
+  LevelSettings options;
   options.approx = 3;  // level 0 too: keeping both x1 and x2 is impossible
-  EXPECT_EXIT(run(options, "c MCS: 0", true), testing::ExitedWithCode(1),
+  EXPECT_EXIT(as_the_driver([&] { run(options, "c MCS: 0", true); }), testing::ExitedWithCode(1),
               "fatal error: tavok2 produced an empty MCS but the instance is not satisfiable");
   EXPECT_FALSE(temp_files_left());
 }
@@ -373,7 +374,7 @@ TEST_F(Approximation, TakenTemporaryNameMovesTheFilesAside) {
   const char* old_tmpdir = std::getenv("TMPDIR");
   const std::string saved = old_tmpdir != nullptr ? old_tmpdir : "";
   setenv("TMPDIR", dir.c_str(), 1);
-  Options options;
+  LevelSettings options;
   options.approx = 1;
   const std::string out = run(options, "c MCS: 0", true);
   if (old_tmpdir != nullptr) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "driver/common_types.h"
+#include "base/common_types.h"
 
 namespace {
 

@@ -226,7 +226,8 @@ TEST_F(EncoderTest, PrintSolutionOnceAndNeverPastTheModel) {
   wrapper.answer_model = LitVector(std::min(x(a), x(b)) + 1, 0);  // too short for the other
   wrapper.answer_model[std::min(x(a), x(b))] = std::min(x(a), x(b));
   testing::internal::CaptureStderr();
-  encoder.solution();
+  encoder.solve();
+  encoder.report();
   encoder.print_solution();
   testing::internal::GetCapturedStderr();
   const InstallableUnit* in = x(a) < x(b) ? a : b;
@@ -243,7 +244,8 @@ TEST_F(EncoderTest, UnsatisfiableRequestPrintsFailLines) {
   std::ostringstream out;
   encoder.output = &out;
   testing::internal::CaptureStderr();
-  encoder.solution();
+  encoder.solve();
+  encoder.report();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(out.str(), "FAIL\nno solution (UNSAT)\n");
 }

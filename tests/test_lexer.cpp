@@ -1,6 +1,7 @@
 // CUDF tokenizer: token tables for the line and value modes, and its errors.
 #include <gtest/gtest.h>
 
+#include "tests/as_the_driver.h"
 #include "tests/cudf_helpers.h"
 
 namespace {
@@ -122,7 +123,7 @@ void tokenize_all(const std::string& document, const std::vector<std::string>& a
 
 TEST_P(LexerErrors, MessageAndStatus) {
   const LexError& e = GetParam();
-  EXPECT_EXIT(tokenize_all(e.document, e.attrs), testing::ExitedWithCode(1),
+  EXPECT_EXIT(as_the_driver([&] { tokenize_all(e.document, e.attrs); }), testing::ExitedWithCode(1),
               "^" + e.message + "$");
 }
 
@@ -145,9 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LexerErrors, testing::ValuesIn(lex_errors),
 
 TEST(LexerBuffer, TokenLongerThanTheBufferEndsTheRun) {
   const std::string request = "request: " + std::string(121, 'r') + "\n";  // 130 characters
-  EXPECT_EXIT(tokenize_all(request, {}), testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$");
+  EXPECT_EXIT(as_the_driver([&] { tokenize_all(request, {}); }), testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$");
   const std::string name = "package: " + std::string(200, 'n') + "\n";
-  EXPECT_EXIT(tokenize_all(name, {}), testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$");
+  EXPECT_EXIT(as_the_driver([&] { tokenize_all(name, {}); }), testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$");
 }
 
 // A token has room for 123 bytes, wherever the input's blocks end.
@@ -158,10 +159,10 @@ TEST(LexerBuffer, TokenRoomIsTheSameAcrossBlocks) {
     EXPECT_EQ(tokens_of(lead + "package: " + fits + "\n"),
               (Tokens{"PACKAGE", "IDENTIFIER(" + fits + ")", "NEW_LINE"}))
         << before;
-    EXPECT_EXIT(tokenize_all(lead + "package: " + std::string(124, 'n') + "\n", {}),
+    EXPECT_EXIT(as_the_driver([&] { tokenize_all(lead + "package: " + std::string(124, 'n') + "\n", {}); }),
                 testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$")
         << before;
-    EXPECT_EXIT(tokenize_all(lead + "package: " + std::string(124, 'n'), {}),
+    EXPECT_EXIT(as_the_driver([&] { tokenize_all(lead + "package: " + std::string(124, 'n'), {}); }),
                 testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$")
         << before;
     // A closing quote ends its token without a look past it: 124 bytes fit.

@@ -8,13 +8,14 @@
 #include <set>
 #include <sstream>
 
-#include "driver/options.h"
+#include "maxsat/level_settings.h"
 #include "maxsat/bmo_ext.h"
 #include "maxsat/modes.h"
 #include "maxsat/wms_binc.h"
 #include "maxsat/wms_msu1.h"
 #include "maxsat/wms_msu3.h"
 #include "maxsat/wms_pm2.h"
+#include "tests/as_the_driver.h"
 #include "tests/random_formulas.h"
 #include "tests/sat_helpers.h"
 
@@ -439,7 +440,7 @@ TEST(Engine, Pm2RefusesWeightedLevels) {
   std::vector<int64_t> weights{1, 3};
   IDManager ids;
   ids.top_id = 2;
-  EXPECT_EXIT(WPM2(hard, soft, weights, ids, -1.0, false, false, false, false),
+  EXPECT_EXIT(as_the_driver([&] { WPM2(hard, soft, weights, ids, -1.0, false, false, false, false); }),
               testing::ExitedWithCode(1), "Error! Currently the WPM2 algorithm is not supported.\n");
 }
 
@@ -532,8 +533,8 @@ TEST(Engine, ProgressLinesAlignTheCost) {
 
 TEST_P(EveryEngine, LexicographicOptimumOfRandomFormulas) {
   std::mt19937 rng(11);
-  Options options;
-  options.mode = GetParam();
+  LevelSettings options;
+  options.mode = find_mode(GetParam());
   for (int round = 0; round < 200; ++round) {
     options.determ = round % 2;
     options.calc_lb = round % 4 >= 2;
@@ -582,8 +583,8 @@ TEST_P(EveryEngine, LexicographicOptimumOfRandomFormulas) {
 TEST(Engine, DeepCardinalityCores) {
   for (const char* mode : {"msu3", "binc", "bincb"}) {
     std::mt19937 rng(3);
-    Options options;
-    options.mode = mode;
+    LevelSettings options;
+    options.mode = find_mode(mode);
     for (int round = 0; round < 60; ++round) {
       const int n = 5 + round % 5;
       const int k = 2 + static_cast<int>(rng() % static_cast<unsigned>(n - 2));
@@ -629,7 +630,7 @@ TEST(Lexicographic, NoLevelsIsSatisfiability) {
   Levels l = levels_of(f);
   IDManager ids;
   ids.top_id = 2;
-  Options options;
+  LevelSettings options;
   BMOExt driver(ids, l.hard, l.soft, l.weights, options);
   EXPECT_TRUE(driver.solve());
   EXPECT_EQ(driver.model, (std::vector<bool>{false, true, true}));

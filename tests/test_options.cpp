@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/common_types.h"
+#include "base/common_types.h"
 #include "driver/options.h"
 #include "maxsat/modes.h"
 

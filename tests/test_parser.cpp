@@ -1,7 +1,7 @@
 // CUDF grammar: the actions it calls, in order, and its error messages.
 #include <gtest/gtest.h>
 
-#include "driver/read_exception.h"
+#include "base/read_exception.h"
 #include "tests/cudf_helpers.h"
 
 namespace {

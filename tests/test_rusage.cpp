@@ -1,9 +1,9 @@
-// Run-time utilities: the CPU clock and the fatal abort.
+// Run-time utilities: the CPU clock.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include "driver/rusage.h"
+#include "base/rusage.h"
 
 namespace {
 
@@ -16,18 +16,6 @@ TEST(RunTime, CpuClockCountsWorkNotSleep) {
   usleep(200000);
   const double t2 = RUSAGE::read_cpu_time();
   EXPECT_LT(t2 - t1, 0.1);
-}
-
-TEST(RunTime, ToolAbortPrintsAndExitsFive) {
-  EXPECT_EXIT(tool_abort("x"), testing::ExitedWithCode(5), "");
-  testing::internal::CaptureStdout();
-  EXPECT_EXIT(
-      {
-        std::cout.rdbuf(std::cerr.rdbuf());  // make the line visible to the death test
-        tool_abort("x");
-      },
-      testing::ExitedWithCode(5), "^ERROR: x\n$");
-  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

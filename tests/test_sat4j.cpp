@@ -10,8 +10,9 @@
 #include <random>
 #include <sstream>
 
-#include "driver/options.h"
+#include "maxsat/level_settings.h"
 #include "maxsat/bmo_sat4j.h"
+#include "tests/as_the_driver.h"
 #include "tests/random_formulas.h"
 #include "tests/run_program.h"
 
@@ -25,8 +26,8 @@ struct Outcome {
   std::vector<bool> model;
 };
 
-Outcome solve(const Formula& f, Options options = Options()) {
-  options.mode = "sat4j";
+Outcome solve(const Formula& f, LevelSettings options = LevelSettings()) {
+  options.mode = find_mode("sat4j");
   Levels l = levels_of(f);
   IDManager ids;
   ids.top_id = static_cast<uint64_t>(f.vars);
@@ -56,7 +57,7 @@ TEST(Sat4jFile, MultilevelProblemLineByLine) {
   std::vector<std::vector<int64_t>> weights{{2, 5}, {}, {7}};
   IDManager ids;
   ids.top_id = 3;
-  Options options;
+  LevelSettings options;
   BMOSat4j driver(ids, hard, soft, weights, options);
   std::ostringstream first, second, third;
   driver.dump_formula(0, first);
@@ -106,7 +107,7 @@ class Sat4jOutput : public testing::Test {
   ClauseList hard;
   std::vector<ClauseList> soft;
   std::vector<std::vector<int64_t>> weights;
-  Options options;
+  LevelSettings options;
   BMOSat4j driver;
 };
 
@@ -142,7 +143,7 @@ TEST_F(Sat4jOutput, SatisfiableIsAnOptimumOnlyWithoutObjective) {
 
 TEST_F(Sat4jOutput, MalformedModelIsFatal) {
   for (const char* line : {"v x1 y2\n", "v x1  x2\n", "v x\n", "v 1\n", "v x1 -x99\n", "v --x1\n"}) {
-    EXPECT_EXIT(read(std::string("s OPTIMUM FOUND\n") + line), testing::ExitedWithCode(1),
+    EXPECT_EXIT(as_the_driver([&] { read(std::string("s OPTIMUM FOUND\n") + line); }), testing::ExitedWithCode(1),
                 "fatal error: the model given by sat4jpb was not parsed successfully")
         << line;
   }
@@ -209,7 +210,7 @@ class StandIn : public testing::Test {
 TEST_F(StandIn, TimeUpAfterTheFirstLevel) {
   setenv("STANDIN_OUTPUT", "s OPTIMUM FOUND\\nv x1 -x2 \\n", 1);
   setenv("STANDIN_SLEEP", "1.2", 1);
-  Options options;
+  LevelSettings options;
   options.timeout_exact = 1;
   Outcome r = solve(three_levels(), options);
   EXPECT_TRUE(r.solved);

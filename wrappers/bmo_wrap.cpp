@@ -38,13 +38,12 @@ void BMOWrapper::prepare_hard_clauses() {
 
 bool BMOWrapper::solve() {
   prepare_hard_clauses();
-  const Mode* mode = find_mode(options.mode);
-  if (mode != nullptr && mode->driver == LevelDriver::SAT4J)
+  if (settings.mode != nullptr && settings.mode->driver == LevelDriver::SAT4J)
     driver = std::make_unique<BMOSat4j>(id_manager, hard_clauses, soft_clauses, soft_weights,
-                                        options);
+                                        settings);
   else
     driver = std::make_unique<BMOExt>(id_manager, hard_clauses, soft_clauses, soft_weights,
-                                      options);
+                                      settings);
   driver->on_level_solved = [this](const std::vector<bool>& bits) { level_solved(bits); };
   begin_solving();
   const bool result = driver->solve();

@@ -7,21 +7,21 @@
 
 #include "clauses/clause_store.h"
 #include "clauses/id_manager.h"
-#include "driver/options.h"
+#include "maxsat/level_settings.h"
 #include "maxsat/bmo_ext.h"
-#include "maxsat/sat_types.h"
+#include "clauses/sat_types.h"
 #include "wrappers/level_wrapper.h"
 
 class BMOWrapper : public LevelWrapper {
  public:
-  BMOWrapper(IDManager& ids, Options& options) : id_manager(ids), options(options) {}
+  BMOWrapper(IDManager& ids, LevelSettings& settings) : id_manager(ids), settings(settings) {}
   ~BMOWrapper() override;
 
   bool solve() override;
-  int get_verbosity() override { return options.verbosity; }
+  int get_verbosity() override { return settings.verbosity; }
 
   IDManager& id_manager;
-  Options& options;
+  LevelSettings& settings;
   // Every hard clause once, in the order the encoder first gave it.
   ClauseStore hard_set;
   sat::ClauseList hard_clauses;

@@ -11,7 +11,7 @@
 #include <unordered_set>
 
 #include "maxsat/oracle.h"
-#include "maxsat/sat_types.h"
+#include "clauses/sat_types.h"
 #include "wrappers/solver_wrapper.h"
 
 // A clause of the encoder (+v / -v) in the engines' form.

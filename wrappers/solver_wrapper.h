@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "clauses/basic_clause.h"
-#include "driver/read_exception.h"
+#include "base/read_exception.h"
 
 // Thrown (as an input error) when the weights of one level, the costs of one
 // criterion, would sum beyond what the engines count in: a total that wrapped

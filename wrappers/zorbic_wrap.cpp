@@ -3,7 +3,8 @@
 #include <climits>
 #include <iostream>
 
-#include "driver/process.h"
+#include "base/fatal_error.h"
+#include "base/process.h"
 
 void ZorbicWrapper::_output_clause(const LitVector& literals) {
   hard_clauses.push_back(to_engine_clause(literals));
@@ -29,7 +30,7 @@ bool ZorbicWrapper::solve() {
   if (id_manager.top_id > static_cast<uint64_t>(INT_MAX) / 4) {
     // The solvers number their own variables above the problem's in an int.
     std::cerr << "fatal error: too many variables for the zorbic mode" << std::endl;
-    finish_process(1);
+    throw FatalError(1);
   }
   levels.assign(soft_clauses.size(), {});
   for (size_t l = 0; l < soft_clauses.size(); ++l)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/common_types.h"
+#include "base/common_types.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::cerr.rdbuf(nullptr);  // the caret diagnostics are not what is under test

@@ -1,5 +1,5 @@
 // libFuzzer target: the CUDF reader (tokenizer, grammar, unit building) on any
-// bytes. Errors that end the process in the program end only this input here.
+// bytes. Errors that end the run in the program end only this input here.
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -8,24 +8,17 @@
 
 #include "cudf/lexer.h"
 #include "cudf/unit_builder.h"
-#include "driver/common_types.h"
-#include "driver/process.h"
-#include "driver/read_exception.h"
+#include "base/common_types.h"
+#include "base/fatal_error.h"
+#include "base/read_exception.h"
 
 namespace {
-
-struct Finished {
-  int status;
-};
-
-[[noreturn]] void throw_finished(int status) { throw Finished{status}; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::cout.rdbuf(nullptr);  // messages are not what is under test
   std::cerr.rdbuf(nullptr);
-  set_finish_hook(throw_finished);
   // the properties the predefined criteria read, as the program registers them
   std::vector<Objective> criteria;
   make_criteria("trendy-size", criteria);
@@ -44,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     yyparse();
   } catch (const ReadException&) {
-  } catch (const Finished&) {
+  } catch (const FatalError&) {
   }
   lexer = nullptr;
   parser_ = nullptr;

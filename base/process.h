@@ -41,10 +41,6 @@ void install_output_streams();
 // with status 1 instead of 0.
 [[noreturn]] void finish_process(int status);
 
-// For harnesses that run the reader many times in one process (fuzzing): the
-// hook is called first by finish_process and may leave it by throwing.
-void set_finish_hook(void (*hook)(int status));
-
 // Run by finish_process and by the signal reaction before anything else:
 // stops outside programs and deletes temporary files.
 void set_exit_cleanup(void (*cleanup)());

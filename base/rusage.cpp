@@ -1,5 +1,5 @@
 // User CPU clock.
-#include "driver/rusage.h"
+#include "base/rusage.h"
 
 #include <sys/resource.h>
 

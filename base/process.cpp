@@ -1,5 +1,5 @@
 // Process exit, the standard streams and the signal reaction.
-#include "driver/process.h"
+#include "base/process.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/rusage.h"
+#include "base/rusage.h"
 
 namespace {
 
@@ -172,7 +172,6 @@ void install_output_streams() {
 }
 
 namespace {
-void (*finish_hook)(int) = nullptr;
 std::atomic<void (*)()> exit_cleanup{nullptr};
 
 void run_exit_cleanup() {
@@ -182,10 +181,7 @@ void run_exit_cleanup() {
 
 void set_exit_cleanup(void (*cleanup)()) { exit_cleanup = cleanup; }
 
-void set_finish_hook(void (*hook)(int status)) { finish_hook = hook; }
-
 void finish_process(int status) {
-  if (finish_hook != nullptr) finish_hook(status);
   exit_mutex().lock();  // held until the end: a signal reaction can no longer start printing
   run_exit_cleanup();
   flush_streams();

@@ -1,5 +1,5 @@
 // Criteria texts, predefined lists and the parser of user-defined criteria.
-#include "driver/common_types.h"
+#include "base/common_types.h"
 
 #include <cstring>
 #include <iostream>

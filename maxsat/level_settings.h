@@ -1,0 +1,22 @@
+// What the lexicographic drivers and their engines take from the command
+// line: the driver fills it once, with the mode already looked up.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "maxsat/modes.h"
+
+struct LevelSettings {
+  const Mode* mode = find_mode("msu1");  // the engine of each level, or sat4j's driver
+  int approx = 0;                        // last levels approximated by the MCS tool
+  std::string approx_args;               // extra arguments of the MCS tool
+  bool calc_lb = false;                  // compute lower bounds in the engines
+  int determ = 0;                        // nonzero: sort clauses for reproducible runs
+  bool rel_polar = false;                // relaxation variables start false
+  int timeout_approx = 5;                // wall-clock seconds of the approximation phase
+  float timeout_exact = 0;               // CPU seconds of the exact phase; 0 = none
+  bool use_tavok_lib = false;            // skip the approximation phase
+  int verbosity = 0;
+  std::vector<std::string> criteria;     // each level's criterion as printed, for messages
+};
