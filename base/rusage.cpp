@@ -1,15 +1,10 @@
-// User CPU clock.
+// The process's CPU clock.
 #include "base/rusage.h"
 
-#include <sys/resource.h>
+#include <ctime>
 
 namespace RUSAGE {
 
-double read_cpu_time() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec) / 1000000.0;
-}
+double read_cpu_time() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 }  // namespace RUSAGE

@@ -9,7 +9,6 @@ using namespace version_operators;
 Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& ids)
     : solver(solver), id_manager(ids), variables(ids), intervals(ids), not_removed(slice_units) {
   not_removed.set_providers(providers);
-  solver.init();
 }
 
 // A stanza of a Debian universe takes about 670 bytes.
@@ -104,7 +103,6 @@ void Encoder::encode() {
   provide_own_names();
   refine_upgrade_request();
   slice();
-  solver.set_top(1);
   solver.set_level_count(criteria.size());
   for (auto& entry : slice_units)
     std::sort(entry.second.begin(), entry.second.end(),

@@ -164,7 +164,6 @@ class Encoder {
 
  private:
   bool is_feature(Name name) const { return providers.versions_of(name) != nullptr; }
-  bool is_slice_feature(Name name) const { return slice_feature_versions.count(name) != 0; }
   int64_t feature_literal(Name name, unsigned version) const {
     return get_package_version_variable(PackageVersion(name, version));
   }

@@ -1,7 +1,7 @@
 #include "encodings/card_encodings.h"
 
+#include <cassert>
 #include <cmath>
-#include <iostream>
 #include <vector>
 
 #include "encodings/card_utils.h"
@@ -95,11 +95,7 @@ void CardinalityNetworks::simple_merge_recur(const LitVector& a, const LitVector
       outputs.push_back(c2);
     }
   }
-  if (outputs.size() != a.size() + 1) {
-    std::cout << "CV SZ:" << outputs.size() << " vs. AV SZ:" << a.size() << std::endl;
-    PRINT_ELEMENTS(outputs, "CV: ", " ");
-    PRINT_ELEMENTS(a, "AV: ", " ");
-  }
+  assert(outputs.size() == a.size() + 1);  // m + 1 outputs for two lists of m
 }
 
 void CardinalityNetworks::card_netwrk_recur(const LitVector& inputs, LitVector& outputs,

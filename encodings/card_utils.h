@@ -2,35 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <iostream>
-#include <map>
-#include <utility>
 #include <vector>
 
 #include "clauses/basic_clause.h"
-#include "clauses/id_manager.h"
 
 namespace CardUtils {
-
-using PairKey = std::pair<int64_t, int64_t>;
-
-// The auxiliary variable stored under key, allocated on first use.
-inline int64_t mk_yvar(IDManager& ids, std::map<PairKey, int64_t>& vars, const PairKey& key) {
-  auto it = vars.find(key);
-  if (it != vars.end()) return it->second;
-  int64_t v = static_cast<int64_t>(ids.new_id());
-  vars.emplace(key, v);
-  return v;
-}
-
-inline void create_vvect(IDManager& ids, LitVector& out, size_t n) {
-  out.resize(n);
-  for (auto& v : out) v = static_cast<int64_t>(ids.new_id());
-}
-
-inline void copy_vvect(const LitVector& from, LitVector& to) {
-  to.insert(to.end(), from.begin(), from.end());
-}
 
 inline void mk_ksize_vect(const LitVector& from, LitVector& to, size_t start, size_t count) {
   to.assign(from.begin() + static_cast<std::ptrdiff_t>(start),
@@ -54,10 +30,3 @@ inline void mk_even_vect(const LitVector& from, LitVector& to) {
 }
 
 }  // namespace CardUtils
-
-template <typename Container>
-void PRINT_ELEMENTS(const Container& c, const char* prefix = "", const char* separator = " ") {
-  std::cout << prefix;
-  for (const auto& e : c) std::cout << e << separator;
-  std::cout << std::endl;
-}

@@ -10,15 +10,10 @@
 
 #include "base/fatal_error.h"
 #include "base/process.h"
+#include "base/rusage.h"
 #include "maxsat/modes.h"
 #include "maxsat/outside_tool.h"
 #include "maxsat/wms_msu1.h"
-
-namespace {
-
-double cpu_seconds() { return static_cast<double>(std::clock()) / 1000000.0; }
-
-}  // namespace
 
 void BMOSolv::print_result(const char* status_line, int64_t cost) {
   print_out(std::string(status_line) + "\no " + std::to_string(cost) + "\n");
@@ -44,7 +39,7 @@ BMOExt::BMOExt(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseLis
 BMOExt::~BMOExt() = default;
 
 bool BMOExt::solve() {
-  start_time = cpu_seconds();
+  start_time = RUSAGE::read_cpu_time();
   solve_exact();
   if (status == sat::l_False) return false;
   if (!settings.use_tavok_lib) solve_approx_ext();
@@ -117,7 +112,7 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
   engine.reset();
   double limit = -1.0;
   if (settings.timeout_exact != 0) {
-    limit = static_cast<double>(settings.timeout_exact) - (cpu_seconds() - start_time);
+    limit = static_cast<double>(settings.timeout_exact) - (RUSAGE::read_cpu_time() - start_time);
     if (limit < 0) limit = 0;  // spent: the first poll interrupts
   }
   const bool determ = settings.determ > 0;
@@ -186,7 +181,7 @@ void BMOExt::solve_approx_ext() {
     }
   }
   remove_temp_files();
-  start_time = cpu_seconds();
+  start_time = RUSAGE::read_cpu_time();
   status = solve_without_soft();
 }
 
@@ -284,7 +279,7 @@ void BMOExt::calc_approx_model(const std::vector<int>& set, uint64_t level) {
   for (int p : set) marked[static_cast<size_t>(p)] = true;
   for (size_t i = 0; i < soft.size(); ++i)
     if (!marked[h + i]) hard_clauses.push_back(new sat::Clause(*soft[i]));
-  start_time = cpu_seconds();
+  start_time = RUSAGE::read_cpu_time();
   if (solve_without_soft() != sat::l_True) {
     remove_temp_files();
     std::cerr << "fatal error: tavok2 produced an empty MCS but the instance is not satisfiable"

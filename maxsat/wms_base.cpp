@@ -12,10 +12,10 @@
 
 #include "clauses/clause_set.h"
 #include "base/process.h"
+#include "base/rusage.h"
 #include "maxsat/outside_tool.h"
 
 namespace {
-double cpu_seconds() { return static_cast<double>(std::clock()) / 1000000.0; }
 
 int decimal_digits(int64_t v) {
   int d = 1;
@@ -44,7 +44,7 @@ WMSAlgo::WMSAlgo(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64
   top_weight = 1;
   for (int64_t w : weights) top_weight += w;
   weighted = top_weight != static_cast<int64_t>(soft_clauses.size()) + 1;
-  start_time = cpu_seconds();
+  start_time = RUSAGE::read_cpu_time();
   block_vars.reserve(soft_clauses.size());
   assumptions.reserve(soft_clauses.size());
   for (size_t i = 0; i < soft_clauses.size(); ++i) {
@@ -93,7 +93,7 @@ void WMSAlgo::sat_call() {
     oracle_result = o->solve(active);
     return;
   }
-  auto spent = [this] { return timeout - DBL_EPSILON <= cpu_seconds() - start_time; };
+  auto spent = [this] { return timeout - DBL_EPSILON <= RUSAGE::read_cpu_time() - start_time; };
   // A budget spent before the call stops it before it starts: a short call
   // could otherwise end in the worker before the first poll, whatever the
   // budget.
@@ -622,16 +622,3 @@ void WMSAlgo::add_hard_clauses(const BasicClauseSet& set) {
   for (const BasicClause* c : clauses) add_hard_clause(*c);
 }
 
-void WMSAlgo::dump_clause(std::ostream& out, const sat::Clause* clause, uint64_t skip,
-                          int64_t weight) {
-  outside_tool::write_cnf_clause(out, *clause, top_weight, weight, skip);
-}
-
-void WMSAlgo::dump_formula(std::ostream& out) {
-  outside_tool::write_cnf_header(out, id_manager.top_id,
-                                 hard_clauses.size() + soft_clauses.size(), top_weight);
-  for (const sat::Clause* c : hard_clauses) dump_clause(out, c, 0, top_weight);
-  for (size_t i = 0; i < soft_clauses.size(); ++i)
-    dump_clause(out, soft_clauses[i], block_vars[i], weights[i]);
-  out.flush();
-}

@@ -51,8 +51,6 @@ class WMSAlgo {
   int64_t refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) const;
   void add_hard_clause(const BasicClause& clause);
   void add_hard_clause(sat::Clause* clause) { hard_clauses.push_back(clause); }
-  void dump_formula(std::ostream& out);
-  void dump_clause(std::ostream& out, const sat::Clause* clause, uint64_t skip, int64_t weight);
   // What a SAT call assumes: every active soft clause satisfied, the bound
   // in force active.
   std::vector<sat::Lit> oracle_assumptions() const;

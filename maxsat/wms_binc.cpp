@@ -87,7 +87,7 @@ void WBinC::solve_loop(bool) {
     if (verbose) line << "c current cost: " << std::left << std::setw(cost_width) << mid << ";";
     next_oracle();
     if (ask_sat_oracle() == sat::l_Undef) {
-      if (verbose) std::cout << line.str();  // the step stays unfinished
+      if (verbose) print_out(line.str());  // the step stays unfinished
       return;
     }
     if (oracle_result == sat::l_False) {

@@ -17,11 +17,6 @@ class RecordingWrapper : public SolverWrapperBase<void*> {
   };
 
   void set_level_count(uint64_t n) override { level_count = n; }
-  void init() override { ++init_calls; }
-  void set_top(int64_t t) override { top = t; }
-  int64_t get_top() override { return -1; }
-  void* record_clause(LitVector&) override { return nullptr; }
-  void increase_weight(void*, int64_t) override {}
   bool solve() override {
     ++solve_calls;
     solved = answer_has_solution;
@@ -34,17 +29,12 @@ class RecordingWrapper : public SolverWrapperBase<void*> {
     return solved;
   }
   int get_verbosity() override { return verbosity; }
-  int64_t register_weight(int64_t) override { return 0; }
-  int64_t get_min_unsat_cost() override { return 0; }
-  void dump(std::ostream&) override {}
 
   // The hard clauses as texts "a b c", in emission order.
   std::vector<std::string> hard_texts() const;
 
   std::vector<Clause> clauses;
   uint64_t level_count = 0;
-  int64_t top = 0;
-  int init_calls = 0;
   int solve_calls = 0;
   int verbosity = 2;
   bool answer_has_solution = false;
@@ -52,7 +42,6 @@ class RecordingWrapper : public SolverWrapperBase<void*> {
 
  protected:
   void _output_clause(const LitVector& l) override { clauses.push_back({l, false, 0, 0}); }
-  void* _record_clause(const LitVector&) override { return nullptr; }
   void _output_binary_clause(int64_t a, int64_t b) override { clauses.push_back({{a, b}, false, 0, 0}); }
   void _output_unary_clause(int64_t a) override { clauses.push_back({{a}, false, 0, 0}); }
   void _output_weighted_clause(const LitVector& l, uint64_t level, int64_t w) override {
@@ -64,7 +53,6 @@ class RecordingWrapper : public SolverWrapperBase<void*> {
   void _output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level, int64_t w) override {
     clauses.push_back({{a, b}, true, level, w});
   }
-  void _increase_weight(void*, int64_t) override {}
 
  private:
   bool solved = false;

@@ -106,9 +106,6 @@ TEST(Engine, NoSoftClauses) {
   EXPECT_FALSE(engine.weighted);
   EXPECT_EQ(engine.solve(), sat::l_True);
   EXPECT_EQ(engine.cost, 0);
-  std::ostringstream dump;
-  engine.dump_formula(dump);
-  EXPECT_EQ(dump.str(), "p cnf 2 1\n1 2 0\n");
 }
 
 TEST(Engine, UnitCoreHardensTheClause) {

@@ -25,17 +25,9 @@ LitVector model_from_bits(const std::vector<bool>& bits);
 class LevelWrapper : public SolverWrapperBase<void*> {
  public:
   void set_level_count(uint64_t n) override;
-  void init() override {}
-  void set_top(int64_t) override {}
-  int64_t get_top() override { return -1; }
-  void* record_clause(LitVector&) override { return nullptr; }
-  void increase_weight(void*, int64_t) override {}
   const LitVector& get_model() override;
   bool has_solution() override;
   bool snapshot_solution(LitVector& out) override;
-  int64_t register_weight(int64_t) override { return 0; }
-  int64_t get_min_unsat_cost() override { return 0; }
-  void dump(std::ostream&) override {}
   bool conflicting_guards(const std::vector<int64_t>& guards, std::vector<size_t>& conflict) override;
 
   uint64_t level_count = 0;
@@ -44,13 +36,11 @@ class LevelWrapper : public SolverWrapperBase<void*> {
   std::vector<std::vector<int64_t>> soft_weights;
 
  protected:
-  void* _record_clause(const LitVector&) override { return nullptr; }
   void _output_weighted_clause(const LitVector& literals, uint64_t level,
                                int64_t weight) override;
   void _output_unary_weighted_clause(int64_t a, uint64_t level, int64_t weight) override;
   void _output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level,
                                       int64_t weight) override;
-  void _increase_weight(void*, int64_t) override {}
 
   // Around the solver's run: from begin_solving() on, the signal reaction
   // gets the assignment of the last level_solved(); end_solving() gives the
