@@ -125,7 +125,7 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
   if (!mode->weighted && std::any_of(weights.begin(), weights.end(), [](int64_t w) { return w != 1; }))
     refuse_weighted_level(*mode);
   engine = mode->make(EngineArgs{hard_clauses, soft, weights, id_manager, limit, settings.calc_lb,
-                                 determ, settings.rel_polar, verbose});
+                                 determ, settings.rel_polar, verbose, mode->variant});
 }
 
 // The mode takes unweighted levels only, and this level weighs some of its
@@ -145,8 +145,8 @@ void BMOExt::refuse_weighted_level(const Mode& mode) {
 // A quiet satisfiability run over the hard clauses, without time limit.
 sat::lbool BMOExt::solve_without_soft() {
   engine.reset();
-  engine = std::make_unique<WMSU1>(hard_clauses, no_soft, no_weights, id_manager, -1.0, false,
-                                   settings.determ > 0, false, false);
+  engine = std::make_unique<WMSU1>(EngineArgs{hard_clauses, no_soft, no_weights, id_manager, -1.0,
+                                             false, settings.determ > 0, false, false});
   return engine->solve();
 }
 

@@ -8,34 +8,11 @@
 
 namespace {
 
-std::unique_ptr<WMSAlgo> make_msu1(const EngineArgs& a) {
-  return std::make_unique<WMSU1>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb,
-                                 a.determ, a.rel_polar, a.verbose);
-}
-
-std::unique_ptr<WMSAlgo> make_msu3(const EngineArgs& a) {
-  return std::make_unique<WMSU3>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb,
-                                 a.determ, a.rel_polar, a.verbose);
-}
-
-std::unique_ptr<WMSAlgo> make_pm2(const EngineArgs& a) {
-  return std::make_unique<WPM2>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb, a.determ,
-                                a.rel_polar, a.verbose);
-}
-
-std::unique_ptr<WMSAlgo> make_pm2l(const EngineArgs& a) {
-  return std::make_unique<WPM2>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb, a.determ,
-                                a.rel_polar, a.verbose, true);
-}
-
-std::unique_ptr<WMSAlgo> make_binc(const EngineArgs& a) {
-  return std::make_unique<WBinC>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb, false,
-                                 a.determ, a.rel_polar, a.verbose);
-}
-
-std::unique_ptr<WMSAlgo> make_bincb(const EngineArgs& a) {
-  return std::make_unique<WBinC>(a.hard, a.soft, a.weights, a.ids, a.timeout, a.calc_lb, true,
-                                 a.determ, a.rel_polar, a.verbose);
+// Every engine is made the same way; the row's variant reaches it through
+// EngineArgs.
+template <typename Engine>
+std::unique_ptr<WMSAlgo> make(const EngineArgs& a) {
+  return std::make_unique<Engine>(a);
 }
 
 std::string join(bool only_built, bool only_weighted = false) {
@@ -53,13 +30,14 @@ std::string join(bool only_built, bool only_weighted = false) {
 
 const std::vector<Mode>& modes() {
   static const std::vector<Mode> table = {
-      {"binc", LevelDriver::CORE_GUIDED, make_binc},
-      {"bincb", LevelDriver::CORE_GUIDED, make_bincb},
+      // name, driver, engine, takes weighted levels, variant
+      {"binc", LevelDriver::CORE_GUIDED, make<WBinC>},
+      {"bincb", LevelDriver::CORE_GUIDED, make<WBinC>, true, true},
       {"zorbic", LevelDriver::ZORBIC, nullptr},
-      {"msu1", LevelDriver::CORE_GUIDED, make_msu1},
-      {"msu3", LevelDriver::CORE_GUIDED, make_msu3},
-      {"pm2", LevelDriver::CORE_GUIDED, make_pm2, false},
-      {"pm2l", LevelDriver::CORE_GUIDED, make_pm2l, false},
+      {"msu1", LevelDriver::CORE_GUIDED, make<WMSU1>},
+      {"msu3", LevelDriver::CORE_GUIDED, make<WMSU3>},
+      {"pm2", LevelDriver::CORE_GUIDED, make<WPM2>, false},
+      {"pm2l", LevelDriver::CORE_GUIDED, make<WPM2>, false, true},
       {"sat4j", LevelDriver::SAT4J, nullptr},
   };
   return table;

@@ -1,15 +1,15 @@
 // The modes of the -m option, in the order the usage text lists them: which
 // lexicographic driver serves each, and how its engine for one level is made.
-// Adding an engine means its file pair and its maker in this table; the modes
-// with a driver of their own (zorbic, sat4j) need no maker.
+// Adding an engine means its file pair (a class made from EngineArgs), one row
+// in this table and its source in the build; the modes with a driver of their
+// own (zorbic, sat4j) need no maker.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "clauses/id_manager.h"
-#include "clauses/sat_types.h"
+#include "maxsat/engine_args.h"
 
 class WMSAlgo;  // maxsat/wms_base.h: only the makers need the whole class
 
@@ -19,16 +19,6 @@ enum class LevelDriver {
   ZORBIC,       // the Zorbic wrapper and solvers
 };
 
-// What every core-guided engine is made from.
-struct EngineArgs {
-  sat::ClauseList& hard;
-  sat::ClauseList& soft;
-  std::vector<int64_t>& weights;
-  IDManager& ids;
-  double timeout;  // CPU seconds, -1 for none
-  bool calc_lb, determ, rel_polar, verbose;
-};
-
 using EngineMaker = std::unique_ptr<WMSAlgo> (*)(const EngineArgs&);
 
 struct Mode {
@@ -36,6 +26,7 @@ struct Mode {
   LevelDriver driver;
   EngineMaker make;       // the engine of a core-guided mode; null: not built yet
   bool weighted = true;   // false: a weighted level ends the run (status 1)
+  bool variant = false;   // the engine's second form (EngineArgs::variant)
   bool built() const { return make != nullptr || driver != LevelDriver::CORE_GUIDED; }
 };
 

@@ -27,20 +27,18 @@ int decimal_digits(int64_t v) {
 }
 }  // namespace
 
-WMSAlgo::WMSAlgo(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& ws,
-                 IDManager& ids, double timeout, bool calc_lb, bool determ, bool rel_polar,
-                 bool verbose)
-    : orig_top(static_cast<int64_t>(ids.top_id)),
-      id_manager(ids),
-      hard_clauses(hard),
-      soft_clauses(soft),
-      weights(ws),
-      active_soft(soft.size(), true),
-      calc_lb(calc_lb),
-      determ(determ),
-      rel_polar(rel_polar),
-      verbose(verbose),
-      timeout(timeout) {
+WMSAlgo::WMSAlgo(const EngineArgs& a)
+    : orig_top(static_cast<int64_t>(a.ids.top_id)),
+      id_manager(a.ids),
+      hard_clauses(a.hard),
+      soft_clauses(a.soft),
+      weights(a.weights),
+      active_soft(a.soft.size(), true),
+      calc_lb(a.calc_lb),
+      determ(a.determ),
+      rel_polar(a.rel_polar),
+      verbose(a.verbose),
+      timeout(a.timeout) {
   top_weight = 1;
   for (int64_t w : weights) top_weight += w;
   weighted = top_weight != static_cast<int64_t>(soft_clauses.size()) + 1;

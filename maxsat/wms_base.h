@@ -21,6 +21,7 @@
 
 #include "clauses/basic_clause.h"
 #include "clauses/id_manager.h"
+#include "maxsat/engine_args.h"
 #include "maxsat/oracle.h"
 #include "clauses/sat_types.h"
 
@@ -32,9 +33,7 @@ class WMSAlgo {
     uint64_t key = 0;  // 0 until the group holds clauses
   };
 
-  WMSAlgo(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& weights,
-          IDManager& ids, double timeout, bool calc_lb, bool determ, bool rel_polar,
-          bool verbose);
+  explicit WMSAlgo(const EngineArgs& args);
   virtual ~WMSAlgo();
   WMSAlgo(const WMSAlgo&) = delete;
   WMSAlgo& operator=(const WMSAlgo&) = delete;

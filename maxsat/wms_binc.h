@@ -10,11 +10,10 @@
 
 class WBinC : public WMSU3 {
  public:
-  WBinC(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& weights,
-        IDManager& ids, double timeout, bool calc_lb, bool biased, bool determ, bool rel_polar,
-        bool verbose)
-      : WMSU3(hard, soft, weights, ids, timeout, calc_lb, determ, rel_polar, verbose),
-        biased(biased) {
+  // variant: the biased split point (bincb)
+  explicit WBinC(const EngineArgs& a)
+      : WMSU3(a),
+        biased(a.variant) {
     ub = top_weight;
   }
 

@@ -8,9 +8,7 @@
 
 class WMSU1 : public WMSAlgo {
  public:
-  WMSU1(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& weights,
-        IDManager& ids, double timeout, bool calc_lb, bool determ, bool rel_polar, bool verbose)
-      : WMSAlgo(hard, soft, weights, ids, timeout, calc_lb, determ, rel_polar, verbose) {}
+  explicit WMSU1(const EngineArgs& a) : WMSAlgo(a) {}
 
   // Adds "at most one of lits is true" to the hard clauses.
   void bound_unsat_core(const LitVector& lits);

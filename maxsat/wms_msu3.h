@@ -17,11 +17,10 @@
 
 class WMSU3 : public WMSAlgo {
  public:
-  WMSU3(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& weights,
-        IDManager& ids, double timeout, bool calc_lb, bool determ, bool rel_polar, bool verbose)
-      : WMSAlgo(hard, soft, weights, ids, timeout, calc_lb, determ, rel_polar, verbose),
-        residual(weights),
-        relax_var_of(weights.size(), 0),
+  explicit WMSU3(const EngineArgs& a)
+      : WMSAlgo(a),
+        residual(a.weights),
+        relax_var_of(a.weights.size(), 0),
         cores_of(weights.size()),
         hardened(weights.size(), false),
         original_count(weights.size()),

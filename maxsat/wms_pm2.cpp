@@ -28,16 +28,7 @@ void PM2Cover::merge_with(const PM2Cover& other) {
   rvars.swap(merged);
 }
 
-WPM2::WPM2(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& weights,
-           IDManager& ids, double timeout, bool calc_lb, bool determ, bool rel_polar,
-           bool verbose, bool with_atleast)
-    : WMSAlgo(hard, soft, weights, ids, timeout, calc_lb, determ, rel_polar, verbose),
-      with_atleast(with_atleast) {
-  if (weighted) {
-    std::cerr << "Error! Currently the WPM2 algorithm is not supported." << std::endl;
-    throw FatalError(1);
-  }
-}
+WPM2::WPM2(const EngineArgs& a) : WMSAlgo(a), with_atleast(a.variant) {}
 
 WPM2::~WPM2() {
   for (PM2Cover* c : covers) delete c;

@@ -24,9 +24,8 @@ struct PM2Cover {
 class WPM2 : public WMSAlgo {
  public:
   // Ends the process with status 1 when the level is weighted.
-  WPM2(sat::ClauseList& hard, sat::ClauseList& soft, std::vector<int64_t>& weights,
-       IDManager& ids, double timeout, bool calc_lb, bool determ, bool rel_polar, bool verbose,
-       bool with_atleast = false);
+  // variant: at-least constraints per core (pm2l)
+  explicit WPM2(const EngineArgs& a);
   ~WPM2() override;
 
   PM2Cover* update_covers();

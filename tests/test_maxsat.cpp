@@ -101,7 +101,7 @@ TEST(Engine, NoSoftClauses) {
   std::vector<int64_t> weights;
   IDManager ids;
   ids.top_id = 2;
-  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, false});
   EXPECT_EQ(engine.top_weight, 1);
   EXPECT_FALSE(engine.weighted);
   EXPECT_EQ(engine.solve(), sat::l_True);
@@ -113,7 +113,7 @@ TEST(Engine, UnitCoreHardensTheClause) {
   std::vector<int64_t> weights{1, 1};
   IDManager ids;
   ids.top_id = 2;
-  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, false});
   EXPECT_EQ(engine.solve(), sat::l_True);
   EXPECT_EQ(engine.cost, 1);
   EXPECT_EQ(engine.core_count, 0);
@@ -142,7 +142,7 @@ TEST(Engine, ClausesFalseAtTheRootAreTakenTogether) {
                                             : std::vector<int64_t>(5, 1);
     IDManager ids;
     ids.top_id = 5;
-    WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, true);
+    WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, true});
     testing::internal::CaptureStdout();
     EXPECT_EQ(engine.solve(), sat::l_True);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -170,7 +170,7 @@ UnitChangeRun solve_unit_changes(ClauseList hard, int64_t vars) {
   std::vector<int64_t> weights(static_cast<size_t>(vars), 1);
   IDManager ids;
   ids.top_id = static_cast<uint64_t>(vars);
-  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, false});
   EXPECT_EQ(engine.solve(), sat::l_True);
   return {engine.cost, engine.core_count, engine.sat_calls, engine.model()};
 }
@@ -249,7 +249,7 @@ TEST(Engine, CoresReadOffHardClausesAtRandom) {
       std::vector<int64_t> weights = f.weights[0];
       IDManager ids;
       ids.top_id = static_cast<uint64_t>(f.vars);
-      WMSU1 engine(hard, soft, weights, ids, -1.0, round % 2 == 1, false, false, false);
+      WMSU1 engine({hard, soft, weights, ids, -1.0, round % 2 == 1, false, false, false});
       expect_enumerated_optimum(f, engine, round);
     }
   }
@@ -260,7 +260,7 @@ TEST(Engine, CoreOfTwoGetsOneBinaryBound) {
   std::vector<int64_t> weights{1, 1};
   IDManager ids;
   ids.top_id = 2;
-  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, false});
   EXPECT_EQ(engine.solve(), sat::l_True);
   EXPECT_EQ(engine.cost, 1);
   EXPECT_EQ(engine.core_count, 1);
@@ -283,7 +283,7 @@ TEST(Engine, WeightedCoreSplitsHeavierClauses) {
   std::vector<int64_t> weights{4, 1, 3};
   IDManager ids;
   ids.top_id = 3;
-  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, false});
   EXPECT_TRUE(engine.weighted);
   EXPECT_EQ(engine.solve(), sat::l_True);
   EXPECT_EQ(engine.cost, 1);
@@ -311,7 +311,7 @@ TEST(Engine, Msu3ReplacesItsBound) {
   std::vector<int64_t> weights(5, 1);
   IDManager ids;
   ids.top_id = 5;
-  Probe engine(hard, soft, weights, ids, -1.0, false, false, false, false);
+  Probe engine({hard, soft, weights, ids, -1.0, false, false, false, false});
   engine.unsat_core = {0, 1, 2};
   engine.cost = 1;
   ASSERT_TRUE(engine.process_unsat_core(true));
@@ -381,7 +381,7 @@ TEST(Engine, Pm2MergesCovers) {
     std::vector<int64_t> weights(5, 1);
     IDManager ids;
     ids.top_id = 5;
-    Probe engine(hard, soft, weights, ids, -1.0, false, false, false, false, with_atleast);
+    Probe engine({hard, soft, weights, ids, -1.0, false, false, false, false, with_atleast});
     engine.unsat_core = {0, 1};
     ASSERT_TRUE(engine.process_unsat_core(true));
     ASSERT_EQ(engine.covers.size(), 1u);
@@ -417,7 +417,7 @@ TEST(Engine, BincMidpoints) {
   std::vector<int64_t> weights;
   IDManager ids;
   for (bool biased : {false, true}) {
-    WBinC engine(hard, soft, weights, ids, -1.0, false, biased, false, false, false);
+    WBinC engine({hard, soft, weights, ids, -1.0, false, false, false, false, biased});
     EXPECT_EQ(engine.lb, -1);
     EXPECT_EQ(engine.ub, 1);  // no soft clauses: the total weight plus one
     engine.ub = 7;
@@ -432,13 +432,21 @@ TEST(Engine, BincMidpoints) {
   }
 }
 
+// A weighted level is refused where a mode that takes none makes its engine,
+// with the level's number and the modes that take it.
 TEST(Engine, Pm2RefusesWeightedLevels) {
-  ClauseList hard, soft{clause({1}), clause({2})};
-  std::vector<int64_t> weights{1, 3};
-  IDManager ids;
-  ids.top_id = 2;
-  EXPECT_EXIT(as_the_driver([&] { WPM2(hard, soft, weights, ids, -1.0, false, false, false, false); }),
-              testing::ExitedWithCode(1), "Error! Currently the WPM2 algorithm is not supported.\n");
+  for (const char* mode : {"pm2", "pm2l"}) {
+    Levels l;
+    l.soft.push_back({clause({1}), clause({2})});
+    l.weights.push_back({1, 3});
+    IDManager ids;
+    ids.top_id = 2;
+    LevelSettings settings;
+    settings.mode = find_mode(mode);
+    BMOExt driver(ids, l.hard, l.soft, l.weights, settings);
+    EXPECT_EXIT(as_the_driver([&] { driver.solve(); }), testing::ExitedWithCode(1),
+                "The mode " + std::string(mode) + " takes unweighted criteria only, and criterion 1 ");
+  }
 }
 
 TEST(Engine, RefineLowerBound) {
@@ -446,7 +454,7 @@ TEST(Engine, RefineLowerBound) {
   std::vector<int64_t> weights{3, 5};
   IDManager ids;
   ids.top_id = 2;
-  WMSU1 weighted(hard, soft, weights, ids, -1.0, false, false, false, false);
+  WMSU1 weighted({hard, soft, weights, ids, -1.0, false, false, false, false});
   EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 3), 5);
   EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 5), 8);
   EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 8), 9);
@@ -478,7 +486,7 @@ TEST(Engine, RefineLowerBound) {
   }
   ClauseList soft1{clause({1}), clause({2})};
   std::vector<int64_t> ones{1, 1};
-  WMSU1 unweighted(hard, soft1, ones, ids, -1.0, false, false, false, false);
+  WMSU1 unweighted({hard, soft1, ones, ids, -1.0, false, false, false, false});
   EXPECT_EQ(unweighted.refine_lower_bound({1, 1}, 3), 4);
 }
 
@@ -504,7 +512,7 @@ TEST(Engine, SpentBudgetInterrupts) {
   IDManager ids;
   ClauseList hard = pigeonhole(11, ids), soft{clause({1})};
   std::vector<int64_t> weights{1};
-  WMSU1 engine(hard, soft, weights, ids, 0.0, false, false, false, false);
+  WMSU1 engine({hard, soft, weights, ids, 0.0, false, false, false, false});
   testing::internal::CaptureStdout();
   EXPECT_EQ(engine.solve(), sat::l_Undef);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "c interrupted!\n");
@@ -517,7 +525,7 @@ TEST(Engine, ProgressLinesAlignTheCost) {
   std::vector<int64_t> weights{1, 1, 1, 1496};
   IDManager ids;
   ids.top_id = 4;
-  WMSU1 engine(hard, soft, weights, ids, -1.0, false, false, false, true);
+  WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, true});
   EXPECT_EQ(engine.cost_width, 5);
   testing::internal::CaptureStdout();
   engine.solve();

@@ -1,0 +1,19 @@
+// What every core-guided engine is made from: the level's clauses and
+// weights, the id allocator, and the settings of the run.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "clauses/id_manager.h"
+#include "clauses/sat_types.h"
+
+struct EngineArgs {
+  sat::ClauseList& hard;
+  sat::ClauseList& soft;
+  std::vector<int64_t>& weights;
+  IDManager& ids;
+  double timeout;  // CPU seconds, -1 for none
+  bool calc_lb, determ, rel_polar, verbose;
+  bool variant = false;  // the mode's second form: pm2l's at-least constraints, bincb's biased split
+};
