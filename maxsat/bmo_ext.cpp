@@ -124,8 +124,9 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
   }
   if (!mode->weighted && std::any_of(weights.begin(), weights.end(), [](int64_t w) { return w != 1; }))
     refuse_weighted_level(*mode);
-  engine = mode->make(EngineArgs{hard_clauses, soft, weights, id_manager, limit, settings.calc_lb,
-                                 determ, settings.rel_polar, verbose, mode->variant});
+  engine = mode->engine(EngineArgs{hard_clauses, soft, weights, id_manager, limit, settings.calc_lb,
+                                   determ, settings.rel_polar, verbose, false,
+                                   settings.close_at_lower_bound});
 }
 
 // The mode takes unweighted levels only, and this level weighs some of its

@@ -19,4 +19,5 @@ struct LevelSettings {
   bool use_tavok_lib = false;            // skip the approximation phase
   int verbosity = 0;
   std::vector<std::string> criteria;     // each level's criterion as printed, for messages
+  bool close_at_lower_bound = true;      // EngineArgs::close_at_lower_bound (tests)
 };

@@ -43,6 +43,11 @@ const std::vector<Mode>& modes() {
   return table;
 }
 
+std::unique_ptr<WMSAlgo> Mode::engine(EngineArgs args) const {
+  args.variant = variant;
+  return make(args);
+}
+
 const Mode* find_mode(const std::string& name) {
   for (const Mode& m : modes())
     if (name == m.name) return &m;

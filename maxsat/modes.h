@@ -28,6 +28,8 @@ struct Mode {
   bool weighted = true;   // false: a weighted level ends the run (status 1)
   bool variant = false;   // the engine's second form (EngineArgs::variant)
   bool built() const { return make != nullptr || driver != LevelDriver::CORE_GUIDED; }
+  // The engine of a core-guided mode for one level, in the row's variant.
+  std::unique_ptr<WMSAlgo> engine(EngineArgs args) const;
 };
 
 // Every mode, in usage order.

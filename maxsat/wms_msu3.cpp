@@ -132,7 +132,7 @@ void WMSU3::add_card_level(size_t k) {
 // and "no more than this cost" is every object with something left
 // unviolated: those become hard, and the level needs no bound.
 bool WMSU3::close_at_lower_bound(int64_t ub) {
-  if (ub != shared_lb) return false;
+  if (ub != shared_lb || !closes_at_lower_bound) return false;
   for (size_t c = original_count; c < soft_clauses.size(); ++c) {
     if (!active_soft[c]) continue;
     const auto output = static_cast<uint64_t>(violation_of[c]);

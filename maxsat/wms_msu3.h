@@ -19,6 +19,7 @@ class WMSU3 : public WMSAlgo {
  public:
   explicit WMSU3(const EngineArgs& a)
       : WMSAlgo(a),
+        closes_at_lower_bound(a.close_at_lower_bound),
         residual(a.weights),
         relax_var_of(a.weights.size(), 0),
         cores_of(weights.size()),
@@ -69,6 +70,7 @@ class WMSU3 : public WMSAlgo {
     size_t levels = 0;  // objects made so far: "more than 1" ... "more than levels"
   };
   std::vector<CardCore> card_cores;
+  const bool closes_at_lower_bound;  // EngineArgs::close_at_lower_bound
   std::vector<int64_t> residual;  // per soft clause: its weight not shared out yet
   // The lower bound from the shared cores' shares and what is left of the
   // weights of the clauses falsified for good.

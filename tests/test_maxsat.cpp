@@ -67,8 +67,10 @@ void expect_enumerated_optimum(const Formula& f, WMSAlgo& engine, int round) {
 
 // Each engine against brute force on random formulas; the rounds alternate
 // unweighted and weighted formulas and the calc-lb, rel-polar and determ
-// options.
-void check_random_formulas(const std::string& mode, unsigned seed, int rounds) {
+// options. Without close, weighted levels go on through the weighted bound
+// after the lower-bound phase; the number of rounds that did is returned.
+int check_random_formulas(const std::string& mode, unsigned seed, int rounds, bool close = true) {
+  int through_the_bound = 0;
   std::mt19937 rng(seed);
   for (int round = 0; round < rounds; ++round) {
     const bool weighted = round % 2 == 1;
@@ -81,13 +83,33 @@ void check_random_formulas(const std::string& mode, unsigned seed, int rounds) {
     std::vector<int64_t> weights = f.weights[0];
     IDManager ids;
     ids.top_id = static_cast<uint64_t>(f.vars);
-    std::unique_ptr<WMSAlgo> made = find_mode(mode)->make(
-        EngineArgs{hard, soft, weights, ids, -1.0, calc_lb, determ, rel_polar, false});
+    std::unique_ptr<WMSAlgo> made = find_mode(mode)->engine(
+        EngineArgs{hard, soft, weights, ids, -1.0, calc_lb, determ, rel_polar, false, false, close});
     expect_enumerated_optimum(f, *made, round);
+    const auto* msu3 = dynamic_cast<const WMSU3*>(made.get());
+    if (msu3 != nullptr && msu3->weighted && msu3->bounded) ++through_the_bound;
   }
+  return through_the_bound;
 }
 
 TEST_P(EveryEngine, OptimumOfRandomFormulas) { check_random_formulas(GetParam(), 7, 1000); }
+
+// The weighted bound that follows the lower-bound phase (reachable sums of
+// the relaxed weights through decision diagrams, and binc's bisection), which
+// the lower-bound phase makes unneeded on the corpus and most formulas: every
+// weighted level taken through it.
+TEST(Engine, WeightedBoundAfterTheLowerBoundPhase) {
+  // binc's bisection needs a bound only where the first model costs more
+  // than the lower bound; msu3's bound comes in with every first model here
+  const struct {
+    const char* mode;
+    int at_least;
+  } runs[] = {{"msu3", 300}, {"binc", 20}, {"bincb", 20}};
+  for (const auto& run : runs) {
+    const int through = check_random_formulas(run.mode, 23, 1000, false);
+    EXPECT_GE(through, run.at_least) << run.mode;
+  }
+}
 
 // Weighted cores found without the bound share out their clauses' weights;
 // such a core must not move the cost the way a core under the bound does
@@ -353,7 +375,7 @@ TEST(Engine, WeightedMsu3StartsFromSharedCores) {
     std::vector<int64_t> weights{3, 5, 4, 7, 6};
     IDManager ids;
     ids.top_id = 5;
-    std::unique_ptr<WMSAlgo> made = find_mode(mode)->make(
+    std::unique_ptr<WMSAlgo> made = find_mode(mode)->engine(
         EngineArgs{hard, soft, weights, ids, -1.0, false, false, false, false});
     ASSERT_EQ(made->solve(), sat::l_True) << mode;
     EXPECT_EQ(made->cost, 13) << mode;
@@ -544,6 +566,7 @@ TEST_P(EveryEngine, LexicographicOptimumOfRandomFormulas) {
     options.determ = round % 2;
     options.calc_lb = round % 4 >= 2;
     options.rel_polar = round % 8 >= 4;
+    options.close_at_lower_bound = round % 5 != 4;  // else weighted levels go through the bound
     Formula f = random_formula(rng, 1 + round % 3, round % 2 == 1);
     if (!find_mode(GetParam())->weighted) {
       bool any = false;
