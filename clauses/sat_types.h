@@ -30,6 +30,16 @@ inline int64_t to_signed(Lit l) {
 using Clause = std::vector<Lit>;
 using ClauseList = std::vector<Clause*>;
 
+// The clause without its literals on variable v: a soft clause without its
+// blocking literal.
+inline Clause without_var(const Clause& clause, uint64_t v) {
+  Clause kept;
+  kept.reserve(clause.size());
+  for (Lit l : clause)
+    if (var(l) != v) kept.push_back(l);
+  return kept;
+}
+
 // Truth values in one byte: 0 true, 1 false, 2 undefined.
 using lbool = uint8_t;
 constexpr lbool l_True = 0;

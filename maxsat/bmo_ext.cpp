@@ -90,11 +90,7 @@ void BMOExt::copy_soft() {
     if (!engine->active_soft[i]) continue;
     sat::Clause* soft = engine->soft_clauses[i];
     const uint64_t block = engine->block_vars[i];
-    auto* hardened = new sat::Clause;
-    hardened->reserve(soft->size());
-    for (sat::Lit l : *soft)
-      if (sat::var(l) != block) hardened->push_back(l);
-    hard_clauses.push_back(hardened);
+    hard_clauses.push_back(new sat::Clause(sat::without_var(*soft, block)));
     engine->soft_clauses[kept] = soft;
     engine->block_vars[kept] = block;
     ++kept;

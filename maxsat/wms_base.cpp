@@ -182,7 +182,7 @@ void WMSAlgo::core_loop(bool bound, bool weighted_cores) {
   for (;;) {
     sat_call();
     if (oracle_result != sat::l_False) {
-      if (verbose) print_out("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
+      print_loop_finished();
       return;
     }
     if (weighted_cores) {
@@ -233,10 +233,7 @@ void WMSAlgo::next_oracle() {
       block_var_index[b] = i;
       oracle->new_vars(b);
     }
-    sat::Clause copy;
-    copy.reserve(soft.size());
-    for (sat::Lit l : soft)
-      if (sat::var(l) != block_vars[i]) copy.push_back(l);
+    sat::Clause copy = sat::without_var(soft, block_vars[i]);
     copy.push_back(sat::mkLit(b));
     oracle->add_clause(copy);
     oracle_block[i] = b;
@@ -311,6 +308,10 @@ void WMSAlgo::remove_clauses(ClauseGroup& group) {
 
 // The failed assumptions name soft clauses by their blocking variables; the
 // activation variable of a bound is no soft clause.
+void WMSAlgo::print_loop_finished() const {
+  if (verbose) print_out("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
+}
+
 void WMSAlgo::print_core_progress() const {
   if (!verbose) return;
   std::ostringstream line;

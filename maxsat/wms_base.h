@@ -118,6 +118,8 @@ class WMSAlgo {
   virtual bool plain_unit_cores() const { return false; }
   // With verbose: "c current cost: " and the core size, after a core.
   void print_core_progress() const;
+  // With verbosity, the line that ends a level's loop, with its cost.
+  void print_loop_finished() const;
   // Whether soft clause c still ends with its blocking literal (no relaxation
   // variable yet).
   bool unrelaxed(uint64_t c) const { return sat::var(soft_clauses[c]->back()) == block_vars[c]; }

@@ -117,7 +117,7 @@ void WBinC::solve_loop(bool) {
   }
   restore_sat_state();
   oracle_result = sat::l_True;
-  if (verbose) print_out("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
+  print_loop_finished();
 }
 
 // The oracle's model is the best one known: ub is its cost, and on

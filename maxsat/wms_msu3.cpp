@@ -380,6 +380,5 @@ void WMSU3::solve_loop_w(bool bound) {
     print_core_progress();
     next_oracle();
   }
-  if (verbose)
-    print_out("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
+  print_loop_finished();
 }

@@ -94,11 +94,7 @@ void ZorbicWeighted::get_model_original(std::vector<sat::lbool>& values) const {
 void copy_soft(const ZorbicWeighted& solver, Clauses& out) {
   for (size_t i = 0; i < solver.soft.size(); ++i) {
     const uint64_t block = static_cast<uint64_t>(solver.block_vars[i]);
-    sat::Clause hardened;
-    hardened.reserve(solver.soft[i].second.size());
-    for (sat::Lit l : solver.soft[i].second)
-      if (sat::var(l) != block) hardened.push_back(l);
-    out.push_back(std::move(hardened));
+    out.push_back(sat::without_var(solver.soft[i].second, block));
   }
 }
 
