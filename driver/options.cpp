@@ -1,83 +1,92 @@
-// Command-line parsing and usage text.
+// Command-line parsing and usage text, both from one table of options.
 #include "driver/options.h"
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "maxsat/modes.h"
 
 namespace {
 
-enum LongOnly {
-  OPT_APPROX_ARGS = 256,
-  OPT_CALC_LB,
-  OPT_EXPLAIN,
-  OPT_LEAVE_TEMP,
-  OPT_MAPPING_FILE,
-  OPT_REL_POLAR,
-  OPT_TEMP_DIR,
-  OPT_TIMEOUT_APPROX,
-  OPT_TIMEOUT_EXACT,
-  OPT_USE_TAVOK_LIB,
-};
-
-const struct option long_options[] = {
-    {"approx", required_argument, nullptr, 'a'},
-    {"approx-args", required_argument, nullptr, OPT_APPROX_ARGS},
-    {"calc-lb", no_argument, nullptr, OPT_CALC_LB},
-    {"criterion", required_argument, nullptr, 'c'},
-    {"determ", no_argument, nullptr, 'd'},
-    {"explain", no_argument, nullptr, OPT_EXPLAIN},
-    {"help", no_argument, nullptr, 'h'},
-    {"leave-temp", no_argument, nullptr, OPT_LEAVE_TEMP},
-    {"mapping-file", required_argument, nullptr, OPT_MAPPING_FILE},
-    {"mode", required_argument, nullptr, 'm'},
-    {"output", required_argument, nullptr, 'o'},
-    {"rel-polar", no_argument, nullptr, OPT_REL_POLAR},
-    {"temp-dir", required_argument, nullptr, OPT_TEMP_DIR},
-    {"timeout-approx", required_argument, nullptr, OPT_TIMEOUT_APPROX},
-    {"timeout-exact", required_argument, nullptr, OPT_TIMEOUT_EXACT},
-    {"use-tavok-lib", no_argument, nullptr, OPT_USE_TAVOK_LIB},
-    {"verb", no_argument, nullptr, 'v'},
-    {nullptr, 0, nullptr, 0},
-};
-
 int to_int(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
 
-const char* const usage_lines[] = {
-    "Options:",
-    "        -a, --approx=<int>          Number of optimization criteria to approximate",
-    "                                    Available values: [0 .. number of optimization criteria] "
-    "(default = 0)",
-    "        --approx-args=<string>      Arguments of the approximation tool",
-    "        --calc-lb                   Calculate lower bounds while running MaxSAT algorithms",
-    "        -c, --criterion=<string>    Criterion used for optimization",
-    "                                    Available values: any user-defined criterion, "
-    "dist-upgrade, embedded, paranoid, paranoid-size, slowlink, trendy-size, upgrade (default = "
-    "paranoid)",
-    "        -d, --determ                Sort clauses for producing more predictable results",
-    "        -h, --help                  Show this message",
-    "        --leave-temp                Accepted for compatibility; no effect (temporary files "
-    "are always deleted)",
-    "        --mapping-file=<string>     Accepted for compatibility; no effect",
-    "        -m, --mode=<string>         MaxSAT algorithm to use",
-    nullptr,  // the modes of the mode table
-    "        --rel-polar                 Set default relaxation vars' polarity to false while "
-    "preprocessing",
-    "        --temp-dir=<string>         Where temporary files should be placed",
-    "                                    Default value: the working directory, or $TMPDIR (else "
-    "/tmp) when it cannot be written",
-    "        --timeout-approx=<int>      Timeout used to limit the approximation phase",
-    "                                    Available values: [0 .. MAX_INT] (default = 5)",
-    "        --timeout-exact=<float>     Timeout used to limit the phase of exact solving",
-    "                                    Available values: [0 .. MAX_FLOAT] (default = 0.0)",
-    "        --use-tavok-lib             Skip the approximation phase",
-    "        -v, --verb                  Set level of verbosity",
-    "        -o, --output=<string>       Write the solution document, or FAIL, to this file "
-    "(whatever the verbosity)",
-    "        --explain                   After FAIL, name a smallest set of request items that "
-    "cannot be met together",
+// One option: its names, whether it takes an argument (and of which kind, as
+// the usage text shows it), its description lines, and what it sets. The
+// fields start from the values in options.h; the descriptions say them.
+struct OptionRow {
+  const char* name;
+  char letter;           // the short form, 0 for none
+  const char* argument;  // "int", "string", "float"; nullptr: a flag
+  std::vector<std::string> help;
+  std::function<void(Options&, const char*)> apply;
+};
+
+// In the order of the usage text.
+const std::vector<OptionRow>& option_table() {
+  static const std::vector<OptionRow> table = {
+      {"approx", 'a', "int",
+       {"Number of optimization criteria to approximate",
+        "Available values: [0 .. number of optimization criteria] (default = 0)"},
+       [](Options& o, const char* a) { o.approx = to_int(a); }},
+      {"approx-args", 0, "string", {"Arguments of the approximation tool"},
+       [](Options& o, const char* a) { o.approx_args = a; }},
+      {"calc-lb", 0, nullptr, {"Calculate lower bounds while running MaxSAT algorithms"},
+       [](Options& o, const char*) { o.calc_lb = true; }},
+      {"criterion", 'c', "string",
+       {"Criterion used for optimization",
+        "Available values: any user-defined criterion, dist-upgrade, embedded, paranoid, "
+        "paranoid-size, slowlink, trendy-size, upgrade (default = paranoid)"},
+       [](Options& o, const char* a) { o.criterion = a; }},
+      {"determ", 'd', nullptr, {"Sort clauses for producing more predictable results"},
+       [](Options& o, const char*) { ++o.determ; }},
+      {"help", 'h', nullptr, {"Show this message"}, [](Options& o, const char*) { o.help = true; }},
+      {"leave-temp", 0, nullptr,
+       {"Accepted for compatibility; no effect (temporary files are always deleted)"},
+       [](Options& o, const char*) { o.leave_temp = true; }},
+      {"mapping-file", 0, "string", {"Accepted for compatibility; no effect"},
+       [](Options& o, const char* a) { o.mapping_file = a; }},
+      {"mode", 'm', "string",
+       {"MaxSAT algorithm to use", "Available values: " + all_modes() + " (default = msu1)"},
+       [](Options& o, const char* a) { o.mode = a; }},
+      {"rel-polar", 0, nullptr,
+       {"Set default relaxation vars' polarity to false while preprocessing"},
+       [](Options& o, const char*) { o.rel_polar = true; }},
+      {"temp-dir", 0, "string",
+       {"Where temporary files should be placed",
+        "Default value: the working directory, or $TMPDIR (else /tmp) when it cannot be "
+        "written"},
+       [](Options& o, const char* a) {
+         o.temp_dir = a;
+         o.temp_dir_given = true;
+       }},
+      {"timeout-approx", 0, "int",
+       {"Timeout used to limit the approximation phase",
+        "Available values: [0 .. MAX_INT] (default = 5)"},
+       [](Options& o, const char* a) { o.timeout_approx = to_int(a); }},
+      {"timeout-exact", 0, "float",
+       {"Timeout used to limit the phase of exact solving",
+        "Available values: [0 .. MAX_FLOAT] (default = 0.0)"},
+       [](Options& o, const char* a) {
+         o.timeout_exact = static_cast<float>(std::strtod(a, nullptr));
+       }},
+      {"use-tavok-lib", 0, nullptr, {"Skip the approximation phase"},
+       [](Options& o, const char*) { o.use_tavok_lib = true; }},
+      {"verb", 'v', nullptr, {"Set level of verbosity"},
+       [](Options& o, const char*) { ++o.verbosity; }},
+      {"output", 'o', "string",
+       {"Write the solution document, or FAIL, to this file (whatever the verbosity)"},
+       [](Options& o, const char* a) { o.output = a; }},
+      {"explain", 0, nullptr,
+       {"After FAIL, name a smallest set of request items that cannot be met together"},
+       [](Options& o, const char*) { o.explain = true; }},
+  };
+  return table;
+}
+
+const char* const criteria_notes[] = {
     "Criteria also take the names apt-cudf and its users write: unsatrecommends(SET) for "
     "unsat_recommends(SET),",
     "and the short forms -removed, -new, -changed (counted), -notuptodate, -unsat_recommends "
@@ -85,58 +94,36 @@ const char* const usage_lines[] = {
     "and -sum(PROPERTY) (over the solution), each also with +.",
 };
 
+constexpr size_t kDescriptionColumn = 36;
+
 }  // namespace
 
-Options::Options()
-    : approx(0),
-      calc_lb(false),
-      criterion("paranoid"),
-      determ(0),
-      explain(false),
-      help(false),
-      leave_temp(false),
-      mode("msu1"),
-      rel_polar(false),
-      temp_dir("/tmp"),
-      temp_dir_given(false),
-      timeout_approx(5),
-      timeout_exact(0.0f),
-      use_tavok_lib(false),
-      verbosity(0) {}
-
 bool Options::parse(int argc, char** argv) {
+  const std::vector<OptionRow>& table = option_table();
+  // getopt_long's view of the table: a row's short letter, or 256 + its
+  // position for a long-only option, comes back for it
+  std::vector<struct option> long_options;
+  std::string letters;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const OptionRow& row = table[i];
+    const int code = row.letter != 0 ? row.letter : 256 + static_cast<int>(i);
+    long_options.push_back(
+        {row.name, row.argument != nullptr ? required_argument : no_argument, nullptr, code});
+    if (row.letter != 0) letters += std::string(1, row.letter) + (row.argument != nullptr ? ":" : "");
+  }
+  long_options.push_back({nullptr, 0, nullptr, 0});
   bool ok = true;
   optind = 0;  // full reinitialisation of getopt, so parse may run more than once
   for (;;) {
-    const int c = getopt_long(argc, argv, "a:c:dhm:o:v", long_options, nullptr);
+    const int c = getopt_long(argc, argv, letters.c_str(), long_options.data(), nullptr);
     if (c == -1) break;
     if (c == '?' || c == ':') {
       ok = false;
       break;
     }
-    switch (c) {
-      case 'a': approx = to_int(optarg); break;
-      case OPT_APPROX_ARGS: approx_args = optarg; break;
-      case OPT_CALC_LB: calc_lb = true; break;
-      case 'c': criterion = optarg; break;
-      case 'd': ++determ; break;
-      case OPT_EXPLAIN: explain = true; break;
-      case 'h': help = true; break;
-      case OPT_LEAVE_TEMP: leave_temp = true; break;
-      case OPT_MAPPING_FILE: mapping_file = optarg; break;
-      case 'm': mode = optarg; break;
-      case 'o': output = optarg; break;
-      case OPT_REL_POLAR: rel_polar = true; break;
-      case OPT_TEMP_DIR:
-        temp_dir = optarg;
-        temp_dir_given = true;
-        break;
-      case OPT_TIMEOUT_APPROX: timeout_approx = to_int(optarg); break;
-      case OPT_TIMEOUT_EXACT: timeout_exact = static_cast<float>(std::strtod(optarg, nullptr)); break;
-      case OPT_USE_TAVOK_LIB: use_tavok_lib = true; break;
-      case 'v': ++verbosity; break;
-      default: break;
-    }
+    for (size_t i = 0; i < table.size(); ++i)
+      if (c == (table[i].letter != 0 ? table[i].letter : 256 + static_cast<int>(i)))
+        table[i].apply(*this, optarg);
   }
   for (int i = optind; i < argc; ++i) input_files.emplace_back(argv[i]);
   return ok;
@@ -145,11 +132,15 @@ bool Options::parse(int argc, char** argv) {
 void Options::print(std::ostream& out, const char* program_name) const {
   out << "Usage: " << (program_name != nullptr ? program_name : "morvane2") << " [options] file"
       << std::endl;
-  for (const char* line : usage_lines) {
-    if (line == nullptr)
-      out << "                                    Available values: " << all_modes()
-          << " (default = msu1)" << std::endl;
-    else
-      out << line << std::endl;
+  out << "Options:" << std::endl;
+  for (const OptionRow& row : option_table()) {
+    std::string names = "        ";
+    if (row.letter != 0) names += std::string("-") + row.letter + ", ";
+    names += std::string("--") + row.name;
+    if (row.argument != nullptr) names += std::string("=<") + row.argument + ">";
+    names.resize(std::max(names.size() + 1, kDescriptionColumn), ' ');
+    for (size_t k = 0; k < row.help.size(); ++k)
+      out << (k == 0 ? names : std::string(kDescriptionColumn, ' ')) << row.help[k] << std::endl;
   }
+  for (const char* line : criteria_notes) out << line << std::endl;
 }
