@@ -1,7 +1,7 @@
 // The run cannot go on. Library code says what is wrong (on standard error,
 // or the lexer's line on standard output) and throws this; the driver ends the
-// process with the status. It never crosses a thread: the SAT worker hands it
-// to the thread that waits for it.
+// process with the status. Every step of a run is on the main thread, so it
+// always reaches the driver.
 #pragma once
 
 #include <exception>

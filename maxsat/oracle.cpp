@@ -7,13 +7,23 @@
 
 #include "base/fatal_error.h"
 #include "base/process.h"
+#include "base/rusage.h"
 
 namespace sat {
 
+// The solver asks this, as it searches, whether to stop: when another thread
+// has raised the interrupt, or when the call's CPU deadline has passed (the
+// clock is read on every 64th question: reading it costs a system call).
 struct Oracle::Terminator : CaDiCaL::Terminator {
   explicit Terminator(std::atomic<bool>& flag) : flag(flag) {}
-  bool terminate() override { return flag.load(std::memory_order_relaxed); }
+  bool terminate() override {
+    if (flag.load(std::memory_order_relaxed)) return true;
+    if (deadline < 0 || (++questions & 63) != 0) return false;
+    return RUSAGE::read_cpu_time() >= deadline;
+  }
   std::atomic<bool>& flag;
+  double deadline = -1;  // CPU seconds; negative: none
+  uint64_t questions = 0;
 };
 
 namespace {
@@ -72,6 +82,8 @@ std::vector<bool> Oracle::false_at_root() const {
   }
   return flags;
 }
+
+void Oracle::set_deadline(double cpu_seconds) { terminator->deadline = cpu_seconds; }
 
 lbool Oracle::solve(const std::vector<Lit>& assumptions) {
   model.clear();

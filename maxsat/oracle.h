@@ -1,6 +1,7 @@
 // The SAT oracle of the engines: clauses, solving under assumptions, the
-// failed assumptions as the final conflict, the model, phases, and an
-// interrupt that a second thread may raise while a call runs.
+// failed assumptions as the final conflict, the model, phases, a CPU-time
+// deadline that the search checks itself, and an interrupt that a second
+// thread may raise while a call runs.
 #pragma once
 
 #include <atomic>
@@ -34,7 +35,11 @@ class Oracle {
   // thread while interrupt() is raised from this one.
   void arm() { stop.store(false); }
   void interrupt() { stop.store(true); }
-  // l_True with the model, l_False with the conflict, l_Undef if interrupted.
+  // The calls from now on stop (l_Undef) once the process's CPU clock
+  // (RUSAGE::read_cpu_time) reaches cpu_seconds; negative: no deadline.
+  void set_deadline(double cpu_seconds);
+  // l_True with the model, l_False with the conflict, l_Undef if interrupted
+  // or past the deadline.
   lbool solve(const std::vector<Lit>& assumptions);
 
   // True when the clauses alone imply that l is false (known at the root

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <exception>
 #include <cstdlib>
 #include <ctime>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 #include "clauses/clause_set.h"
 #include "base/process.h"
@@ -86,51 +84,21 @@ void WMSAlgo::sat_call() {
   sat::Oracle* o = oracle.get();
   std::vector<sat::Lit> active = oracle_assumptions();
   if (timeout == -1.0) {
-    // Without a budget nothing interrupts the call: it runs on this thread,
-    // with the oracle's data still in this core's caches.
-    oracle_result = o->solve(active);
+    oracle_result = o->solve(active);  // no budget: nothing stops the call
     return;
   }
   auto spent = [this] { return timeout - DBL_EPSILON <= RUSAGE::read_cpu_time() - start_time; };
   // A budget spent before the call stops it before it starts: a short call
-  // could otherwise end in the worker before the first poll, whatever the
-  // budget.
+  // could otherwise end before the solver first looks at the clock.
   if (spent()) {
     print_out("c interrupted!\n");
     return;
   }
-  // a failure in the worker goes to this thread, which ends the run with it
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
-  std::thread worker([this, o, &active, &failure, &failed] {
-    try {
-      oracle_result = o->solve(active);
-    } catch (...) {
-      failure = std::current_exception();
-      failed = true;
-    }
-  });
-  bool stopped = false;
-  while (oracle_result == sat::l_Undef && !failed) {
-    if (!spent()) {
-      timespec pause{0, 5000};
-      nanosleep(&pause, nullptr);
-      continue;
-    }
-    if (oracle_result == sat::l_Undef) {
-      o->interrupt();
-      stopped = true;
-    }
-    break;
-  }
-  worker.join();
-  if (failure) std::rethrow_exception(failure);
-  // A call that ends on its own while the interrupt is raised is out of time
-  // all the same: the budget is spent, and the engine stops here once.
-  if (stopped) {
-    oracle_result = sat::l_Undef;
-    print_out("c interrupted!\n");
-  }
+  // The solver checks the deadline itself as it searches: no second thread.
+  o->set_deadline(start_time + timeout - DBL_EPSILON);
+  oracle_result = o->solve(active);
+  o->set_deadline(-1);
+  if (oracle_result == sat::l_Undef) print_out("c interrupted!\n");
 }
 
 // The oracle's own blocking variable of each active soft clause (see

@@ -6,8 +6,8 @@
 // an unsatisfiable call names a core of soft clauses through the failed
 // assumptions, which the subclass relaxes and bounds. After a core the oracle
 // is brought up to date with the clause lists (next_oracle). Under a
-// processor-time budget each SAT call runs in a worker thread, polled against
-// the budget and interrupted when it is spent; without one it runs on the
+// processor-time budget each SAT call stops on its own once the budget is
+// spent (the solver checks the clock as it searches); every call runs on the
 // calling thread.
 #pragma once
 
