@@ -3,7 +3,7 @@
 // Signals 1, 2, 6, 10 and 15 are blocked in every thread and taken by one
 // waiting thread, so the reaction never runs on top of half-changed state.
 //
-// Standard output and error are shared by the main flow, the heap thread and
+// Standard output and error are shared by the main flow and
 // the signal reaction. Each thread gathers its text in a buffer of its own;
 // a flush hands the complete lines to the descriptor under the output lock.
 // A block that must stay whole (the solution document) is written while the
