@@ -1,4 +1,10 @@
-// The BinC engine: bisection on the cost between a lower bound the optimum is
+// The BinC engine: F. Heras, A. Morgado and J. Marques-Silva, "Core-guided
+// binary search algorithms for maximum satisfiability", AAAI 2011.
+//
+// Invariant: lb < optimum <= ub, ub the cost of the best model found (saved
+// as the answer). Ends when lb + 1 == ub: the saved model is optimal.
+//
+// Bisection on the cost between a lower bound the optimum is
 // known to exceed and the cost of the best model found, with the relaxation
 // and the bound of MSU3. A satisfiable step lowers the upper bound to the
 // model's cost; an unsatisfiable one relaxes the new soft clauses of its core

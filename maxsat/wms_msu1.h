@@ -1,7 +1,18 @@
-// The default engine: every soft clause of a core gets a fresh relaxation
-// variable, and at most one relaxation variable of each core may be true.
-// Weighted cores are first split: clauses heavier than the core's minimum
-// weight keep the minimum and a clone carries the rest.
+// The default engine, MSU1 / WPM1: Z. Fu and S. Malik, "On solving the partial
+// MAX-SAT problem", SAT 2006; C. Ansotegui, M. L. Bonet and J. Levy, "Solving
+// (weighted) partial MaxSAT through satisfiability testing", SAT 2009.
+//
+// Every soft clause of a core gets a fresh relaxation variable, and at most
+// one relaxation variable of each core may be true. Weighted cores are first
+// split: clauses heavier than the core's minimum weight keep the minimum and
+// a clone carries the rest.
+//
+// Invariant of the loop: cost is the sum of the cores' minimum weights, a
+// lower bound of the optimum. Before each SAT call the hard clauses and the
+// relaxed soft clauses admit exactly the assignments of the level's hard
+// clauses; the call assumes every unrelaxed soft clause. Ends at the first
+// model, whose cost is then the optimum (or with the hard clauses
+// unsatisfiable, or out of budget).
 #pragma once
 
 #include "maxsat/wms_base.h"

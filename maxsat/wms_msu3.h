@@ -1,4 +1,16 @@
-// The MSU3 engine: a soft clause gets one relaxation variable, the first time
+// The MSU3 engine: J. Marques-Silva and J. Planes, "On using unsatisfiability
+// for solving maximum satisfiability", 2007 (arXiv:0712.1097). Weighted levels
+// start with the OLL method's lower-bound phase: B. Andres, B. Kaufmann, O.
+// Matheis and T. Schaub, "Unsatisfiability-based optimization in clasp", ICLP
+// 2012; A. Morgado, C. Dodaro and J. Marques-Silva, "Core-guided MaxSAT with
+// soft cardinality constraints", CP 2014.
+//
+// Invariant: cost is a lower bound of the optimum (the shares of the shared
+// cores plus the weight falsified for good, or a cost the bound has proven
+// too low); under the bound every model has relaxed weight at most cost.
+// Ends at the first model under the bound, whose cost is the optimum.
+//
+// A soft clause gets one relaxation variable, the first time
 // it is in a core, and a single bound over all relaxation variables so far
 // keeps their weight within the current cost. After every core the bound is
 // replaced by one with the raised cost. Unweighted, the bound is a unit on the

@@ -1,4 +1,11 @@
-// The PM2 engine, for unweighted levels: a soft clause gets one relaxation
+// The PM2 engine: C. Ansotegui, M. L. Bonet and J. Levy, "On solving MaxSAT
+// through SAT", CCIA 2009.
+//
+// Invariant: cost is the number of cores found, a lower bound of the
+// optimum; every cover's bound admits exactly as many true relaxation
+// variables as cores it merged. Ends at the first model, of cost the optimum.
+//
+// For unweighted levels: a soft clause gets one relaxation
 // variable, the first time it is in a core. Relaxation variables are grouped
 // into covers, each with the number of cores merged into it as the bound of
 // "at most that many true". A new core starts a cover with bound 1 and takes
