@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "clauses/clause_set.h"
+#include "maxsat/clause_cores.h"
 #include "base/process.h"
 #include "base/rusage.h"
 #include "maxsat/outside_tool.h"
@@ -343,140 +344,32 @@ int64_t WMSAlgo::take_falsified_at_root(bool weighted_cores) {
 }
 
 int64_t WMSAlgo::take_clause_cores(bool bound) {
-  // The active unrelaxed unit soft clauses that each literal code falsifies:
-  // the first in against, the others after it in next, lowest index first.
-  const size_t codes = 2 * (oracle->var_count() + 1);
-  std::vector<int64_t> against(codes, -1), next(soft_clauses.size(), -1);
+  // the active unrelaxed unit soft clauses may join a core
+  std::vector<sat::Lit> unit_of(soft_clauses.size(), clause_cores::kNoUnit);
   size_t units = 0;
-  for (size_t i = soft_clauses.size(); i-- > 0;) {
+  for (size_t i = 0; i < soft_clauses.size(); ++i) {
     if (!active_soft[i] || soft_clauses[i]->size() != 2 || !unrelaxed(i)) continue;
-    const uint64_t code = (~(*soft_clauses[i])[0]).x;
-    if (code >= codes) continue;
-    next[i] = against[code];
-    against[code] = static_cast<int64_t>(i);
+    unit_of[i] = (*soft_clauses[i])[0];
     ++units;
   }
   if (units < 2) return 0;
-  const std::vector<bool> root_false = oracle->false_at_root();
-  // The clauses read; where each literal code occurs in them is indexed
-  // when first needed. The list grows with the bounds of the cores taken;
-  // those are not read.
-  std::vector<uint32_t> readable, first, occurs;
+  // the hard clauses of two literals or more, but the removable ones
+  // (bounds and networks)
+  std::vector<uint32_t> readable;
   for (size_t h = 0; h < hard_clauses.size(); ++h) {
     const sat::Clause& c = *hard_clauses[h];
     if (c.size() < 2 || (!group_of.empty() && group_of.count(&c) != 0)) continue;
     readable.push_back(static_cast<uint32_t>(h));
   }
-  auto index = [&] {
-    if (!first.empty()) return;
-    first.assign(codes + 1, 0);
-    for (uint32_t h : readable)
-      for (sat::Lit l : *hard_clauses[h])
-        if (l.x < codes) ++first[l.x + 1];
-    for (size_t code = 0; code < codes; ++code) first[code + 1] += first[code];
-    occurs.resize(first[codes]);
-    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-    for (uint32_t h : readable)
-      for (sat::Lit l : *hard_clauses[h])
-        if (l.x < codes) occurs[fill[l.x]++] = h;
-  };
-  auto false_at_root = [&](sat::Lit l) { return l.x < codes && root_false[l.x]; };
-  // Which clause's core each soft clause is in: 0 for none, current for the
-  // one being gathered; an earlier clause's marks a soft clause relaxed by
-  // this scan.
-  std::vector<size_t> owner(soft_clauses.size(), 0);
-  std::vector<uint64_t> core;
-  size_t current = 0;
-  // Whether l being true violates a soft clause of the core, or a free one,
-  // which then joins the core.
-  auto violates = [&](sat::Lit l) {
-    if (l.x >= codes) return false;
-    int64_t free = -1;
-    for (int64_t s = against[l.x]; s >= 0; s = next[static_cast<size_t>(s)]) {
-      if (owner[static_cast<size_t>(s)] == current) return true;
-      if (free < 0 && owner[static_cast<size_t>(s)] == 0) free = s;
-    }
-    if (free < 0) return false;
-    owner[static_cast<size_t>(free)] = current;
-    core.push_back(static_cast<uint64_t>(free));
-    return true;
-  };
-  auto drop_from = [&](size_t size) {
-    for (size_t k = size; k < core.size(); ++k) owner[core[k]] = 0;
-    core.resize(size);
-  };
-  // A literal that neither the root nor a soft clause settles: it implies
-  // the rest of a clause with its negation, which must then consist of
-  // such literals (one step of resolution; two clauses tried, so that the
-  // clauses of bounds and networks, which rarely lead anywhere, cost little).
-  auto implies_violation = [&](sat::Lit l, size_t self) {
-    const sat::Lit negation = ~l;
-    // l itself a soft clause's literal (a package left out, as wanted):
-    // what its negation implies hardly ever ends in violations alone
-    if (negation.x >= codes || against[negation.x] >= 0) return false;
-    index();
-    int tries = 2;
-    for (uint32_t k = first[negation.x]; k < first[negation.x + 1] && tries > 0; ++k) {
-      const size_t d = occurs[k];
-      if (d == self) continue;
-      --tries;
-      const size_t size = core.size();
-      bool all = true;
-      for (sat::Lit m : *hard_clauses[d]) {
-        if (m == negation || false_at_root(m)) continue;
-        if (!violates(m)) {
-          all = false;
-          break;
-        }
-      }
-      if (all) return true;
-      drop_from(size);
-    }
-    return false;
-  };
-
-  // Passes until one finds nothing: the soft clauses relaxed in one pass
-  // leave literals that the next reads through the clauses they imply (a
-  // package needed by each of the two versions of one that is needed). A
-  // clause can turn into a core only through such a literal, so a pass
-  // after the first reads only the clauses that have one.
-  int64_t taken = 0;
-  std::vector<uint32_t> pass = readable;
-  while (!pass.empty()) {
-    const size_t before = static_cast<size_t>(taken);
-    std::vector<uint64_t> relaxed;
-    for (uint32_t h : pass) {
-      const sat::Clause& c = *hard_clauses[h];
-      ++current;
-      core.clear();
-      bool is_core = true;
-      for (sat::Lit l : c) {
-        if (false_at_root(l)) continue;
-        if (!violates(l) && !implies_violation(l, h)) {
-          is_core = false;
-          break;
-        }
-      }
-      if (!is_core || core.size() < 2) {
-        drop_from(0);
-        continue;
-      }
-      for (uint64_t i : core) relaxed.push_back((~(*soft_clauses[i])[0]).x);
-      unsat_core = core;
-      ++cost;
-      ++taken;
-      process_unsat_core(bound);
-      print_core_progress();
-    }
-    pass.clear();
-    if (static_cast<size_t>(taken) == before) break;
-    index();
-    for (uint64_t code : relaxed)
-      pass.insert(pass.end(), occurs.begin() + first[code], occurs.begin() + first[code + 1]);
-    std::sort(pass.begin(), pass.end());
-    pass.erase(std::unique(pass.begin(), pass.end()), pass.end());
+  const std::vector<std::vector<uint64_t>> cores =
+      clause_cores::find(hard_clauses, readable, unit_of, oracle->false_at_root());
+  for (const std::vector<uint64_t>& core : cores) {
+    unsat_core = core;
+    ++cost;
+    process_unsat_core(bound);
+    print_core_progress();
   }
-  return taken;
+  return static_cast<int64_t>(cores.size());
 }
 
 size_t WMSAlgo::add_soft_clause(sat::Clause* clause, uint64_t block, int64_t weight) {
