@@ -10,6 +10,7 @@
 
 #include "clauses/clause_set.h"
 #include "maxsat/clause_cores.h"
+#include "maxsat/subset_sums.h"
 #include "base/process.h"
 #include "base/rusage.h"
 #include "maxsat/outside_tool.h"
@@ -389,84 +390,9 @@ void WMSAlgo::remove_unit_core() {
   for (sat::Lit l : *soft_clauses[s]) hard_clauses.push_back(new sat::Clause{~l});
 }
 
-namespace {
-
-// The smallest sum of a subset of ws above lb, by a depth-first search over
-// the weights heaviest first; -1 when the search grows past its node budget.
-int64_t smallest_sum_above(std::vector<int64_t> ws, int64_t lb) {
-  std::sort(ws.rbegin(), ws.rend());
-  std::vector<int64_t> rest(ws.size() + 1, 0);  // sum of the weights from i on
-  for (size_t i = ws.size(); i-- > 0;)
-    if (__builtin_add_overflow(rest[i + 1], ws[i], &rest[i])) rest[i] = INT64_MAX;
-  int64_t best = INT64_MAX;
-  long budget = 2000000;
-  // (index, partial sum) pairs still to expand
-  std::vector<std::pair<size_t, int64_t>> stack{{0, 0}};
-  while (!stack.empty()) {
-    if (--budget < 0) return -1;
-    auto [i, partial] = stack.back();
-    stack.pop_back();
-    if (partial > lb) {
-      best = std::min(best, partial);  // adding more only grows it
-      continue;
-    }
-    if (i == ws.size() || partial >= best) continue;
-    int64_t reach;
-    if (__builtin_add_overflow(partial, rest[i], &reach)) reach = INT64_MAX;
-    if (reach <= lb) continue;  // even all the rest does not get above lb
-    stack.push_back({i + 1, partial});
-    int64_t with;
-    if (!__builtin_add_overflow(partial, ws[i], &with)) stack.push_back({i + 1, with});
-  }
-  return best;
-}
-
-}  // namespace
-
-// Reachable sums kept as a bit set that the weights are folded into one by
-// one, so a list that only grows (the relaxed weights of one engine) costs
-// one shift per weight over the whole run.
 int64_t WMSAlgo::refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) const {
   if (!weighted) return lb + 1;
-  if (lb < 0) return 0;  // the empty subset
-  int64_t total = 0;
-  bool overflow = false;
-  for (int64_t w : ws) overflow = overflow || __builtin_add_overflow(total, w, &total);
-  if (overflow || total == INT64_MAX) {
-    const int64_t best = smallest_sum_above(ws, lb);
-    return best < 0 ? lb + 1 : best;
-  }
-  if (lb >= total) return total + 1;
-  constexpr int64_t table_limit = int64_t(1) << 32;  // half a GiB of bits
-  if (total > table_limit) {
-    const int64_t best = smallest_sum_above(ws, lb);
-    return best < 0 ? lb + 1 : (best == INT64_MAX ? total + 1 : best);
-  }
-  SubsetSums& s = subset_sums;
-  const bool same_prefix = s.folded <= ws.size() &&
-                           std::equal(s.weights.begin(), s.weights.end(), ws.begin());
-  if (!same_prefix) s = SubsetSums();
-  const size_t words = static_cast<size_t>(total) / 64 + 1;
-  if (s.bits.empty()) s.bits.assign(1, 1);  // the empty subset
-  s.bits.resize(words, 0);
-  for (; s.folded < ws.size(); ++s.folded) {
-    const int64_t w = ws[s.folded];
-    s.weights.push_back(w);
-    const size_t shift_words = static_cast<size_t>(w) / 64, shift_bits = static_cast<size_t>(w) % 64;
-    for (size_t i = words; i-- > shift_words;) {
-      uint64_t moved = s.bits[i - shift_words] << shift_bits;
-      if (shift_bits != 0 && i - shift_words > 0)
-        moved |= s.bits[i - shift_words - 1] >> (64 - shift_bits);
-      s.bits[i] |= moved;
-    }
-  }
-  for (int64_t k = lb + 1; k <= total; ++k) {
-    const size_t i = static_cast<size_t>(k) / 64;
-    const uint64_t word = s.bits[i] >> (static_cast<size_t>(k) % 64);
-    if (word != 0) return k + __builtin_ctzll(word);
-    k = static_cast<int64_t>(i * 64 + 63);  // the rest of this word is empty
-  }
-  return total + 1;
+  return subset_sums.smallest_above(ws, lb);
 }
 
 void WMSAlgo::add_hard_clause(const BasicClause& clause) {

@@ -23,6 +23,7 @@
 #include "clauses/id_manager.h"
 #include "maxsat/engine_args.h"
 #include "maxsat/oracle.h"
+#include "maxsat/subset_sums.h"
 #include "clauses/sat_types.h"
 
 class WMSAlgo {
@@ -143,14 +144,7 @@ class WMSAlgo {
  private:
   void sat_call();
 
-  // The subset sums refine_lower_bound has computed, with the weights they
-  // were folded from.
-  struct SubsetSums {
-    std::vector<int64_t> weights;
-    std::vector<uint64_t> bits;
-    size_t folded = 0;
-  };
-  mutable SubsetSums subset_sums;
+  mutable SubsetSums subset_sums;  // the sums refine_lower_bound has computed
 
   // What the current oracle holds: the blocking variable it assumes for each
   // soft clause (0: none yet), the clause size it saw, and how many hard

@@ -1,0 +1,25 @@
+// The smallest sum of a subset of weights above a bound: where the cost of a
+// weighted level can go next once a core has shown that no model keeps within
+// the current one (msu3's bound moves through these sums; binc's lower bound
+// rises to them).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class SubsetSums {
+ public:
+  // The smallest sum of a subset of ws above lb (0 for lb < 0, the empty
+  // subset; the sum of all plus one when none is above). Reachable sums are
+  // kept as a bit set that the weights are folded into one by one, so a
+  // list that only grows, as an engine's relaxed weights do, costs one shift
+  // per weight over the whole run. Past 2^32 in total, or where the total
+  // overflows, a depth-first search with a node budget (lb + 1 when spent).
+  int64_t smallest_above(const std::vector<int64_t>& ws, int64_t lb);
+
+ private:
+  std::vector<int64_t> weights;  // folded so far, in order
+  std::vector<uint64_t> bits;    // bit k: sum k is reachable
+  size_t folded = 0;
+};
