@@ -30,6 +30,14 @@ inline int64_t to_signed(Lit l) {
 using Clause = std::vector<Lit>;
 using ClauseList = std::vector<Clause*>;
 
+// A clause of signed literals (+v / -v) in this form.
+inline Clause clause_from_signed(const std::vector<int64_t>& literals) {
+  Clause c;
+  c.reserve(literals.size());
+  for (int64_t l : literals) c.push_back(from_signed(l));
+  return c;
+}
+
 // The clause without its literals on variable v: a soft clause without its
 // blocking literal.
 inline Clause without_var(const Clause& clause, uint64_t v) {

@@ -7,6 +7,7 @@
 #include "base/process.h"
 #include "encodings/diagram_bound.h"
 #include "encodings/pb_encodings.h"
+#include "encodings/totalizer.h"
 
 int64_t WMSU3::calc_unsat_core_w() {
   calc_unsat_core();
@@ -153,32 +154,21 @@ void WMSU3::end_lower_bound_phase() {
   for (size_t c = original_count; c < soft_clauses.size(); ++c) active_soft[c] = false;
 }
 
-// Output i of a counter over some variables is forced true when more than i
-// of them are; the clauses only go that way, which is all "at most" needs.
-// With a cap, only the outputs below it (more than cap - 1 stands for any
-// count from cap on).
+// The counters (encodings/totalizer), their clauses among the hard ones.
 std::vector<int64_t> WMSU3::count(const std::vector<int64_t>& a, const std::vector<int64_t>& b,
                                   size_t cap) {
-  std::vector<int64_t> out(std::min(a.size() + b.size(), cap));
-  for (int64_t& o : out) o = static_cast<int64_t>(id_manager.new_id());
-  for (size_t i = 0; i <= a.size(); ++i) {
-    for (size_t j = 0; j <= b.size() && i + j <= out.size(); ++j) {
-      if (i + j == 0) continue;
-      auto* c = new sat::Clause;
-      if (i > 0) c->push_back(sat::mkLit(static_cast<uint64_t>(a[i - 1]), true));
-      if (j > 0) c->push_back(sat::mkLit(static_cast<uint64_t>(b[j - 1]), true));
-      c->push_back(sat::mkLit(static_cast<uint64_t>(out[i + j - 1])));
-      hard_clauses.push_back(c);
-    }
-  }
+  std::vector<LitVector> clauses;
+  LitVector out = Totalizer::merge(id_manager, clauses, a, b, cap);
+  for (const LitVector& c : clauses) hard_clauses.push_back(new sat::Clause(sat::clause_from_signed(c)));
   return out;
 }
 
 std::vector<int64_t> WMSU3::count_range(const std::vector<int64_t>& in, size_t from, size_t to,
                                         size_t cap) {
-  if (to - from == 1) return {in[from]};
-  const size_t middle = from + (to - from) / 2;
-  return count(count_range(in, from, middle, cap), count_range(in, middle, to, cap), cap);
+  std::vector<LitVector> clauses;
+  LitVector out = Totalizer::count(id_manager, clauses, in, from, to, cap);
+  for (const LitVector& c : clauses) hard_clauses.push_back(new sat::Clause(sat::clause_from_signed(c)));
+  return out;
 }
 
 void WMSU3::relax(uint64_t c) {
