@@ -183,9 +183,25 @@ void Lexer::look_ahead(unsigned from, bool after_separator) {
   names.prefetch(ahead_hash);
 }
 
-void Lexer::lexical_error() {
+void Lexer::lexical_error(int found, const char* expected) {
   std::cout << "LEXER ERROR: " << line << ":";
   std::cout.write(last_text, last_length);
+  std::cout << std::flush;
+  std::string what;
+  if (found < 0)
+    what = "the end of the input";
+  else if (found == '\n')
+    what = "the end of the line";
+  else if (found == '\r')
+    what = "a carriage return (the document must have Unix line ends)";
+  else if (found >= 0x20 && found < 0x7f)
+    what = std::string("'") + static_cast<char>(found) + "'";
+  else
+    what = "the byte " + std::to_string(found);
+  std::cerr << "line " << line << ": found " << what << " where " << expected
+            << " was expected (a CUDF document has stanzas of \"property: value\" lines, "
+               "property names in lower case)"
+            << std::endl;
   throw FatalError(1);
 }
 
@@ -245,16 +261,16 @@ int Lexer::line_start() {
       skip_line_rest();
       continue;
     }
-    if (!is(c, LOWER)) lexical_error();
+    if (!is(c, LOWER)) lexical_error(c, "a property name (a lower-case letter)");
     begin_token();
     ++pos;
     while (is(peek(), PROPERTY)) ++pos;
-    if (peek() != ':') lexical_error();
+    if (peek() != ':') lexical_error(peek(), "':' after the property name");
     ++pos;
     const unsigned word_length = pos - static_cast<unsigned>(token_start);
     if (word_length == 9 && std::memcmp(buffer + token_start, "preamble:", 9) == 0)
       return line_keyword("preamble:", 9);
-    if (peek() != ' ') lexical_error();
+    if (peek() != ' ') lexical_error(peek(), "a blank after the property's ':'");
     ++pos;
     const char* word = buffer + token_start;
     const unsigned length = word_length + 1;
@@ -338,7 +354,7 @@ int Lexer::value() {
         begin_token();
         ++pos;
         const bool equals = peek() == '=';
-        if (c == '!' && !equals) lexical_error();
+        if (c == '!' && !equals) lexical_error(peek(), "'=' after '!'");
         if (equals) ++pos;
         end_token();
         if (c == '!') return TOK_NOT_EQUALS;
@@ -353,7 +369,7 @@ int Lexer::value() {
       end_token();
       return code;
     }
-    if (!is(c, NAME)) lexical_error();
+    if (!is(c, NAME)) lexical_error(c, "a package name, a version or an operator");
     // The name look_ahead found is scanned, classified and hashed already.
     const bool ahead = token_start == ahead_start;
     if (ahead) {
@@ -399,7 +415,7 @@ int Lexer::word_value(const char* const words[], const int codes[], unsigned cou
     begin_token();
     while (is(peek(), LOWER)) ++pos;
     const int next = peek();
-    if (next >= 0 && next != '\n' && !is(next, BLANK)) lexical_error();
+    if (next >= 0 && next != '\n' && !is(next, BLANK)) lexical_error(next, "a word of this property's values");
     const unsigned length = pos - static_cast<unsigned>(token_start);
     for (unsigned i = 0; i < count; ++i) {
       if (std::strlen(words[i]) == length && std::memcmp(buffer + token_start, words[i], length) == 0) {
@@ -407,7 +423,7 @@ int Lexer::word_value(const char* const words[], const int codes[], unsigned cou
         return codes[i];
       }
     }
-    lexical_error();
+    lexical_error(peek(), "a word of this property's values");
   }
 }
 
@@ -425,7 +441,7 @@ int Lexer::attr_value() {
     mode = LINE_START;
     return TOK_NEW_LINE;
   }
-  if (mode == ATTR_END || c == ' ' || c == '\r') lexical_error();
+  if (mode == ATTR_END || c == ' ' || c == '\r') lexical_error(c, "a single value without blanks");
   begin_token();
   for (;;) {
     while (pos < end && !(classes.of[static_cast<unsigned char>(buffer[pos])] & ATTR_STOP)) ++pos;

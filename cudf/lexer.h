@@ -68,7 +68,10 @@ class Lexer {
   // that follows finds it in the cache, and the token takes what was found
   // here.
   void look_ahead(unsigned from, bool after_separator);
-  [[noreturn]] void lexical_error();
+  // The error line on standard output, then on standard error what was found
+  // (the character at found, -1 for the end of the input) and what the
+  // document needs there.
+  [[noreturn]] void lexical_error(int found, const char* expected);
 
   int line_start();
   int line_keyword(const char* word, unsigned length);

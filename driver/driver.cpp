@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <ext/stdio_filebuf.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <iostream>
@@ -73,6 +75,53 @@ void read_to_end(const Options& options) {
   }
 }
 
+// The calling convention other CUDF solvers share: INPUT [OUTPUT [CRITERIA]],
+// the second word as -o ("-": the document on standard output, as -vv
+// prints it), the third as -c (after "--" when it starts with "-"). False,
+// with a message, for more words or for a word that says again what an
+// option said.
+bool take_positional(Options& options) {
+  auto given = [&](const char* name) {
+    return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+  };
+  const std::vector<std::string>& words = options.input_files;
+  if (words.size() > 3) {
+    std::cerr << "Too many arguments: '" << words[3]
+              << "'. Usage: morvane2 [options] [INPUT [OUTPUT [CRITERIA]]]" << std::endl;
+    return false;
+  }
+  if (words.size() > 1) {
+    if (given("output")) {
+      std::cerr << "Two output files: '" << options.output << "' (-o) and '" << words[1] << "'"
+                << std::endl;
+      return false;
+    }
+    if (words[1] == "-")
+      options.verbosity = std::max(options.verbosity, 2);
+    else
+      options.output = words[1];
+  }
+  if (words.size() > 2) {
+    if (given("criterion")) {
+      std::cerr << "Two criteria: '" << options.criterion << "' (-c) and '" << words[2] << "'"
+                << std::endl;
+      return false;
+    }
+    options.criterion = words[2];
+  }
+  return true;
+}
+
+// Why the named input cannot be read, as the system says it; empty when it
+// seems readable (an error while reading is said where it happens).
+std::string unreadable_because(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
 }  // namespace
 
 void morvane_main(int argc, char** argv) {
@@ -85,10 +134,19 @@ void morvane_main(int argc, char** argv) {
 
   Options options;
   if (!options.parse(argc, argv)) {
+    if (!options.error.empty()) {
+      std::cerr << options.error << std::endl << "Error parsing options. Exiting." << std::endl;
+      finish_process(1);
+    }
     std::cerr << "Error parsing options. Exiting." << std::endl;
     options.print(std::cerr, program);
     finish_process(1);
   }
+  if (options.version) {
+    std::cout << "morvane2 " << MORVANE_VERSION << std::endl;
+    finish_process(0);
+  }
+  if (!take_positional(options)) finish_process(1);
   if (options.help) {
     show_info("");
     options.print(std::cout, program);
@@ -125,7 +183,10 @@ void morvane_main(int argc, char** argv) {
     stdin_stream = std::make_unique<std::istream>(stdin_buffer.get());
     if (stdin_buffer->is_open()) input = stdin_stream.get();  // not so when opened for writing only
   }
-  if (input == nullptr || !input->good()) {
+  const std::string reason = file ? unreadable_because(options.input_files[0]) : "";
+  if (!reason.empty())
+    std::cerr << "Cannot read " << options.input_files[0] << ": " << reason << std::endl;
+  if (input == nullptr || !input->good() || !reason.empty()) {
     std::cerr << "Failed to read the input file. Exiting." << std::endl;
     finish_process(1);
   }
@@ -167,8 +228,9 @@ void morvane_main(int argc, char** argv) {
     encoder->solve();
     encoder->report();
   };
+  int read = 0;
   try {
-    read_document(*input, *builder);
+    read = read_document(*input, *builder);
   } catch (const FatalError& e) {
     finish_process(e.status);
   }
@@ -179,5 +241,5 @@ void morvane_main(int argc, char** argv) {
     input->ignore(std::numeric_limits<std::streamsize>::max());
     finish_process(1);
   }
-  finish_process(0);
+  finish_process(read == 0 ? 0 : 1);  // a grammar error or a refused document: 1
 }

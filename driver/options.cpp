@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 
@@ -12,6 +13,12 @@
 namespace {
 
 int to_int(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+
+void refuse(Options& o, const char* name, const char* value) {
+  if (o.error.empty())
+    o.error = std::string("Invalid value for --") + name + ": '" + value +
+              "' (a number of seconds from 0 to 2147483647)";
+}
 
 // One option: its names, whether it takes an argument (and of which kind, as
 // the usage text shows it), its description lines, and what it sets. The
@@ -65,12 +72,19 @@ const std::vector<OptionRow>& option_table() {
       {"timeout-approx", 0, "int",
        {"Timeout used to limit the approximation phase",
         "Available values: [0 .. MAX_INT] (default = 5)"},
-       [](Options& o, const char* a) { o.timeout_approx = to_int(a); }},
+       [](Options& o, const char* a) {
+         o.timeout_approx = to_int(a);
+         const double seconds = std::strtod(a, nullptr);
+         if (!(seconds >= 0 && seconds <= INT_MAX)) refuse(o, "timeout-approx", a);
+       }},
       {"timeout-exact", 0, "float",
        {"Timeout used to limit the phase of exact solving",
         "Available values: [0 .. MAX_FLOAT] (default = 0.0)"},
        [](Options& o, const char* a) {
          o.timeout_exact = static_cast<float>(std::strtod(a, nullptr));
+         // a negative budget, or one that is no number of seconds the clocks count
+         const double seconds = std::strtod(a, nullptr);
+         if (!(seconds >= 0 && seconds <= INT_MAX)) refuse(o, "timeout-exact", a);
        }},
       {"use-tavok-lib", 0, nullptr, {"Skip the approximation phase"},
        [](Options& o, const char*) { o.use_tavok_lib = true; }},
@@ -82,6 +96,8 @@ const std::vector<OptionRow>& option_table() {
       {"explain", 0, nullptr,
        {"After FAIL, name a smallest set of request items that cannot be met together"},
        [](Options& o, const char*) { o.explain = true; }},
+      {"version", 0, nullptr, {"Print the program's name and version"},
+       [](Options& o, const char*) { o.version = true; }},
   };
   return table;
 }
@@ -122,11 +138,13 @@ bool Options::parse(int argc, char** argv) {
       break;
     }
     for (size_t i = 0; i < table.size(); ++i)
-      if (c == (table[i].letter != 0 ? table[i].letter : 256 + static_cast<int>(i)))
+      if (c == (table[i].letter != 0 ? table[i].letter : 256 + static_cast<int>(i))) {
         table[i].apply(*this, optarg);
+        given.emplace_back(table[i].name);
+      }
   }
   for (int i = optind; i < argc; ++i) input_files.emplace_back(argv[i]);
-  return ok;
+  return ok && error.empty();
 }
 
 void Options::print(std::ostream& out, const char* program_name) const {

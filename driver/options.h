@@ -9,8 +9,8 @@ class Options {
  public:
 
   // Parses argv with the GNU long-option parser. False when an option is
-  // unknown or lacks its argument; the remaining words are collected as input
-  // files in both cases.
+  // unknown or lacks its argument, or a value is refused (error says which);
+  // the remaining words are collected as input files in every case.
   bool parse(int argc, char** argv);
   // The usage text, line by line, each flushed.
   void print(std::ostream& out, const char* program_name) const;
@@ -36,4 +36,8 @@ class Options {
   float timeout_exact = 0.0f;          // seconds for the exact phase; 0 = none
   bool use_tavok_lib = false;          // skip the approximation phase
   int verbosity = 0;
+  bool version = false;                // print the name and version, and stop
+
+  std::vector<std::string> given;  // the long names of the options given, in order
+  std::string error;               // an option value refused, with why; empty: none
 };

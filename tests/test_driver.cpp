@@ -39,11 +39,67 @@ TEST(Driver, BadOptionsPrintUsageOnStandardError) {
   }
 }
 
+// The file named with the system's reason, then the line the program always
+// gives.
 TEST(Driver, UnreadableInputFileAfterBanner) {
-  ProgramResult r = run_morvane("/no/such/file.cudf");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, banner_c);
-  EXPECT_EQ(r.err, "Failed to read the input file. Exiting.\n");
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {{"/no/such/file.cudf", "No such file or directory"}, {"/", "Is a directory"}};
+  for (const auto& c : cases) {
+    ProgramResult r = run_morvane(c.path);
+    EXPECT_EQ(r.status, 1) << c.path;
+    EXPECT_EQ(r.out, banner_c) << c.path;
+    EXPECT_EQ(r.err, std::string("Cannot read ") + c.path + ": " + c.reason +
+                         "\nFailed to read the input file. Exiting.\n");
+  }
+}
+
+// The convention of other CUDF solvers: INPUT OUTPUT CRITERIA, the second
+// word as -o and the third as -c; a fourth word, or one that says again what
+// an option said, is refused. --version says the name and version.
+TEST(Driver, PositionalOutputAndCriteriaAndVersion) {
+  const std::string doc = write_temp_file(
+      "package: a\nversion: 1\ninstalled: true\n\npackage: b\nversion: 1\n\nrequest: \ninstall: b\n");
+  const std::string answer = doc + ".answer";
+  ProgramResult r = run_morvane(doc + " " + answer + " -- '-count(new)'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("# crit: -COUNT(NEW)\n"), std::string::npos) << r.out;
+  EXPECT_NE(read_file(answer).find("package: b\nversion: 1\ninstalled: true\n"), std::string::npos);
+  std::remove(answer.c_str());
+  const struct {
+    std::string args, message;
+  } refused[] = {
+      {doc + " " + answer + " paranoid extra", "Too many arguments: 'extra'."},
+      {"-o x " + doc + " " + answer, "Two output files: 'x' (-o) and '" + answer + "'"},
+      {"-c paranoid " + doc + " " + answer + " trendy-size", "Two criteria: 'paranoid' (-c) and 'trendy-size'"},
+  };
+  for (const auto& c : refused) {
+    ProgramResult bad = run_morvane(c.args);
+    EXPECT_EQ(bad.status, 1) << c.args;
+    EXPECT_NE(bad.err.find(c.message), std::string::npos) << bad.err;
+    EXPECT_EQ(read_file(answer), "") << c.args;
+  }
+  ProgramResult version = run_morvane("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("morvane2 ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.find("\n"), version.out.size() - 1) << version.out;
+  std::remove(doc.c_str());
+}
+
+// A time budget that is negative or no number of seconds the clocks count
+// is refused, before anything is read.
+TEST(Driver, RefusedTimeouts) {
+  for (const char* option : {"--timeout-exact=-5", "--timeout-exact=inf", "--timeout-exact=nan",
+                             "--timeout-exact=1e30", "--timeout-approx=-1", "--timeout-approx=1e30"}) {
+    ProgramResult r = run_morvane(std::string(option) + " /no/such/file");
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.out, "") << option;
+    EXPECT_NE(r.err.find("Invalid value for " + std::string(option).substr(0, std::string(option).find('=')) +
+                         ": '"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 TEST(Driver, RejectedCriteria) {
@@ -70,9 +126,9 @@ TEST(Driver, CriteriaLine) {
       {"'--criterion=+sum(solution,installedsize)'", "# crit: +SUM(SOLUTION, installedsize)\n"},
   };
   for (const auto& c : cases) {
-    // the empty input then ends in a grammar error
+    // the empty input then ends in a grammar error: a failed run
     ProgramResult r = run_morvane(std::string(c.args) + " -", "");
-    EXPECT_EQ(r.status, 0) << c.args;
+    EXPECT_EQ(r.status, 1) << c.args;
     EXPECT_EQ(r.out, banner_c + c.line +
                          "ERROR(PARSER): 1: syntax error, unexpected end of file, expecting REQUEST\n")
         << c.args;
@@ -92,7 +148,7 @@ TEST(Driver, InputSelection) {
       {"-vv", "fromstdin"},
       {"-vv -", "fromstdin"},
       {"-vv " + file, "fromfile"},
-      {"-vv " + file + " /no/such/second", "fromfile"},  // only the first is read
+      {"-v " + file + " - paranoid", "fromfile"},  // "-" as the output: standard output
   };
   for (const auto& c : cases) {
     ProgramResult r = run_morvane(c.args, from_stdin);
@@ -178,20 +234,20 @@ TEST(Driver, RefusedInputs) {
       {"version above 32 bits", "-vv -",
        "package: a\nversion: 1\ndepends: b >= 4294967297\n\npackage: b\nversion: 1\n\n"
        "request: \ninstall: a\n",
-       0, "Error in parsing the input file:Invalid version number: 4294967297\nTerminating.\n"},
-      {"negative version", "-vv -", "package: a\nversion: -2\n\nrequest: \n", 0,
+       1, "Error in parsing the input file:Invalid version number: 4294967297\nTerminating.\n"},
+      {"negative version", "-vv -", "package: a\nversion: -2\n\nrequest: \n", 1,
        "Error in parsing the input file:Invalid version number: -2\nTerminating.\n"},
       {"duplicate stanza", "-vv -",
        "package: a\nversion: 1\n\npackage: b\nversion: 1\n\n"
        "package: a\nversion: 1\nconflicts: b\n\nrequest: \ninstall: a, b\n",
-       0,
+       1,
        "Error in parsing the input file:Duplicate package stanza: package a, version 1\n"
        "Terminating.\n"},
       {"criterion total beyond 64 bits", "-vv -c '-sum(solution,installedsize)' -",
        "package: a\nversion: 1\ninstalledsize: 9223372036854775807\n\n"
        "package: b\nversion: 1\ninstalledsize: 5\n\n"
        "package: r\nversion: 1\ndepends: a | b\n\nrequest: \ninstall: r\n",
-       0,
+       1,
        "Error in parsing the input file:Invalid size sum: the costs of criterion 1 do not fit "
        "in 64 bits\nTerminating.\n"},
       {"directory", "-vv /", "", 1, "Failed to read the input file. Exiting.\n"},

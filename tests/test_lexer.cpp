@@ -123,8 +123,9 @@ void tokenize_all(const std::string& document, const std::vector<std::string>& a
 
 TEST_P(LexerErrors, MessageAndStatus) {
   const LexError& e = GetParam();
+  // the line, then on standard error what was found and what was expected
   EXPECT_EXIT(as_the_driver([&] { tokenize_all(e.document, e.attrs); }), testing::ExitedWithCode(1),
-              "^" + e.message + "$");
+              "^" + e.message + "line [0-9]+: found .+ where .+ was expected .*\n$");
 }
 
 const LexError lex_errors[] = {

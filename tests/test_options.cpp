@@ -95,10 +95,14 @@ TEST(Options, LenientConversions) {
   EXPECT_EQ(p.o.timeout_approx, 12);
   EXPECT_EQ(p.o.timeout_exact, 1.5f);
 
-  Parsed n = parse({"--timeout-approx=-4", "-m", "no-such-mode"});
+  Parsed n = parse({"--timeout-approx=4", "-m", "no-such-mode"});
   ASSERT_TRUE(n.ok);
-  EXPECT_EQ(n.o.timeout_approx, -4);
+  EXPECT_EQ(n.o.timeout_approx, 4);
   EXPECT_EQ(n.o.mode, "no-such-mode");
+  // a negative budget is no number of seconds
+  Parsed negative = parse({"--timeout-approx=-4"});
+  EXPECT_FALSE(negative.ok);
+  EXPECT_NE(negative.o.error.find("--timeout-approx"), std::string::npos);
 }
 
 TEST(Options, FilePositionAndAbbreviations) {

@@ -63,8 +63,8 @@ TEST_F(OutputFile, NoFileWithoutAnswer) {
     EXPECT_FALSE(exists(answer)) << doc;
     EXPECT_EQ(others(), "") << doc;
   }
-  // the same documents without -o keep their status 0
-  EXPECT_EQ(run_morvane("-", "package: a\nversion: 4294967296\n\nrequest: \n").status, 0);
+  // the same documents without -o fail too
+  EXPECT_EQ(run_morvane("-", "package: a\nversion: 4294967296\n\nrequest: \n").status, 1);
 }
 
 // An unknown mode or rejected criteria: the whole input is read first, so a
