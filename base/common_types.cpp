@@ -14,8 +14,9 @@ const char* to_string_af(AGGREGATE_FUNCTION f) {
 }
 
 const char* to_string_ps(PACKAGE_SET s) {
-  static const char* const texts[] = {"SOLUTION", "CHANGED", "NEW", "REMOVED", "UP", "DOWN"};
-  return s <= DOWN ? texts[s] : "ERROR";
+  static const char* const texts[] = {"SOLUTION", "CHANGED", "NEW", "REMOVED",
+                                      "UP",       "DOWN",    "REQUEST"};
+  return s <= REQUEST ? texts[s] : "ERROR";
 }
 
 std::string to_string(const Objective& o) {
@@ -86,7 +87,13 @@ bool parse_package_set(const char* text, size_t& pos, PACKAGE_SET& out) {
     case 'c': out = CHANGED; return match("hanged", text, pos);
     case 'd': out = DOWN; return match("own", text, pos);
     case 'n': out = NEW; return match("ew", text, pos);
-    case 'r': out = REMOVED; return match("emoved", text, pos);
+    case 'r':
+      if (text[pos] == 'e' && text[pos + 1] == 'q') {
+        out = REQUEST;
+        return match("equest", text, pos);
+      }
+      out = REMOVED;
+      return match("emoved", text, pos);
     case 's': out = SOLUTION; return match("olution", text, pos);
     case 'u': out = UP; return match("p", text, pos);
     default: --pos; return false;
@@ -153,6 +160,19 @@ bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o
   if (!separated) return false;
   if (parse_short_form(text, pos, o)) return true;
   if (!parse_aggregate_function(text, pos, o.function)) return false;
+  if (o.function == COUNT && text[pos] == '[') {
+    // opam's (and mccs's) count[PROPERTY,SET]: the sum of the property over the set
+    ++pos;
+    const std::string property = read_to(',', text, pos);
+    if (text[pos] != ',' || property.empty() || property.find(']') != std::string::npos) return false;
+    ++pos;
+    if (!parse_package_set(text, pos, o.set)) return false;
+    if (text[pos] != ']') return false;
+    ++pos;
+    o.function = SUM;
+    o.property = get_field_index(property);
+    return true;
+  }
   if (text[pos] != '(') return false;
   ++pos;
   if (!parse_package_set(text, pos, o.set)) return false;
@@ -229,6 +249,8 @@ bool make_criteria(const std::string& criterion, std::vector<Objective>& out) {
     out.insert(out.end(), {removed, minimize_sum(SOLUTION, "installedsize"), changed});
   } else if (criterion == "embedded") {
     out.insert(out.end(), {minimize_sum(SOLUTION, "installedsize"), removed});
+  } else if (criterion == "trendy") {
+    out.insert(out.end(), {removed, notuptodate, recommends, fresh});
   } else if (criterion == "trendy-size") {
     out.insert(out.end(), {removed, minimize_sum(SOLUTION, "installedsize"), notuptodate,
                            recommends, fresh});

@@ -22,6 +22,7 @@ enum PACKAGE_SET : uint32_t {
   REMOVED = 3,
   UP = 4,
   DOWN = 5,
+  REQUEST = 6,  // the packages of the solution whose names the install and upgrade items name
 };
 
 struct Objective {

@@ -45,7 +45,7 @@ const std::vector<OptionRow>& option_table() {
       {"criterion", 'c', "string",
        {"Criterion used for optimization",
         "Available values: any user-defined criterion, dist-upgrade, embedded, paranoid, "
-        "paranoid-size, slowlink, trendy-size, upgrade (default = paranoid)"},
+        "paranoid-size, slowlink, trendy, trendy-size, upgrade (default = paranoid)"},
        [](Options& o, const char* a) { o.criterion = a; }},
       {"determ", 'd', nullptr, {"Sort clauses for producing more predictable results"},
        [](Options& o, const char*) { ++o.determ; }},

@@ -46,7 +46,10 @@ void Encoder::add_unit(InstallableUnit* u) {
 }
 
 void Encoder::add_install(const std::vector<PackageVersions>& list) {
-  for (const PackageVersions& r : list) require(r, "install ");
+  for (const PackageVersions& r : list) {
+    require(r, "install ");
+    request_names.insert(r.name);
+  }
 }
 
 // When explaining, the first way a requirement came in names its item.
@@ -57,6 +60,7 @@ void Encoder::require(const PackageVersions& r, const char* origin) {
 
 void Encoder::add_upgrade(const std::vector<PackageVersions>& list) {
   upgrade_requests.insert(upgrade_requests.end(), list.begin(), list.end());
+  for (const PackageVersions& r : list) request_names.insert(r.name);
 }
 
 void Encoder::add_remove(const std::vector<PackageVersions>& list) {

@@ -90,6 +90,7 @@ class Encoder {
   std::unordered_map<Name, unsigned> down_reference;
   std::unordered_set<PackageVersions> required;
   std::vector<PackageVersions> upgrade_requests;
+  std::unordered_set<Name> request_names;  // named by an install or upgrade item
   std::vector<const InstallableUnit*> kept_units;  // keep: version
   std::vector<Name> kept_names;                    // keep: package
   std::vector<PackageVersions> remove_requests;
@@ -141,6 +142,7 @@ class Encoder {
   // Criteria: the soft clauses of one criterion on its level. attr is the
   // property index of SUM, -1 otherwise.
   void encode_solution_set(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
+  void encode_request_set(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
   void encode_changed(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
   void encode_new(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
   void encode_removed(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);

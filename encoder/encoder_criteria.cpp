@@ -35,6 +35,7 @@ void Encoder::encode_lexicographic() {
       case REMOVED: encode_removed(level, o.maximize, o.function, attr); break;
       case UP: encode_up(level, o.maximize, o.function, attr); break;
       case DOWN: encode_down(level, o.maximize, o.function, attr); break;
+      case REQUEST: encode_request_set(level, o.maximize, o.function, attr); break;
       default: break;
     }
   }
@@ -60,6 +61,15 @@ void Encoder::encode_solution_set(uint64_t level, bool maximise, AGGREGATE_FUNCT
   for (const auto& entry : slice_units)
     for (const InstallableUnit* u : entry.second)
       weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
+}
+
+void Encoder::encode_request_set(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
+                                 int64_t attr) {
+  for (const auto& entry : slice_units) {
+    if (request_names.count(entry.first) == 0) continue;
+    for (const InstallableUnit* u : entry.second)
+      weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
+  }
 }
 
 void Encoder::encode_changed(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,

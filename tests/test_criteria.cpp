@@ -50,6 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
         Predefined{"embedded", "-SUM(SOLUTION, installedsize),-COUNT(REMOVED)",
                    {"installedsize"},
                    {}},
+        Predefined{"trendy",
+                   "-COUNT(REMOVED),-NOT_UP_TO_DATE(SOLUTION),-UNSAT_RECOMMENDS(SOLUTION),"
+                   "-COUNT(NEW)",
+                   {},
+                   {}},
         Predefined{"trendy-size",
                    "-COUNT(REMOVED),-SUM(SOLUTION, installedsize),-NOT_UP_TO_DATE(SOLUTION),"
                    "-UNSAT_RECOMMENDS(SOLUTION),-COUNT(NEW)",
@@ -76,7 +81,8 @@ TEST_F(Criteria, Texts) {
   EXPECT_STREQ(to_string_af(UNSAT_RECOMMENDS), "UNSAT_RECOMMENDS");
   EXPECT_STREQ(to_string_af(static_cast<AGGREGATE_FUNCTION>(5)), "ERROR");
   EXPECT_STREQ(to_string_ps(DOWN), "DOWN");
-  EXPECT_STREQ(to_string_ps(static_cast<PACKAGE_SET>(6)), "ERROR");
+  EXPECT_STREQ(to_string_ps(REQUEST), "REQUEST");
+  EXPECT_STREQ(to_string_ps(static_cast<PACKAGE_SET>(7)), "ERROR");
 }
 
 TEST_F(Criteria, UserSpecificationEqualToParanoid) {
@@ -141,6 +147,29 @@ TEST_F(Criteria, AptCudfNamesAndShortForms) {
   EXPECT_EQ(of_names, std::vector<std::string>{"installedsize"});
 }
 
+// opam's criteria verbatim: count[PROPERTY,SET] is the sum of the property
+// over the set, and "request" the packages the request's items name.
+TEST_F(Criteria, OpamDefaults) {
+  std::vector<Objective> install, upgrade, long_forms;
+  ASSERT_TRUE(parse_lexicographic_specification(
+      "-removed,-count[avoid-version,changed],-count[version-lag,request],"
+      "-count[version-lag,changed],-count[missing-depexts,changed],-changed",
+      install));
+  EXPECT_EQ(text(install),
+            "-COUNT(REMOVED),-SUM(CHANGED, avoid-version),-SUM(REQUEST, version-lag),"
+            "-SUM(CHANGED, version-lag),-SUM(CHANGED, missing-depexts),-COUNT(CHANGED)");
+  ASSERT_TRUE(parse_lexicographic_specification(
+      "-removed,-count[avoid-version,changed],-count[version-lag,solution],"
+      "-count[missing-depexts,changed],-new",
+      upgrade));
+  ASSERT_TRUE(parse_lexicographic_specification(
+      "-count(removed),-sum(changed,avoid-version),-sum(solution,version-lag),"
+      "-sum(changed,missing-depexts),-count(new)",
+      long_forms));
+  EXPECT_EQ(text(upgrade), text(long_forms));
+  EXPECT_EQ(of_names, (std::vector<std::string>{"avoid-version", "version-lag", "missing-depexts"}));
+}
+
 struct Rejected {
   const char* text;
   size_t caret;
@@ -177,12 +206,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Rejected{"-COUNT(REMOVED)", 1},                       // keywords are lower case
                     Rejected{"-removedx", 1},                             // no such short form
                     Rejected{"-sum(installedsize", 5},                    // unclosed short form
-                    Rejected{"-unsatrecommend(solution)", 6}));           // misspelt alias
+                    Rejected{"-unsatrecommend(solution)", 6},             // misspelt alias
+                    Rejected{"-count[version-lag,request", 26},           // unclosed bracket
+                    Rejected{"-count[version-lag]", 19},                  // no set
+                    Rejected{"-count[,request]", 7},                      // no property
+                    Rejected{"-sum[version-lag,request]", 4}));           // brackets for count only
 
 TEST_F(Criteria, RejectedSpecificationThroughMakeCriteria) {
   std::vector<Objective> c;
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(make_criteria("trendy", c));  // not a predefined name here
+  EXPECT_FALSE(make_criteria("paranoid-plus", c));  // not a predefined name
   testing::internal::GetCapturedStderr();
 }
 

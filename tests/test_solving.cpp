@@ -2,6 +2,7 @@
 // optimum is known by hand: the "o" lines and the installed packages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -124,6 +125,19 @@ const Case kCases[] = {
        "package: a\nversion: 1\ninstalled: true\n\npackage: b\nversion: 1\n\n"
        "request: \ninstall: b\n",
        {1}, {"a=1", "b=1"}},
+      {"opam's install criteria: the version without avoid-version, its lag counted on the "
+       "request and as a change",
+       "-removed,-count[avoid-version,changed],-count[version-lag,request],"
+       "-count[version-lag,changed],-count[missing-depexts,changed],-changed",
+       "preamble: \nproperty: version-lag: nat = [0], avoid-version: int = [0]\n\n"
+       "package: a\nversion: 1\nversion-lag: 1\n\npackage: a\nversion: 2\navoid-version: 1\n\n"
+       "package: c\nversion: 1\nversion-lag: 5\n\n"
+       "package: b\nversion: 1\ninstalled: true\n\nrequest: \ninstall: a\n",
+       {0, 0, 1, 1, 0, 1}, {"a=1", "b=1"}},
+      {"trendy by name: the newer version, where paranoid would keep the old", "trendy",
+       "package: a\nversion: 1\ninstalled: true\nconflicts: a\n\n"
+       "package: a\nversion: 2\nconflicts: a\n\nrequest: \ninstall: a\n",
+       {0, 0, 0, 0}, {"a=2"}},
       {"removal of a name that is also provided elsewhere", "-count(removed),-count(changed)",
        "package: a\nversion: 1\ninstalled: true\nconflicts: c\n\n"
        "package: b\nversion: 1\nprovides: a\n\npackage: c\nversion: 1\n\n"
@@ -251,6 +265,47 @@ TEST_F(SmallBenchmark, EveryOtherModeOnTheSlice) {
   EXPECT_NE(r.out.find("checked: " + std::to_string(14 * count) + " runs, 0 failures"),
             std::string::npos)
       << r.out << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The two documents opam wrote from its own repository, under opam's own
+// install criteria, in every mode: a valid answer (cudf-check) with the
+// default mode's optima.
+TEST(Solving, OpamDocumentsUnderOpamsCriteria) {
+  const std::string corpus = corpus_dir();
+  REQUIRE_SHARED(!corpus.empty(), "the corpus");
+  const std::string criteria = read_file(corpus + "/opam/criteria-install.txt");
+  const std::string list = criteria.substr(0, criteria.find('\n'));
+  ASSERT_EQ(list.rfind("-removed,", 0), 0u) << criteria;
+  for (const char* id : {"O-install-coq", "O-install-core_unix"}) {
+    const std::string doc = write_temp_file(run_shell("xz -dc '" + corpus + "/opam/" + id + ".cudf.xz'").out);
+    std::string reference;
+    std::vector<std::string> order{"msu1"};  // the reference first
+    for (const std::string& mode : checked_modes())
+      if (mode != "msu1" && find_mode(mode)->weighted) order.push_back(mode);  // lags weigh
+    for (const std::string& mode : order) {
+      ProgramResult r = run_morvane("-vv -m " + mode + " -c '" + list + "' " + doc);
+      ASSERT_EQ(r.status, 0) << id << " " << mode << r.err;
+      std::string optima;
+      std::istringstream in(r.out);
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("o ", 0) == 0) optima += line + "\n";
+      if (mode == "msu1") reference = optima;
+      // zorbic prints no "o" lines; sat4j's may be unproved ones
+      if (mode != "zorbic" && mode != "sat4j") {
+        EXPECT_EQ(optima, reference) << id << " " << mode;
+      }
+      const std::string sol = write_temp_file(r.out.substr(r.out.find("# beginning of solution")), ".sol");
+      ProgramResult check = run_shell("cudf-check -cudf " + doc + " -sol " + sol);
+      EXPECT_NE(check.out.find("is_solution: true"), std::string::npos) << id << " " << mode << check.out;
+      std::remove(sol.c_str());
+    }
+    EXPECT_EQ(std::count(reference.begin(), reference.end(), '\n'), 6) << reference;
+    std::remove(doc.c_str());
+  }
 }
 
 }  // namespace
