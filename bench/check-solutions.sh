@@ -44,7 +44,7 @@ must_solve=" D05-upgrade-all D07-upgrade-selfprov F16-upgrade-all "
 jobs="$work/out/jobs.tsv"
 : > "$jobs"
 run_ids=()
-declare -A run_label run_problems run_verdict run_failed
+declare -A run_label run_problems run_verdict run_evaluated
 
 # Every answer first, the checks that need no evaluator on the way.
 runs=0
@@ -130,12 +130,12 @@ while IFS=$'\t' read -r job status costs verdict; do
         *) run_problems[$run]+=" worse-than-$kind" ;;
       esac ;;
   esac
-  run_failed[$run]=no
+  run_evaluated[$run]=yes
 done < <(python3 "$here/eval-batch.py" "$jobs")
 
 failures=0
 for run in "${run_ids[@]}"; do
-  if grep -q "^$run:" "$jobs" && [ -z "${run_failed[$run]:-}" ]; then
+  if grep -q "^$run:" "$jobs" && [ -z "${run_evaluated[$run]:-}" ]; then
     run_problems[$run]+=" not-evaluated"
   fi
   if [ -n "${run_problems[$run]}" ]; then

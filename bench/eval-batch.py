@@ -20,21 +20,21 @@ cudf-eval beside the corpus), loaded as a module: a problem is parsed once
 for all the jobs that follow it with the same problem and property names,
 so jobs are best grouped by problem.
 """
-import importlib.machinery
-import importlib.util
 import io
 import os
 import sys
+import types
 
 
 def load_evaluator():
     here = os.path.dirname(os.path.abspath(__file__))
     path = os.environ.get('CUDF_EVAL') or os.path.join(here, '..', '..', 'shared', 'tools',
                                                           'cudf-eval')
-    loader = importlib.machinery.SourceFileLoader('cudf_eval', path)
-    spec = importlib.util.spec_from_loader('cudf_eval', loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    module = types.ModuleType('cudf_eval')
+    module.__file__ = path
+    sys.modules['cudf_eval'] = module
+    with open(path, encoding='utf-8') as source:
+        exec(compile(source.read(), path, 'exec'), module.__dict__)
     return module
 
 

@@ -1,5 +1,5 @@
-// The BinC engine: F. Heras, A. Morgado and J. Marques-Silva, "Core-guided
-// binary search algorithms for maximum satisfiability", AAAI 2011.
+// The BinC engine: "Core-guided binary search algorithms for maximum
+// satisfiability" (AAAI 2011).
 //
 // Invariant: lb < optimum <= ub, ub the cost of the best model found (saved
 // as the answer). Ends when lb + 1 == ub: the saved model is optimal.

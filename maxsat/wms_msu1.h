@@ -1,6 +1,6 @@
-// The default engine, MSU1 / WPM1: Z. Fu and S. Malik, "On solving the partial
-// MAX-SAT problem", SAT 2006; C. Ansotegui, M. L. Bonet and J. Levy, "Solving
-// (weighted) partial MaxSAT through satisfiability testing", SAT 2009.
+// The default engine, MSU1 / WPM1: "On solving the partial MAX-SAT problem"
+// (SAT 2006) and "Solving (weighted) partial MaxSAT through satisfiability
+// testing" (SAT 2009).
 //
 // Every soft clause of a core gets a fresh relaxation variable, and at most
 // one relaxation variable of each core may be true. Weighted cores are first

@@ -1,9 +1,7 @@
-// The MSU3 engine: J. Marques-Silva and J. Planes, "On using unsatisfiability
-// for solving maximum satisfiability", 2007 (arXiv:0712.1097). Weighted levels
-// start with the OLL method's lower-bound phase: B. Andres, B. Kaufmann, O.
-// Matheis and T. Schaub, "Unsatisfiability-based optimization in clasp", ICLP
-// 2012; A. Morgado, C. Dodaro and J. Marques-Silva, "Core-guided MaxSAT with
-// soft cardinality constraints", CP 2014.
+// The MSU3 engine: "On using unsatisfiability for solving maximum
+// satisfiability" (arXiv:0712.1097, 2007). Weighted levels start with the OLL
+// method's lower-bound phase (ICLP 2012; "Core-guided MaxSAT with soft
+// cardinality constraints", CP 2014).
 //
 // Invariant: cost is a lower bound of the optimum (the shares of the shared
 // cores plus the weight falsified for good, or a cost the bound has proven

@@ -1,5 +1,4 @@
-// The PM2 engine: C. Ansotegui, M. L. Bonet and J. Levy, "On solving MaxSAT
-// through SAT", CCIA 2009.
+// The PM2 engine: "On solving MaxSAT through SAT" (CCIA 2009).
 //
 // Invariant: cost is the number of cores found, a lower bound of the
 // optimum; every cover's bound admits exactly as many true relaxation

@@ -71,18 +71,21 @@ StandInProgram::~StandInProgram() {
   run_shell("rm -rf '" + folder + "'");
 }
 
-std::string corpus_dir() {
+namespace {
+// Where the corpus is looked for; tools/ is beside it.
+std::string corpus_place() {
   const char* configured = std::getenv("MORVANE_BENCH");
-  const std::string corpus =
-      configured != nullptr ? configured : std::string(SOURCE_DIR) + "/../shared/bench";
+  return configured != nullptr ? configured : std::string(SOURCE_DIR) + "/../shared/bench";
+}
+}  // namespace
+
+std::string corpus_dir() {
+  const std::string corpus = corpus_place();
   return access((corpus + "/requests.tsv").c_str(), R_OK) == 0 ? corpus : "";
 }
 
 std::string eval_tool_path() {
-  const char* configured = std::getenv("MORVANE_BENCH");
-  const std::string tool = (configured != nullptr ? std::string(configured) + "/.."
-                                                   : std::string(SOURCE_DIR) + "/../shared") +
-                           "/tools/cudf-eval";
+  const std::string tool = corpus_place() + "/../tools/cudf-eval";
   return access(tool.c_str(), R_OK) == 0 ? tool : "";
 }
 
