@@ -109,7 +109,7 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
   double limit = -1.0;
   if (settings.timeout_exact != 0) {
     limit = static_cast<double>(settings.timeout_exact) - (RUSAGE::read_cpu_time() - start_time);
-    if (limit < 0) limit = 0;  // spent: the first poll interrupts
+    if (limit < 0) limit = 0;  // spent: the next SAT call stops before it starts
   }
   const bool determ = settings.determ > 0;
   const bool verbose = settings.verbosity > 0;
