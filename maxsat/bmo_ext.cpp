@@ -84,19 +84,13 @@ void BMOExt::solve_exact() {
   }
 }
 
+// The level's optimum is kept by its active soft clauses made hard; the
+// engine's lists are left as they are.
 void BMOExt::copy_soft() {
-  size_t kept = 0;
-  for (size_t i = 0; i < engine->soft_clauses.size(); ++i) {
-    if (!engine->active_soft[i]) continue;
-    sat::Clause* soft = engine->soft_clauses[i];
-    const uint64_t block = engine->block_vars[i];
-    hard_clauses.push_back(new sat::Clause(sat::without_var(*soft, block)));
-    engine->soft_clauses[kept] = soft;
-    engine->block_vars[kept] = block;
-    ++kept;
-  }
-  engine->soft_clauses.resize(kept);
-  engine->block_vars.resize(kept);
+  for (size_t i = 0; i < engine->soft_clauses.size(); ++i)
+    if (engine->active_soft[i])
+      hard_clauses.push_back(
+          new sat::Clause(sat::without_var(*engine->soft_clauses[i], engine->block_vars[i])));
 }
 
 void BMOExt::copy_hard() {

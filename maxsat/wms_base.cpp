@@ -44,46 +44,26 @@ WMSAlgo::WMSAlgo(const EngineArgs& a)
   weighted = top_weight != static_cast<int64_t>(soft_clauses.size()) + 1;
   start_time = RUSAGE::read_cpu_time();
   block_vars.reserve(soft_clauses.size());
-  assumptions.reserve(soft_clauses.size());
   for (size_t i = 0; i < soft_clauses.size(); ++i) {
     uint64_t b = id_manager.new_id();
     soft_clauses[i]->push_back(sat::mkLit(b));
-    assumptions.push_back(sat::mkLit(b, true));
     block_vars.push_back(b);
     block_var_index[b] = i;
   }
-  initialize_oracle();
+  mirror = std::make_unique<OracleMirror>(
+      OracleMirror::Lists{id_manager, hard_clauses, soft_clauses, block_vars, block_var_index,
+                          active_soft, relax_vars},
+      rel_polar);
   if (verbose) cost_width = decimal_digits(top_weight) + 1;
 }
 
 WMSAlgo::~WMSAlgo() = default;
 
-void WMSAlgo::initialize_oracle() {
-  oracle = std::make_unique<sat::Oracle>();
-  oracle->new_vars(id_manager.top_id);
-  if (rel_polar)
-    for (int64_t v : relax_vars) oracle->set_polarity(static_cast<uint64_t>(v), true);
-  group_guard.clear();
-  for (const sat::Clause* c : hard_clauses) add_to_oracle(*c);
-  for (size_t i = 0; i < soft_clauses.size(); ++i)
-    if (active_soft[i]) oracle->add_clause(*soft_clauses[i]);
-  oracle_block = block_vars;
-  oracle_size.resize(soft_clauses.size());
-  for (size_t i = 0; i < soft_clauses.size(); ++i) oracle_size[i] = soft_clauses[i]->size();
-  oracle_hard = hard_clauses.size();
-  oracle_relax = relax_vars.size();
-}
-
-void WMSAlgo::reinitialize_oracle() {
-  oracle.reset();
-  initialize_oracle();
-}
-
 void WMSAlgo::sat_call() {
   ++sat_calls;
   oracle_result = sat::l_Undef;
-  oracle->arm();
-  sat::Oracle* o = oracle.get();
+  sat::Oracle* o = &oracle();
+  o->arm();
   std::vector<sat::Lit> active = oracle_assumptions();
   if (timeout == -1.0) {
     oracle_result = o->solve(active);  // no budget: nothing stops the call
@@ -101,18 +81,6 @@ void WMSAlgo::sat_call() {
   oracle_result = o->solve(active);
   o->set_deadline(-1);
   if (oracle_result == sat::l_Undef) print_out("c interrupted!\n");
-}
-
-// The oracle's own blocking variable of each active soft clause (see
-// next_oracle), a given-up clause no longer assumed, and the activation of
-// the bound in force.
-std::vector<sat::Lit> WMSAlgo::oracle_assumptions() const {
-  std::vector<sat::Lit> active;
-  active.reserve(assumptions.size() + 1);
-  for (size_t i = 0; i < assumptions.size(); ++i)
-    if (active_soft[i]) active.push_back(sat::mkLit(oracle_block[i], true));
-  for (const auto& entry : group_guard) active.push_back(sat::mkLit(entry.second));
-  return active;
 }
 
 sat::lbool WMSAlgo::ask_sat_oracle() {
@@ -172,63 +140,6 @@ void WMSAlgo::core_loop(bool bound, bool weighted_cores) {
   }
 }
 
-// The oracle is brought up to date instead of rebuilt: the formula only
-// grew by hard clauses, soft clauses that gained relaxation literals, and
-// clones. A changed soft clause is added again under a fresh blocking
-// variable, and its old copy, no longer assumed, is met by its old blocking
-// variable; a given-up clause is no longer assumed either, so the unit that
-// fixes its blocking variable false is left out. The result has the same
-// models on every other variable as an oracle rebuilt from the lists.
-void WMSAlgo::next_oracle() {
-  oracle->new_vars(id_manager.top_id);
-  if (rel_polar)
-    for (; oracle_relax < relax_vars.size(); ++oracle_relax)
-      oracle->set_polarity(static_cast<uint64_t>(relax_vars[oracle_relax]), true);
-  for (; oracle_hard < hard_clauses.size(); ++oracle_hard) {
-    const sat::Clause& c = *hard_clauses[oracle_hard];
-    if (c.size() == 1 && sat::sign(c[0])) {
-      auto owner = block_var_index.find(sat::var(c[0]));
-      if (owner != block_var_index.end() && !active_soft[owner->second]) continue;
-    }
-    add_to_oracle(c);
-  }
-  oracle_block.resize(soft_clauses.size(), 0);
-  oracle_size.resize(soft_clauses.size(), 0);
-  for (size_t i = 0; i < soft_clauses.size(); ++i) {
-    const sat::Clause& soft = *soft_clauses[i];
-    if (!active_soft[i] || soft.size() == oracle_size[i]) continue;
-    uint64_t b = block_vars[i];  // a clone enters with its own
-    if (oracle_block[i] != 0) {
-      b = id_manager.new_id();
-      block_var_index[b] = i;
-      oracle->new_vars(b);
-    }
-    sat::Clause copy = sat::without_var(soft, block_vars[i]);
-    copy.push_back(sat::mkLit(b));
-    oracle->add_clause(copy);
-    oracle_block[i] = b;
-    oracle_size[i] = soft.size();
-  }
-}
-
-// A removable clause enters the oracle guarded by its group's activation
-// variable; any other as it is.
-void WMSAlgo::add_to_oracle(const sat::Clause& c) {
-  auto group = group_of.find(&c);
-  if (group == group_of.end()) {
-    oracle->add_clause(c);
-    return;
-  }
-  uint64_t& guard = group_guard[group->second];
-  if (guard == 0) {
-    guard = id_manager.new_id();
-    oracle->new_vars(guard);
-  }
-  sat::Clause guarded(c);
-  guarded.push_back(sat::mkLit(guard, true));
-  oracle->add_clause(guarded);
-}
-
 void WMSAlgo::add_removable(const BasicClauseSet& set, ClauseGroup& group) {
   const size_t first = hard_clauses.size();
   add_hard_clauses(set);
@@ -238,46 +149,6 @@ void WMSAlgo::add_removable(const BasicClauseSet& set, ClauseGroup& group) {
   add_removable(added, group);
 }
 
-void WMSAlgo::add_removable(const std::vector<sat::Clause*>& clauses, ClauseGroup& group) {
-  if (group.key == 0) group.key = ++last_group;
-  for (sat::Clause* c : clauses) {
-    hard_clauses.push_back(c);
-    group.clauses.push_back(c);
-    group_of[c] = group.key;
-  }
-}
-
-void WMSAlgo::remove_clauses(ClauseGroup& group) {
-  if (!group.clauses.empty()) {
-    // Out of the list, the order of the others kept; the oracle's count of
-    // the clauses it has taken shrinks by those it had.
-    size_t kept = 0, taken_before = 0;
-    for (size_t i = 0; i < hard_clauses.size(); ++i) {
-      auto g = group_of.find(hard_clauses[i]);
-      if (g != group_of.end() && g->second == group.key) {
-        if (i < oracle_hard) ++taken_before;
-        continue;
-      }
-      hard_clauses[kept++] = hard_clauses[i];
-    }
-    hard_clauses.resize(kept);
-    oracle_hard -= taken_before;
-    for (sat::Clause* c : group.clauses) {
-      group_of.erase(c);
-      delete c;  // nothing else refers to them
-    }
-  }
-  auto guard = group_guard.find(group.key);
-  if (guard != group_guard.end()) {
-    oracle->add_clause(sat::Clause{sat::mkLit(guard->second, true)});
-    group_guard.erase(guard);
-  }
-  group.clauses.clear();
-  group.key = 0;
-}
-
-// The failed assumptions name soft clauses by their blocking variables; the
-// activation variable of a bound is no soft clause.
 void WMSAlgo::print_loop_finished() const {
   if (verbose) print_out("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
 }
@@ -290,10 +161,12 @@ void WMSAlgo::print_core_progress() const {
   print_out(line.str());
 }
 
+// The failed assumptions name soft clauses by their blocking variables; the
+// activation variable of a bound is no soft clause.
 void WMSAlgo::calc_unsat_core() {
   unsat_core.clear();
   core_uses_bounds = false;
-  for (sat::Lit l : oracle->conflict) {
+  for (sat::Lit l : oracle().conflict) {
     auto index = block_var_index.find(sat::var(l));
     if (index != block_var_index.end())
       unsat_core.push_back(index->second);
@@ -330,8 +203,8 @@ int64_t WMSAlgo::take_falsified_at_root(bool weighted_cores) {
     bool falsified = true;
     for (sat::Lit l : *soft_clauses[i]) {
       const uint64_t v = sat::var(l);
-      if (v == block_vars[i] || (i < oracle_block.size() && v == oracle_block[i])) continue;
-      if (!oracle->false_at_root(l)) {
+      if (v == block_vars[i] || v == mirror->oracle_block(i)) continue;
+      if (!oracle().false_at_root(l)) {
         falsified = false;
         break;
       }
@@ -359,11 +232,11 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
   std::vector<uint32_t> readable;
   for (size_t h = 0; h < hard_clauses.size(); ++h) {
     const sat::Clause& c = *hard_clauses[h];
-    if (c.size() < 2 || (!group_of.empty() && group_of.count(&c) != 0)) continue;
+    if (c.size() < 2 || mirror->removable(&c)) continue;
     readable.push_back(static_cast<uint32_t>(h));
   }
   const std::vector<std::vector<uint64_t>> cores =
-      clause_cores::find(hard_clauses, readable, unit_of, oracle->false_at_root());
+      clause_cores::find(hard_clauses, readable, unit_of, oracle().false_at_root());
   for (const std::vector<uint64_t>& core : cores) {
     unsat_core = core;
     ++cost;
@@ -380,7 +253,6 @@ size_t WMSAlgo::add_soft_clause(sat::Clause* clause, uint64_t block, int64_t wei
   soft_clauses.push_back(clause);
   weights.push_back(weight);
   active_soft.push_back(true);
-  assumptions.push_back(sat::mkLit(block, true));
   return index;
 }
 

@@ -11,7 +11,6 @@
 // calling thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -23,16 +22,13 @@
 #include "clauses/id_manager.h"
 #include "maxsat/engine_args.h"
 #include "maxsat/oracle.h"
+#include "maxsat/oracle_mirror.h"
 #include "maxsat/subset_sums.h"
 #include "clauses/sat_types.h"
 
 class WMSAlgo {
  public:
-  // Hard clauses that can be taken out again together (see add_removable).
-  struct ClauseGroup {
-    std::vector<sat::Clause*> clauses;
-    uint64_t key = 0;  // 0 until the group holds clauses
-  };
+  using ClauseGroup = OracleMirror::ClauseGroup;
 
   explicit WMSAlgo(const EngineArgs& args);
   virtual ~WMSAlgo();
@@ -43,8 +39,6 @@ class WMSAlgo {
   // l_False: the hard clauses are unsatisfiable; l_Undef: budget spent.
   virtual sat::lbool solve();
 
-  void initialize_oracle();
-  void reinitialize_oracle();
   sat::lbool ask_sat_oracle();
   // The next possible cost above lb: the smallest subset sum of the weights
   // greater than lb (lb + 1 when unweighted).
@@ -53,13 +47,13 @@ class WMSAlgo {
   void add_hard_clause(sat::Clause* clause) { hard_clauses.push_back(clause); }
   // What a SAT call assumes: every active soft clause satisfied, the bound
   // in force active.
-  std::vector<sat::Lit> oracle_assumptions() const;
+  std::vector<sat::Lit> oracle_assumptions() const { return mirror->assumptions(); }
   // The model of the last satisfiable call (truth values by variable).
-  const std::vector<sat::lbool>& model() const { return oracle->model; }
+  const std::vector<sat::lbool>& model() const { return oracle().model; }
+  sat::Oracle& oracle() { return mirror->oracle(); }
+  const sat::Oracle& oracle() const { return mirror->oracle(); }
 
-  std::unique_ptr<sat::Oracle> oracle;
-  std::vector<sat::Lit> assumptions;
-  std::atomic<sat::lbool> oracle_result{sat::l_Undef};
+  sat::lbool oracle_result = sat::l_Undef;
   int64_t orig_top;
   IDManager id_manager;
   std::vector<uint64_t> block_vars;
@@ -126,37 +120,23 @@ class WMSAlgo {
   bool unrelaxed(uint64_t c) const { return sat::var(soft_clauses[c]->back()) == block_vars[c]; }
   void core_loop(bool bound, bool weighted_cores);
   // Brings the oracle up to date with the clause lists after a core.
-  void next_oracle();
+  void next_oracle() { mirror->catch_up(); }
+  // A new oracle from the clause lists.
+  void reinitialize_oracle() { mirror->rebuild(); }
   // Adds the clauses of a scratch set to the hard list, in creation order
   // when determ is set.
   void add_hard_clauses(const class BasicClauseSet& set);
 
-  // Hard clauses that may be taken out again as a group (a bound that a
-  // later bound replaces, the constraint of a cover that is merged). They are
-  // in hard_clauses like any other; remove_clauses takes the group out of the
-  // list. In the oracle the clauses of a group are guarded by an activation
-  // variable, assumed while the group is in force and fixed false once it is
-  // taken out, so the oracle answers for exactly the clause lists.
+  // Hard clauses that may be taken out again as a group (see OracleMirror).
   void add_removable(const class BasicClauseSet& set, ClauseGroup& group);
-  void add_removable(const std::vector<sat::Clause*>& clauses, ClauseGroup& group);
-  void remove_clauses(ClauseGroup& group);
+  void add_removable(const std::vector<sat::Clause*>& clauses, ClauseGroup& group) {
+    mirror->add_removable(clauses, group);
+  }
+  void remove_clauses(ClauseGroup& group) { mirror->remove_group(group); }
 
  private:
   void sat_call();
 
   mutable SubsetSums subset_sums;  // the sums refine_lower_bound has computed
-
-  // What the current oracle holds: the blocking variable it assumes for each
-  // soft clause (0: none yet), the clause size it saw, and how many hard
-  // clauses and relaxation variables it has taken.
-  std::vector<uint64_t> oracle_block;
-  std::vector<size_t> oracle_size;
-  size_t oracle_hard = 0;
-  size_t oracle_relax = 0;
-  // The group of each removable clause in force, and the current oracle's
-  // activation variable of each group it holds clauses of.
-  std::unordered_map<const sat::Clause*, uint64_t> group_of;
-  std::map<uint64_t, uint64_t> group_guard;
-  uint64_t last_group = 0;
-  void add_to_oracle(const sat::Clause& c);
+  std::unique_ptr<OracleMirror> mirror;
 };

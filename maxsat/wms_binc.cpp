@@ -39,7 +39,7 @@ int64_t WBinC::get_updated_midcost() const {
 
 int64_t WBinC::get_assignment_cost() const {
   int64_t sum = removed_cost;
-  const std::vector<sat::lbool>& values = oracle->model;
+  const std::vector<sat::lbool>& values = oracle().model;
   for (size_t i = 0; i < relax_vars.size(); ++i) {
     const auto v = static_cast<size_t>(relax_vars[i]);
     if (v < values.size() && values[v] == sat::l_True) sum += relaxed_weights[i];
@@ -134,7 +134,7 @@ int64_t WBinC::take_model() {
 }
 
 void WBinC::save_sat_state() {
-  saved_model = oracle->model;
+  saved_model = oracle().model;
 }
 
 // The bound put back is the one at the optimum itself, not the one the best
@@ -144,5 +144,5 @@ void WBinC::restore_sat_state() {
   remove_clauses(prev_constraint);
   cost = ub;
   add_relax_constraint();
-  oracle->model = saved_model;
+  oracle().model = saved_model;
 }

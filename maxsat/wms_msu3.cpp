@@ -305,7 +305,7 @@ bool WMSU3::bound_fits(int64_t c) {
 // false in every model.
 int64_t WMSU3::model_cost() const {
   return sat::falsified_weight(soft_clauses, weights,
-                               sat::true_bits(oracle->model, static_cast<size_t>(orig_top)),
+                               sat::true_bits(oracle().model, static_cast<size_t>(orig_top)),
                                original_count);
 }
 

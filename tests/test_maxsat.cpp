@@ -356,7 +356,7 @@ TEST(Engine, Msu3ReplacesItsBound) {
       const bool true_here = std::count(on.begin(), on.end(), static_cast<int>(i)) != 0;
       assumptions.push_back(sat::mkLit(static_cast<uint64_t>(engine.relax_vars[i]), !true_here));
     }
-    return engine.oracle->solve(assumptions) == sat::l_True;
+    return engine.oracle().solve(assumptions) == sat::l_True;
   };
   EXPECT_TRUE(allows({0, 4}));
   EXPECT_FALSE(allows({0, 3, 4}));
@@ -430,7 +430,7 @@ TEST(Engine, Pm2MergesCovers) {
     // within this one); without, two of the three may stay false
     std::vector<sat::Lit> assumptions = engine.oracle_assumptions();
     assumptions.push_back(sat::mkLit(static_cast<uint64_t>(engine.relax_vars[0]), true));
-    EXPECT_EQ(engine.oracle->solve(assumptions) == sat::l_True, !with_atleast) << with_atleast;
+    EXPECT_EQ(engine.oracle().solve(assumptions) == sat::l_True, !with_atleast) << with_atleast;
   }
 }
 
