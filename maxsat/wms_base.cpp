@@ -184,15 +184,20 @@ int64_t WMSAlgo::calc_unsat_core_w() {
   return minimum;
 }
 
+// A unit core is taken as the engine takes it (take_unit_core); any other is
+// relaxed, and bounded when bound is set.
 bool WMSAlgo::process_unsat_core(bool bound) {
   if (unsat_core.empty()) return false;
-  if (unsat_core.size() == 1) {
-    remove_unit_core();
-    return true;
-  }
+  if (take_unit_core()) return true;
   ++core_count;
   relax_unsat_core();
   if (bound) bound_unsat_cores(true);
+  return true;
+}
+
+bool WMSAlgo::take_unit_core() {
+  if (unsat_core.size() != 1) return false;
+  remove_unit_core();
   return true;
 }
 

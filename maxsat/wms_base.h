@@ -80,6 +80,9 @@ class WMSAlgo {
 
  protected:
   virtual bool process_unsat_core(bool bound);
+  // A core of one soft clause falsified for good (remove_unit_core); false
+  // when the engine relaxes the core instead.
+  virtual bool take_unit_core();
   virtual void relax_unsat_core() = 0;
   virtual void bound_unsat_cores(bool last_only) = 0;
   virtual void solve_loop(bool bound);

@@ -12,7 +12,7 @@
 // first ub, before any bound has to be built.
 sat::lbool WBinC::solve() {
   if (calc_lb || weighted) {
-    WMSAlgo::solve_loop(false);
+    cores_without_bound();
     if (oracle_result != sat::l_True) return oracle_result;
     lb = std::max(cost, shared_lb) - 1;  // the shares: at least that much is falsified
     if (weighted && close_at_lower_bound(take_model())) return oracle_result;

@@ -385,7 +385,7 @@ TEST(Engine, WeightedMsu3StartsFromSharedCores) {
     ASSERT_EQ(engine.shared_cores.size(), 2u) << mode;
     EXPECT_EQ(engine.shared_cores[0].share + engine.shared_cores[1].share, 7) << mode;
     EXPECT_EQ(engine.relaxed_weights.size(), 2u) << mode;
-    EXPECT_EQ(engine.residual[1] + engine.residual[3], 2 + 3) << mode;
+    EXPECT_EQ(engine.soft_state[1].residual + engine.soft_state[3].residual, 2 + 3) << mode;
   }
 }
 
