@@ -76,26 +76,11 @@ void BMOExt::solve_exact() {
       extract_model(bits);
       on_level_solved(bits);
     }
-    print_result("s OPTIMUM FOUND", engine->cost);
+    print_result("s OPTIMUM FOUND", engine->cost_reached());
     hard_clauses.clear();
-    copy_soft();
-    copy_hard();
-    id_manager.top_id = std::max(id_manager.top_id, engine->id_manager.top_id);
+    engine->append_level_as_hard(hard_clauses);
+    id_manager.top_id = std::max(id_manager.top_id, engine->top_id());
   }
-}
-
-// The level's optimum is kept by its active soft clauses made hard; the
-// engine's lists are left as they are.
-void BMOExt::copy_soft() {
-  for (size_t i = 0; i < engine->soft_clauses.size(); ++i)
-    if (engine->active_soft[i])
-      hard_clauses.push_back(
-          new sat::Clause(sat::without_var(*engine->soft_clauses[i], engine->block_vars[i])));
-}
-
-void BMOExt::copy_hard() {
-  hard_clauses.insert(hard_clauses.end(), engine->hard_clauses.begin(),
-                      engine->hard_clauses.end());
 }
 
 void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
@@ -287,7 +272,7 @@ int64_t BMOExt::show_approx_solution(uint64_t level) {
 }
 
 void BMOExt::recover_soft() {
-  const uint64_t top = static_cast<uint64_t>(engine ? engine->orig_top : orig_top);
+  const uint64_t top = static_cast<uint64_t>(engine ? engine->problem_top() : orig_top);
   for (sat::Clause*& c : soft_clauses[current_level]) {
     auto* plain = new sat::Clause;
     for (sat::Lit l : *c)

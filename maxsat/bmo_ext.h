@@ -25,8 +25,6 @@ class BMOSolv {
   virtual ~BMOSolv() = default;
 
   virtual bool solve() = 0;
-  virtual void copy_soft() = 0;
-  virtual void copy_hard() = 0;
   virtual void dump_clause(std::ostream& out, const sat::Clause* clause, int64_t top,
                            int64_t weight) = 0;
   virtual bool dump_formula(uint64_t level, const std::string& path) = 0;
@@ -58,8 +56,6 @@ class BMOExt : public BMOSolv {
   ~BMOExt() override;
 
   bool solve() override;
-  void copy_soft() override;
-  void copy_hard() override;
   void dump_clause(std::ostream& out, const sat::Clause* clause, int64_t top,
                    int64_t weight) override;
   bool dump_formula(uint64_t level, const std::string& path) override;

@@ -23,8 +23,6 @@ class BMOSat4j : public BMOSolv {
            std::vector<std::vector<int64_t>>& weights, LevelSettings& settings);
 
   bool solve() override;
-  void copy_soft() override {}
-  void copy_hard() override {}
   void dump_clause(std::ostream&, const sat::Clause*, int64_t, int64_t) override {}
   bool dump_formula(uint64_t level, const std::string& path) override;
   // A level at or beyond the last one: the hard clauses alone.

@@ -31,6 +31,7 @@ class OLLPhase : public WMSAlgo {
  public:
   explicit OLLPhase(const EngineArgs& a);
 
+ protected:
   // What the phase knows of each soft clause, the level's own first, the
   // card objects after them.
   struct SoftState {
@@ -78,7 +79,6 @@ class OLLPhase : public WMSAlgo {
   // ub - shared_lb holds in every model that is not worse: it becomes hard.
   void harden(int64_t ub);
 
- protected:
   // An unweighted core of one unrelaxed clause that did not need the bound:
   // the clause is falsified for good and its cost kept apart. False when the
   // core is not such a core.

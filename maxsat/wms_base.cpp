@@ -267,6 +267,12 @@ void WMSAlgo::remove_unit_core() {
   for (sat::Lit l : *soft_clauses[s]) hard_clauses.push_back(new sat::Clause{~l});
 }
 
+void WMSAlgo::append_level_as_hard(sat::ClauseList& out) const {
+  for (size_t i = 0; i < soft_clauses.size(); ++i)
+    if (active_soft[i]) out.push_back(new sat::Clause(sat::without_var(*soft_clauses[i], block_vars[i])));
+  out.insert(out.end(), hard_clauses.begin(), hard_clauses.end());
+}
+
 int64_t WMSAlgo::refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) const {
   if (!weighted) return lb + 1;
   return subset_sums.smallest_above(ws, lb);

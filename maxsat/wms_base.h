@@ -39,12 +39,9 @@ class WMSAlgo {
   // l_False: the hard clauses are unsatisfiable; l_Undef: budget spent.
   virtual sat::lbool solve();
 
-  sat::lbool ask_sat_oracle();
   // The next possible cost above lb: the smallest subset sum of the weights
   // greater than lb (lb + 1 when unweighted).
   int64_t refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) const;
-  void add_hard_clause(const BasicClause& clause);
-  void add_hard_clause(sat::Clause* clause) { hard_clauses.push_back(clause); }
   // What a SAT call assumes: every active soft clause satisfied, the bound
   // in force active.
   std::vector<sat::Lit> oracle_assumptions() const { return mirror->assumptions(); }
@@ -52,6 +49,24 @@ class WMSAlgo {
   const std::vector<sat::lbool>& model() const { return oracle().model; }
   sat::Oracle& oracle() { return mirror->oracle(); }
   const sat::Oracle& oracle() const { return mirror->oracle(); }
+
+  // After solve: the cost reached (the optimum after l_True), and the
+  // level as hard clauses that keep it: the engine's hard clauses and its
+  // active soft clauses without their blocking literals.
+  int64_t cost_reached() const { return cost; }
+  void append_level_as_hard(sat::ClauseList& out) const;
+  // The highest variable the engine has made, and the highest of the
+  // problem it was given.
+  uint64_t top_id() const { return id_manager.top_id; }
+  int64_t problem_top() const { return orig_top; }
+  bool weighted_level() const { return weighted; }
+  int64_t cores_found() const { return core_count; }
+  int64_t sat_call_count() const { return sat_calls; }
+
+ protected:
+  sat::lbool ask_sat_oracle();
+  void add_hard_clause(const BasicClause& clause);
+  void add_hard_clause(sat::Clause* clause) { hard_clauses.push_back(clause); }
 
   sat::lbool oracle_result = sat::l_Undef;
   int64_t orig_top;
@@ -78,7 +93,6 @@ class WMSAlgo {
   double start_time;
   double timeout;  // processor seconds from start_time; -1.0: none
 
- protected:
   virtual bool process_unsat_core(bool bound);
   // A core of one soft clause falsified for good (remove_unit_core); false
   // when the engine relaxes the core instead.

@@ -24,6 +24,8 @@ class WBinC : public WMSU3 {
   }
 
   sat::lbool solve() override;
+
+ protected:
   int64_t get_updated_midcost() const;
   // The weight of the relaxed clauses whose relaxation variable is true in
   // the oracle's model, and of the clauses falsified for good.
@@ -36,7 +38,6 @@ class WBinC : public WMSU3 {
   unsigned sat_count = 1;
   unsigned unsat_count = 1;
 
- protected:
   bool process_unsat_core(bool bound) override;
   void solve_loop(bool bound) override;
 

@@ -21,13 +21,13 @@ class WMSU1 : public WMSAlgo {
  public:
   explicit WMSU1(const EngineArgs& a) : WMSAlgo(a) {}
 
+ protected:
   // Adds "at most one of lits is true" to the hard clauses.
   void bound_unsat_core(const LitVector& lits);
 
   std::vector<int> core_ends{0};
   int last_bounded = 0;
 
- protected:
   bool plain_unit_cores() const override { return true; }
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;

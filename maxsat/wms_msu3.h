@@ -29,6 +29,11 @@ class WMSU3 : public OLLPhase {
   explicit WMSU3(const EngineArgs& a) : OLLPhase(a) {}
 
   sat::lbool solve() override;
+  // Whether a weighted level went on past the lower-bound phase, under the
+  // bound.
+  bool past_lower_bound_phase() const { return bounded; }
+
+ protected:
   // The bound at the current cost over every relaxation variable.
   void add_relax_constraint();
 
@@ -52,7 +57,6 @@ class WMSU3 : public OLLPhase {
   // the node limit it would be an adder network, on which SAT calls crawl).
   bool bound_fits(int64_t c);
 
- protected:
   DiagramBound& current_diagram();
   void drop_diagram();  // with its node clauses
   void make_terms();

@@ -34,6 +34,7 @@ class WPM2 : public WMSAlgo {
   explicit WPM2(const EngineArgs& a);
   ~WPM2() override;
 
+ protected:
   PM2Cover* update_covers();
   void add_atmost_constraint(PM2Cover* cover);
   void add_atleast_constraint();
@@ -43,7 +44,6 @@ class WPM2 : public WMSAlgo {
   std::vector<PM2Cover*> covers;             // pairwise disjoint
   bool with_atleast;
 
- protected:
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;
   void split_unsat_core(int64_t& minimum) override;

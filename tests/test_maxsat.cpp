@@ -11,11 +11,8 @@
 #include "maxsat/level_settings.h"
 #include "maxsat/bmo_ext.h"
 #include "maxsat/modes.h"
-#include "maxsat/wms_binc.h"
-#include "maxsat/wms_msu1.h"
-#include "maxsat/wms_msu3.h"
-#include "maxsat/wms_pm2.h"
 #include "tests/as_the_driver.h"
+#include "tests/open_engine.h"
 #include "tests/random_formulas.h"
 #include "tests/sat_helpers.h"
 
@@ -57,7 +54,7 @@ void expect_enumerated_optimum(const Formula& f, WMSAlgo& engine, int round) {
     return;
   }
   ASSERT_EQ(result, sat::l_True) << round;
-  EXPECT_EQ(engine.cost, expected[0]) << round;
+  EXPECT_EQ(engine.cost_reached(), expected[0]) << round;
   unsigned bits = 0;
   for (int v = 1; v <= f.vars; ++v)
     if (engine.model()[static_cast<size_t>(v)] == sat::l_True) bits |= 1u << (v - 1);
@@ -87,7 +84,8 @@ int check_random_formulas(const std::string& mode, unsigned seed, int rounds, bo
         EngineArgs{hard, soft, weights, ids, -1.0, calc_lb, determ, rel_polar, false, false, close});
     expect_enumerated_optimum(f, *made, round);
     const auto* msu3 = dynamic_cast<const WMSU3*>(made.get());
-    if (msu3 != nullptr && msu3->weighted && msu3->bounded) ++through_the_bound;
+    if (msu3 != nullptr && msu3->weighted_level() && msu3->past_lower_bound_phase())
+      ++through_the_bound;
   }
   return through_the_bound;
 }
@@ -123,7 +121,7 @@ TEST(Engine, NoSoftClauses) {
   std::vector<int64_t> weights;
   IDManager ids;
   ids.top_id = 2;
-  WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, false});
   EXPECT_EQ(engine.top_weight, 1);
   EXPECT_FALSE(engine.weighted);
   EXPECT_EQ(engine.solve(), sat::l_True);
@@ -135,7 +133,7 @@ TEST(Engine, UnitCoreHardensTheClause) {
   std::vector<int64_t> weights{1, 1};
   IDManager ids;
   ids.top_id = 2;
-  WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, false});
   EXPECT_EQ(engine.solve(), sat::l_True);
   EXPECT_EQ(engine.cost, 1);
   EXPECT_EQ(engine.core_count, 0);
@@ -164,7 +162,7 @@ TEST(Engine, ClausesFalseAtTheRootAreTakenTogether) {
                                             : std::vector<int64_t>(5, 1);
     IDManager ids;
     ids.top_id = 5;
-    WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, true});
+    Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, true});
     testing::internal::CaptureStdout();
     EXPECT_EQ(engine.solve(), sat::l_True);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -192,7 +190,7 @@ UnitChangeRun solve_unit_changes(ClauseList hard, int64_t vars) {
   std::vector<int64_t> weights(static_cast<size_t>(vars), 1);
   IDManager ids;
   ids.top_id = static_cast<uint64_t>(vars);
-  WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, false});
   EXPECT_EQ(engine.solve(), sat::l_True);
   return {engine.cost, engine.core_count, engine.sat_calls, engine.model()};
 }
@@ -271,7 +269,7 @@ TEST(Engine, CoresReadOffHardClausesAtRandom) {
       std::vector<int64_t> weights = f.weights[0];
       IDManager ids;
       ids.top_id = static_cast<uint64_t>(f.vars);
-      WMSU1 engine({hard, soft, weights, ids, -1.0, round % 2 == 1, false, false, false});
+      Open<WMSU1> engine({hard, soft, weights, ids, -1.0, round % 2 == 1, false, false, false});
       expect_enumerated_optimum(f, engine, round);
     }
   }
@@ -282,7 +280,7 @@ TEST(Engine, CoreOfTwoGetsOneBinaryBound) {
   std::vector<int64_t> weights{1, 1};
   IDManager ids;
   ids.top_id = 2;
-  WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, false});
   EXPECT_EQ(engine.solve(), sat::l_True);
   EXPECT_EQ(engine.cost, 1);
   EXPECT_EQ(engine.core_count, 1);
@@ -305,7 +303,7 @@ TEST(Engine, WeightedCoreSplitsHeavierClauses) {
   std::vector<int64_t> weights{4, 1, 3};
   IDManager ids;
   ids.top_id = 3;
-  WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, false});
   EXPECT_TRUE(engine.weighted);
   EXPECT_EQ(engine.solve(), sat::l_True);
   EXPECT_EQ(engine.cost, 1);
@@ -323,11 +321,7 @@ TEST(Engine, WeightedCoreSplitsHeavierClauses) {
 // The bound of MSU3 is replaced after every core: the old one leaves the hard
 // list and the oracle, the new one covers every relaxation variable.
 TEST(Engine, Msu3ReplacesItsBound) {
-  struct Probe : WMSU3 {
-    using WMSU3::WMSU3;
-    using WMSU3::next_oracle;
-    using WMSU3::process_unsat_core;
-  };
+  using Probe = OpenMsu3<WMSU3>;
   ClauseList hard, soft;
   for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({v}));
   std::vector<int64_t> weights(5, 1);
@@ -369,34 +363,38 @@ TEST(Engine, Msu3ReplacesItsBound) {
 // any model, and that is the optimum. Only x1 and x3 are relaxed; x2 and x4
 // keep 2 and 3 of their weights and stay as they are.
 TEST(Engine, WeightedMsu3StartsFromSharedCores) {
-  for (const char* mode : {"msu3", "binc", "bincb"}) {
-    ClauseList hard{clause({-1, -2}), clause({-3, -4}), clause({-5})}, soft;
-    for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({v}));
-    std::vector<int64_t> weights{3, 5, 4, 7, 6};
-    IDManager ids;
-    ids.top_id = 5;
-    std::unique_ptr<WMSAlgo> made = find_mode(mode)->engine(
-        EngineArgs{hard, soft, weights, ids, -1.0, false, false, false, false});
-    ASSERT_EQ(made->solve(), sat::l_True) << mode;
-    EXPECT_EQ(made->cost, 13) << mode;
-    auto& engine = dynamic_cast<WMSU3&>(*made);
+  auto check = [](auto& engine, const char* mode) {
+    ASSERT_EQ(engine.solve(), sat::l_True) << mode;
+    EXPECT_EQ(engine.cost, 13) << mode;
     EXPECT_EQ(engine.shared_lb, 13) << mode;
     EXPECT_EQ(engine.removed_cost, 6) << mode;  // the unit core, falsified for good
     ASSERT_EQ(engine.shared_cores.size(), 2u) << mode;
     EXPECT_EQ(engine.shared_cores[0].share + engine.shared_cores[1].share, 7) << mode;
     EXPECT_EQ(engine.relaxed_weights.size(), 2u) << mode;
     EXPECT_EQ(engine.soft_state[1].residual + engine.soft_state[3].residual, 2 + 3) << mode;
+  };
+  for (const char* mode : {"msu3", "binc", "bincb"}) {
+    ClauseList hard{clause({-1, -2}), clause({-3, -4}), clause({-5})}, soft;
+    for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({v}));
+    std::vector<int64_t> weights{3, 5, 4, 7, 6};
+    IDManager ids;
+    ids.top_id = 5;
+    const EngineArgs args{hard, soft, weights, ids, -1.0, false, false, false, false,
+                          std::string(mode) == "bincb"};
+    if (std::string(mode) == "msu3") {
+      OpenMsu3<WMSU3> engine(args);
+      check(engine, mode);
+    } else {
+      OpenBinC engine(args);
+      check(engine, mode);
+    }
   }
 }
 
 // Covers merge when a core shares a variable with them; their old constraint
 // leaves the hard list; "pm2l" counts the earlier cores within a core.
 TEST(Engine, Pm2MergesCovers) {
-  struct Probe : WPM2 {
-    using WPM2::WPM2;
-    using WPM2::next_oracle;
-    using WPM2::process_unsat_core;
-  };
+  using Probe = OpenPm2;
   for (bool with_atleast : {false, true}) {
     ClauseList hard, soft;
     for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({v}));
@@ -439,7 +437,7 @@ TEST(Engine, BincMidpoints) {
   std::vector<int64_t> weights;
   IDManager ids;
   for (bool biased : {false, true}) {
-    WBinC engine({hard, soft, weights, ids, -1.0, false, false, false, false, biased});
+    OpenBinC engine({hard, soft, weights, ids, -1.0, false, false, false, false, biased});
     EXPECT_EQ(engine.lb, -1);
     EXPECT_EQ(engine.ub, 1);  // no soft clauses: the total weight plus one
     engine.ub = 7;
@@ -476,7 +474,7 @@ TEST(Engine, RefineLowerBound) {
   std::vector<int64_t> weights{3, 5};
   IDManager ids;
   ids.top_id = 2;
-  WMSU1 weighted({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Open<WMSU1> weighted({hard, soft, weights, ids, -1.0, false, false, false, false});
   EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 3), 5);
   EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 5), 8);
   EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 8), 9);
@@ -508,7 +506,7 @@ TEST(Engine, RefineLowerBound) {
   }
   ClauseList soft1{clause({1}), clause({2})};
   std::vector<int64_t> ones{1, 1};
-  WMSU1 unweighted({hard, soft1, ones, ids, -1.0, false, false, false, false});
+  Open<WMSU1> unweighted({hard, soft1, ones, ids, -1.0, false, false, false, false});
   EXPECT_EQ(unweighted.refine_lower_bound({1, 1}, 3), 4);
 }
 
@@ -534,7 +532,7 @@ TEST(Engine, SpentBudgetInterrupts) {
   IDManager ids;
   ClauseList hard = pigeonhole(11, ids), soft{clause({1})};
   std::vector<int64_t> weights{1};
-  WMSU1 engine({hard, soft, weights, ids, 0.0, false, false, false, false});
+  Open<WMSU1> engine({hard, soft, weights, ids, 0.0, false, false, false, false});
   testing::internal::CaptureStdout();
   EXPECT_EQ(engine.solve(), sat::l_Undef);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "c interrupted!\n");
@@ -547,7 +545,7 @@ TEST(Engine, ProgressLinesAlignTheCost) {
   std::vector<int64_t> weights{1, 1, 1, 1496};
   IDManager ids;
   ids.top_id = 4;
-  WMSU1 engine({hard, soft, weights, ids, -1.0, false, false, false, true});
+  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, true});
   EXPECT_EQ(engine.cost_width, 5);
   testing::internal::CaptureStdout();
   engine.solve();
