@@ -3,7 +3,8 @@
 # one file per run, for comparing two builds byte for byte:
 #   snapshot-outputs.sh MORVANE2 OUTDIR [ID-PREFIX...]   (default: D K F01 F12 F21)
 #   diff -r OUTDIR-before OUTDIR-after
-# Environment: MODES (default: every mode; sat4j on D only), LISTS.
+# Environment: MODES (default: every mode; sat4j on D only), LISTS, ARGS (more
+# arguments for every run).
 set -u
 morvane=$1
 out=$2
@@ -23,7 +24,7 @@ for doc in "$docs"/*.cudf; do
   for mode in $modes; do
     case $mode:$id in sat4j:D*) ;; sat4j:*) continue ;; esac
     for list in $lists; do
-      "$morvane" -vv -m "$mode" -c "$list" "$doc" > "$out/$id.$mode.$list" 2> /dev/null
+      "$morvane" -vv ${ARGS:-} -m "$mode" -c "$list" "$doc" > "$out/$id.$mode.$list" 2> /dev/null
       echo "status $?" >> "$out/$id.$mode.$list"
     done
   done

@@ -39,7 +39,6 @@ LevelSettings level_settings(const Options& options) {
   s.approx = options.approx;
   s.approx_args = options.approx_args;
   s.calc_lb = options.calc_lb;
-  s.determ = options.determ;
   s.rel_polar = options.rel_polar;
   s.timeout_approx = options.timeout_approx;
   s.timeout_exact = options.timeout_exact;

@@ -47,7 +47,7 @@ const std::vector<OptionRow>& option_table() {
         "Available values: any user-defined criterion, dist-upgrade, embedded, paranoid, "
         "paranoid-size, slowlink, trendy, trendy-size, upgrade (default = paranoid)"},
        [](Options& o, const char* a) { o.criterion = a; }},
-      {"determ", 'd', nullptr, {"Sort clauses for producing more predictable results"},
+      {"determ", 'd', nullptr, {"Accepted for compatibility; no effect (runs are always reproducible)"},
        [](Options& o, const char*) { ++o.determ; }},
       {"help", 'h', nullptr, {"Show this message"}, [](Options& o, const char*) { o.help = true; }},
       {"leave-temp", 0, nullptr,

@@ -22,7 +22,7 @@ class Options {
   std::string approx_args;             // extra arguments of the approximation tool
   bool calc_lb = false;                // compute lower bounds in the core-guided engines
   std::string criterion = "paranoid";  // predefined criteria name or user-defined text
-  int determ = 0;                      // nonzero: sort clauses for reproducible runs
+  int determ = 0;                      // accepted, no effect: runs are always reproducible
   bool explain = false;                // after FAIL, the conflicting request items
   bool help = false;
   bool leave_temp = false;             // accepted, no effect: temporary files are always deleted

@@ -90,7 +90,6 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
     limit = static_cast<double>(settings.timeout_exact) - (RUSAGE::read_cpu_time() - start_time);
     if (limit < 0) limit = 0;  // spent: the next SAT call stops before it starts
   }
-  const bool determ = settings.determ > 0;
   const bool verbose = settings.verbosity > 0;
   const Mode* mode = settings.mode;
   if (mode == nullptr || !mode->built() || mode->driver != LevelDriver::CORE_GUIDED) {
@@ -100,7 +99,7 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
   if (!mode->weighted && std::any_of(weights.begin(), weights.end(), [](int64_t w) { return w != 1; }))
     refuse_weighted_level(*mode);
   engine = mode->engine(EngineArgs{hard_clauses, soft, weights, id_manager, limit, settings.calc_lb,
-                                   determ, settings.rel_polar, verbose, false,
+                                   settings.rel_polar, verbose, false,
                                    settings.close_at_lower_bound});
 }
 
@@ -122,7 +121,7 @@ void BMOExt::refuse_weighted_level(const Mode& mode) {
 sat::lbool BMOExt::solve_without_soft() {
   engine.reset();
   engine = std::make_unique<WMSU1>(EngineArgs{hard_clauses, no_soft, no_weights, id_manager, -1.0,
-                                             false, settings.determ > 0, false, false});
+                                             false, false, false});
   return engine->solve();
 }
 

@@ -14,7 +14,7 @@ struct EngineArgs {
   std::vector<int64_t>& weights;
   IDManager& ids;
   double timeout;  // CPU seconds, -1 for none
-  bool calc_lb, determ, rel_polar, verbose;
+  bool calc_lb, rel_polar, verbose;
   bool variant = false;  // the mode's second form: pm2l's at-least constraints, bincb's biased split
   // false (for tests): a weighted level of msu3, binc and bincb never closes
   // at the lower bound, so that it goes on through the weighted bound

@@ -12,7 +12,6 @@ struct LevelSettings {
   int approx = 0;                        // last levels approximated by the MCS tool
   std::string approx_args;               // extra arguments of the MCS tool
   bool calc_lb = false;                  // compute lower bounds in the engines
-  int determ = 0;                        // nonzero: sort clauses for reproducible runs
   bool rel_polar = false;                // relaxation variables start false
   int timeout_approx = 5;                // wall-clock seconds of the approximation phase
   float timeout_exact = 0;               // CPU seconds of the exact phase; 0 = none

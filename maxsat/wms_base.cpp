@@ -35,7 +35,6 @@ WMSAlgo::WMSAlgo(const EngineArgs& a)
       weights(a.weights),
       active_soft(a.soft.size(), true),
       calc_lb(a.calc_lb),
-      determ(a.determ),
       rel_polar(a.rel_polar),
       verbose(a.verbose),
       timeout(a.timeout) {
@@ -287,7 +286,7 @@ void WMSAlgo::add_hard_clause(const BasicClause& clause) {
 
 void WMSAlgo::add_hard_clauses(const BasicClauseSet& set) {
   std::vector<BasicClause*> clauses(set.clauses.begin(), set.clauses.end());
-  if (determ) std::sort(clauses.begin(), clauses.end(), ClIDLess());
+  std::sort(clauses.begin(), clauses.end(), ClIDLess());
   for (const BasicClause* c : clauses) add_hard_clause(*c);
 }
 

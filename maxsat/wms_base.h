@@ -86,7 +86,6 @@ class WMSAlgo {
   int64_t core_count = 0;
   int64_t sat_calls = 0;
   bool calc_lb;
-  bool determ;
   bool rel_polar;
   bool verbose;
   bool weighted;
@@ -141,7 +140,7 @@ class WMSAlgo {
   // A new oracle from the clause lists.
   void reinitialize_oracle() { mirror->rebuild(); }
   // Adds the clauses of a scratch set to the hard list, in creation order
-  // when determ is set.
+  // (the set's own order would follow the clauses' addresses).
   void add_hard_clauses(const class BasicClauseSet& set);
 
   // Hard clauses that may be taken out again as a group (see OracleMirror).

@@ -55,12 +55,11 @@ TEST(BMOWrapper, HardClausesOnceSoftClausesEveryTime) {
   EXPECT_EQ(snapshot, (LitVector{0, -1, -2, 3}));
 }
 
-TEST(BMOWrapper, DetermKeepsCreationOrder) {
+TEST(BMOWrapper, KeepsCreationOrder) {
   for (int run = 0; run < 2; ++run) {
     IDManager ids;
     ids.top_id = 40;
     LevelSettings options;
-    options.determ = 1;
     BMOWrapper w(ids, options);
     w.set_level_count(0);
     for (int64_t v = 40; v >= 1; --v) w.output_binary_clause(v, -((v % 40) + 1));

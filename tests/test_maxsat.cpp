@@ -63,7 +63,7 @@ void expect_enumerated_optimum(const Formula& f, WMSAlgo& engine, int round) {
 }
 
 // Each engine against brute force on random formulas; the rounds alternate
-// unweighted and weighted formulas and the calc-lb, rel-polar and determ
+// unweighted and weighted formulas and the calc-lb and rel-polar
 // options. Without close, weighted levels go on through the weighted bound
 // after the lower-bound phase; the number of rounds that did is returned.
 int check_random_formulas(const std::string& mode, unsigned seed, int rounds, bool close = true) {
@@ -73,7 +73,6 @@ int check_random_formulas(const std::string& mode, unsigned seed, int rounds, bo
     const bool weighted = round % 2 == 1;
     const bool calc_lb = round % 4 >= 2;
     const bool rel_polar = round % 8 >= 4;
-    const bool determ = round % 16 >= 8;
     Formula f = random_formula(rng, 1, weighted);
     if (f.weighted(0) && !find_mode(mode)->weighted) continue;  // refused, tested below
     ClauseList hard = f.hard_list(), soft = f.soft_list(0);
@@ -81,7 +80,7 @@ int check_random_formulas(const std::string& mode, unsigned seed, int rounds, bo
     IDManager ids;
     ids.top_id = static_cast<uint64_t>(f.vars);
     std::unique_ptr<WMSAlgo> made = find_mode(mode)->engine(
-        EngineArgs{hard, soft, weights, ids, -1.0, calc_lb, determ, rel_polar, false, false, close});
+        EngineArgs{hard, soft, weights, ids, -1.0, calc_lb, rel_polar, false, false, close});
     expect_enumerated_optimum(f, *made, round);
     const auto* msu3 = dynamic_cast<const WMSU3*>(made.get());
     if (msu3 != nullptr && msu3->weighted_level() && msu3->past_lower_bound_phase())
@@ -121,7 +120,7 @@ TEST(Engine, NoSoftClauses) {
   std::vector<int64_t> weights;
   IDManager ids;
   ids.top_id = 2;
-  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false});
   EXPECT_EQ(engine.top_weight, 1);
   EXPECT_FALSE(engine.weighted);
   EXPECT_EQ(engine.solve(), sat::l_True);
@@ -133,7 +132,7 @@ TEST(Engine, UnitCoreHardensTheClause) {
   std::vector<int64_t> weights{1, 1};
   IDManager ids;
   ids.top_id = 2;
-  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false});
   EXPECT_EQ(engine.solve(), sat::l_True);
   EXPECT_EQ(engine.cost, 1);
   EXPECT_EQ(engine.core_count, 0);
@@ -162,7 +161,7 @@ TEST(Engine, ClausesFalseAtTheRootAreTakenTogether) {
                                             : std::vector<int64_t>(5, 1);
     IDManager ids;
     ids.top_id = 5;
-    Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, true});
+    Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, true});
     testing::internal::CaptureStdout();
     EXPECT_EQ(engine.solve(), sat::l_True);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -190,7 +189,7 @@ UnitChangeRun solve_unit_changes(ClauseList hard, int64_t vars) {
   std::vector<int64_t> weights(static_cast<size_t>(vars), 1);
   IDManager ids;
   ids.top_id = static_cast<uint64_t>(vars);
-  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false});
   EXPECT_EQ(engine.solve(), sat::l_True);
   return {engine.cost, engine.core_count, engine.sat_calls, engine.model()};
 }
@@ -269,7 +268,7 @@ TEST(Engine, CoresReadOffHardClausesAtRandom) {
       std::vector<int64_t> weights = f.weights[0];
       IDManager ids;
       ids.top_id = static_cast<uint64_t>(f.vars);
-      Open<WMSU1> engine({hard, soft, weights, ids, -1.0, round % 2 == 1, false, false, false});
+      Open<WMSU1> engine({hard, soft, weights, ids, -1.0, round % 2 == 1, false, false});
       expect_enumerated_optimum(f, engine, round);
     }
   }
@@ -280,7 +279,7 @@ TEST(Engine, CoreOfTwoGetsOneBinaryBound) {
   std::vector<int64_t> weights{1, 1};
   IDManager ids;
   ids.top_id = 2;
-  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false});
   EXPECT_EQ(engine.solve(), sat::l_True);
   EXPECT_EQ(engine.cost, 1);
   EXPECT_EQ(engine.core_count, 1);
@@ -303,7 +302,7 @@ TEST(Engine, WeightedCoreSplitsHeavierClauses) {
   std::vector<int64_t> weights{4, 1, 3};
   IDManager ids;
   ids.top_id = 3;
-  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false});
   EXPECT_TRUE(engine.weighted);
   EXPECT_EQ(engine.solve(), sat::l_True);
   EXPECT_EQ(engine.cost, 1);
@@ -327,7 +326,7 @@ TEST(Engine, Msu3ReplacesItsBound) {
   std::vector<int64_t> weights(5, 1);
   IDManager ids;
   ids.top_id = 5;
-  Probe engine({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Probe engine({hard, soft, weights, ids, -1.0, false, false, false});
   engine.unsat_core = {0, 1, 2};
   engine.cost = 1;
   ASSERT_TRUE(engine.process_unsat_core(true));
@@ -401,7 +400,7 @@ TEST(Engine, Pm2MergesCovers) {
     std::vector<int64_t> weights(5, 1);
     IDManager ids;
     ids.top_id = 5;
-    Probe engine({hard, soft, weights, ids, -1.0, false, false, false, false, with_atleast});
+    Probe engine({hard, soft, weights, ids, -1.0, false, false, false, with_atleast});
     engine.unsat_core = {0, 1};
     ASSERT_TRUE(engine.process_unsat_core(true));
     ASSERT_EQ(engine.covers.size(), 1u);
@@ -437,7 +436,7 @@ TEST(Engine, BincMidpoints) {
   std::vector<int64_t> weights;
   IDManager ids;
   for (bool biased : {false, true}) {
-    OpenBinC engine({hard, soft, weights, ids, -1.0, false, false, false, false, biased});
+    OpenBinC engine({hard, soft, weights, ids, -1.0, false, false, false, biased});
     EXPECT_EQ(engine.lb, -1);
     EXPECT_EQ(engine.ub, 1);  // no soft clauses: the total weight plus one
     engine.ub = 7;
@@ -474,7 +473,7 @@ TEST(Engine, RefineLowerBound) {
   std::vector<int64_t> weights{3, 5};
   IDManager ids;
   ids.top_id = 2;
-  Open<WMSU1> weighted({hard, soft, weights, ids, -1.0, false, false, false, false});
+  Open<WMSU1> weighted({hard, soft, weights, ids, -1.0, false, false, false});
   EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 3), 5);
   EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 5), 8);
   EXPECT_EQ(weighted.refine_lower_bound({3, 5}, 8), 9);
@@ -506,7 +505,7 @@ TEST(Engine, RefineLowerBound) {
   }
   ClauseList soft1{clause({1}), clause({2})};
   std::vector<int64_t> ones{1, 1};
-  Open<WMSU1> unweighted({hard, soft1, ones, ids, -1.0, false, false, false, false});
+  Open<WMSU1> unweighted({hard, soft1, ones, ids, -1.0, false, false, false});
   EXPECT_EQ(unweighted.refine_lower_bound({1, 1}, 3), 4);
 }
 
@@ -532,7 +531,7 @@ TEST(Engine, SpentBudgetInterrupts) {
   IDManager ids;
   ClauseList hard = pigeonhole(11, ids), soft{clause({1})};
   std::vector<int64_t> weights{1};
-  Open<WMSU1> engine({hard, soft, weights, ids, 0.0, false, false, false, false});
+  Open<WMSU1> engine({hard, soft, weights, ids, 0.0, false, false, false});
   testing::internal::CaptureStdout();
   EXPECT_EQ(engine.solve(), sat::l_Undef);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "c interrupted!\n");
@@ -545,7 +544,7 @@ TEST(Engine, ProgressLinesAlignTheCost) {
   std::vector<int64_t> weights{1, 1, 1, 1496};
   IDManager ids;
   ids.top_id = 4;
-  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false, true});
+  Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, true});
   EXPECT_EQ(engine.cost_width, 5);
   testing::internal::CaptureStdout();
   engine.solve();
@@ -561,7 +560,6 @@ TEST_P(EveryEngine, LexicographicOptimumOfRandomFormulas) {
   LevelSettings options;
   options.mode = find_mode(GetParam());
   for (int round = 0; round < 200; ++round) {
-    options.determ = round % 2;
     options.calc_lb = round % 4 >= 2;
     options.rel_polar = round % 8 >= 4;
     options.close_at_lower_bound = round % 5 != 4;  // else weighted levels go through the bound

@@ -26,7 +26,7 @@ void BMOWrapper::add_hard_clauses(sat::Oracle& oracle, const std::unordered_set<
   }
 }
 
-// In creation order, which is also the order --determ asks for.
+// In creation order, whatever the clauses' addresses.
 void BMOWrapper::prepare_hard_clauses() {
   hard_clauses.clear();
   hard_clauses.reserve(hard_set.size());
