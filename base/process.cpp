@@ -207,38 +207,86 @@ std::atomic<int>& signal_status() {
 
 void set_signal_exit_status(int status) { signal_status().store(status); }
 
-bool write_file_atomically(const std::string& path, const std::string& text) {
+namespace {
+
+bool write_all(int fd, const std::string& text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Into what path names as it is: a pipe, a terminal, /dev/stdout.
+bool write_through(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = write_all(fd, text);
+  ok = close(fd) == 0 && ok;
+  return ok;
+}
+
+// A new file beside path renamed over it, with the mode (and, when allowed,
+// the owner) of the file it replaces.
+bool replace_atomically(const std::string& path, const std::string& text) {
+  struct stat old;
+  const bool existed = stat(path.c_str(), &old) == 0;
   // beside path, so that the rename stays within one file system
   const std::string temp = path.substr(0, path.rfind('/') + 1) + ".morvane2-answer-XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   const int fd = mkstemp(name.data());
-  bool ok = fd >= 0;
-  if (ok) {
+  if (fd < 0) return false;
+  mode_t mode;
+  if (existed) {
+    mode = old.st_mode & 07777;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) mode &= 0777;  // no set-id bits for another owner
+  } else {
     const mode_t mask = umask(0);
     umask(mask);
-    ok = fchmod(fd, 0666 & ~mask) == 0;
-    const char* p = text.data();
-    size_t left = text.size();
-    while (ok && left > 0) {
-      const ssize_t n = write(fd, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) {
-        p += n;
-        left -= static_cast<size_t>(n);
-      }
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(name.data(), path.c_str()) == 0;
+    mode = 0666 & ~mask;
   }
+  bool ok = fchmod(fd, mode) == 0 && write_all(fd, text) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(name.data(), path.c_str()) == 0;
   if (!ok) {
     const int error = errno;
-    if (fd >= 0) unlink(name.data());
-    std::cerr << "Failed to write the output file " << path << ": " << std::strerror(error)
-              << std::endl;
+    unlink(name.data());
+    errno = error;
   }
+  return ok;
+}
+
+}  // namespace
+
+// A regular file (or a new one) is replaced at once, so that a reader never
+// sees half an answer; a symbolic link keeps pointing where it did, and
+// whatever else path names (a pipe, a device) is written to as it is.
+bool write_answer_file(const std::string& path, const std::string& text) {
+  std::string target = path;
+  struct stat link;
+  const bool is_link = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  if (is_link) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved != nullptr) {
+      target = resolved;
+      free(resolved);
+    }
+  }
+  struct stat st;
+  const bool exists = stat(target.c_str(), &st) == 0;
+  // a link that names nothing yet: the file is made where it points
+  const bool ok = (exists && !S_ISREG(st.st_mode)) || (is_link && target == path)
+                      ? write_through(target, text)
+                      : replace_atomically(target, text);
+  if (!ok)
+    std::cerr << "Failed to write the output file " << path << ": " << std::strerror(errno)
+              << std::endl;
   return ok;
 }
 

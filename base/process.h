@@ -45,10 +45,12 @@ void install_output_streams();
 // stops outside programs and deletes temporary files.
 void set_exit_cleanup(void (*cleanup)());
 
-// Writes text to a new file beside path and renames it to path, so that a
-// reader finds the whole text or no file at all. False, with a line on
+// Writes the answer to path. A regular file (or none yet) gets a new file
+// beside it renamed over it, so that a reader finds the whole text or the old
+// file, with the old file's permissions; a symbolic link is followed, and a
+// pipe, a device or /dev/stdout is written to as it is. False, with a line on
 // standard error, when that fails.
-bool write_file_atomically(const std::string& path, const std::string& text);
+bool write_answer_file(const std::string& path, const std::string& text);
 
 // What the waiting thread prints between the signal line and "Terminating ...".
 void set_signal_printer(std::function<void()> printer);

@@ -76,7 +76,7 @@ void Encoder::print_solution(bool to_stdout) {
     out.flush();
   }
   if (!answer_file.empty()) {
-    answer_written = write_file_atomically(answer_file, text);
+    answer_written = write_answer_file(answer_file, text);
     if (!answer_written) set_signal_exit_status(1);
   }
   std::cerr << "# sol printed" << std::endl;

@@ -1,7 +1,9 @@
-// Through apt itself: apt-get with --solver morvane2 goes through apt-cudf to
-// morvane2 -o $out -c $pref $in, registered privately (CUDFSOLVERS names the
-// folder of the solver description, Dir::Bin::Solvers the folder of the link
-// to apt-cudf), and plans what apt's own solver plans.
+// Through apt itself: the project installed into a staging root with
+// cmake --install --prefix, apt-get with --solver morvane2 goes through
+// apt-cudf to the installed description's command, registered privately
+// (CUDFSOLVERS names the folder of the installed description,
+// Dir::Bin::Solvers the folder of the link to apt-cudf), and plans what apt's
+// own solver plans.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -38,15 +40,19 @@ TEST_P(Apt, PlansAsAptsOwnSolverThroughAptCudf) {
   char pattern[] = "/tmp/morvane-apt-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   // apt runs the solver as its own user: the folders must be open to it
-  run_shell("chmod 755 " + dir + " && mkdir -m 755 " + dir + "/solvers " + dir +
-            "/bin && ln -s /usr/bin/apt-cudf " + dir + "/bin/morvane2");
-  {
-    const std::string description = "description: Morvane\nexec: " + std::string(MORVANE2_PATH) +
-                                    " -o $out -c $pref $in\ncudf-version: 2.0\n";
-    run_shell("cat > " + dir + "/solvers/morvane2", description);
-  }
-  const std::string ours = "cd /tmp && CUDFSOLVERS=" + dir +
-                           "/solvers apt-get -s --solver morvane2 -o Dir::Bin::Solvers::=" + dir + "/bin ";
+  run_shell("chmod 755 " + dir + " && mkdir -m 755 " + dir + "/bin && ln -s /usr/bin/apt-cudf " +
+            dir + "/bin/morvane2");
+  const std::string prefix = dir + "/usr";
+  ProgramResult install = run_shell("umask 022 && cmake --install '" + std::string(BUILD_DIR) +
+                                    "' --prefix '" + prefix + "'");
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+  // the description names the program where this install put it
+  ProgramResult description = run_shell("cat " + prefix + "/share/cudf/solvers/morvane2");
+  EXPECT_NE(description.out.find("\nexec: " + prefix + "/bin/morvane2 -o $out -c $pref $in\n"),
+            std::string::npos)
+      << description.out;
+  const std::string ours = "cd /tmp && CUDFSOLVERS=" + prefix +
+                           "/share/cudf/solvers apt-get -s --solver morvane2 -o Dir::Bin::Solvers::=" + dir + "/bin ";
   ProgramResult own = run_shell("cd /tmp && apt-get -s " + command);
   ProgramResult through = run_shell(ours + command);
   ASSERT_EQ(own.status, 0) << command << own.err;

@@ -69,6 +69,31 @@ TEST_F(OutputFile, NoFileWithoutAnswer) {
 
 // An unknown mode or rejected criteria: the whole input is read first, so a
 // writer on a pipe finishes (1 MB, far more than a pipe holds).
+// A symbolic link stays a link with the answer where it points (also where
+// nothing is yet), a named pipe is written to and not replaced, and a file
+// replaced keeps its permissions.
+TEST_F(OutputFile, WritesThroughLinksAndPipesAndKeepsPermissions) {
+  const std::string doc = "package: a\nversion: 1\n\nrequest: \ninstall: a\n";
+  const std::string head = "# beginning of solution from morvane2\npackage: a\n";
+  run_shell("cd '" + dir + "' && touch target && ln -s target link && ln -s later dangling && "
+            "mkfifo pipe && echo old > kept && chmod 640 kept");
+  for (const char* name : {"link", "dangling", "kept"}) {
+    ProgramResult r = run_morvane("-o " + dir + "/" + name + " -", doc);
+    EXPECT_EQ(r.status, 0) << name << r.err;
+  }
+  EXPECT_EQ(read_file(dir + "/target").rfind(head, 0), 0u) << read_file(dir + "/target");
+  EXPECT_EQ(read_file(dir + "/later").rfind(head, 0), 0u);
+  EXPECT_EQ(run_shell("cd '" + dir + "' && stat -c '%F %a' link dangling kept").out,
+            "symbolic link 777\nsymbolic link 777\nregular file 640\n");
+  EXPECT_EQ(read_file(dir + "/kept").rfind(head, 0), 0u);
+  // the pipe's reader gets the answer, and the pipe is still there
+  ProgramResult piped = run_shell("cd '" + dir + "' && { timeout 60 cat pipe > from-pipe & } && " +
+                                  std::string(MORVANE2_PATH) + " -o pipe - > /dev/null && wait && " +
+                                  "stat -c %F pipe && cat from-pipe", doc);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out.rfind("fifo\n" + head, 0), 0u) << piped.out;
+}
+
 TEST_F(OutputFile, EarlyStopReadsTheInput) {
   const std::string doc = write_temp_file(stanzas(25000) + "request: \n");
   for (const char* options : {"-m nosuchmode", "-c '-count(everything)'"}) {
