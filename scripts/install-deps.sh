@@ -9,4 +9,4 @@ $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake bison libcadical-dev \
   libgtest-dev googletest libbenchmark-dev \
   cudf-tools python3 xz-utils time bc \
-  sat4j default-jre-headless apt-cudf
+  sat4j default-jre-headless apt-cudf opam lintian
