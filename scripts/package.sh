@@ -5,6 +5,7 @@
 # with lintian (no error or warning).
 set -e
 cd "$(dirname "$0")/.."
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 export CFLAGS="$(dpkg-buildflags --get CFLAGS)" CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
