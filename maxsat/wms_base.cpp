@@ -88,36 +88,25 @@ sat::lbool WMSAlgo::ask_sat_oracle() {
 }
 
 sat::lbool WMSAlgo::solve() {
-  if (!calc_lb) {
-    if (weighted)
-      solve_loop_w(true);
-    else
-      solve_loop(true);
-    return oracle_result;
+  if (calc_lb) {
+    core_loop(false, weighted);
+    if (oracle_result != sat::l_True) return oracle_result;
+    bound_unsat_cores(false);
+    reinitialize_oracle();
   }
-  if (weighted)
-    solve_loop_w(false);
-  else
-    solve_loop(false);
-  if (oracle_result != sat::l_True) return oracle_result;
-  bound_unsat_cores(false);
-  reinitialize_oracle();
-  if (weighted)
-    solve_loop_w(true);
-  else
-    solve_loop(true);
+  core_loop(true, weighted);
   return oracle_result;
 }
-
-void WMSAlgo::solve_loop(bool bound) { core_loop(bound, false); }
-
-void WMSAlgo::solve_loop_w(bool bound) { core_loop(bound, true); }
 
 // The two loops differ only in what a core adds to the cost: 1, or the
 // minimum weight of the (split) core.
 void WMSAlgo::core_loop(bool bound, bool weighted_cores) {
   for (;;) {
     sat_call();
+    if (oracle_result == sat::l_True && on_model(bound)) {
+      next_oracle();
+      continue;
+    }
     if (oracle_result != sat::l_False) {
       print_loop_finished();
       return;

@@ -98,9 +98,10 @@ class WMSAlgo {
   virtual bool take_unit_core();
   virtual void relax_unsat_core() = 0;
   virtual void bound_unsat_cores(bool last_only) = 0;
-  virtual void solve_loop(bool bound);
   virtual void calc_unsat_core();
-  virtual void solve_loop_w(bool bound);
+  // After a model: whether the loop goes on (the engine changed the
+  // formula; the oracle is brought up to date). The base stops there.
+  virtual bool on_model(bool /*bound*/) { return false; }
   virtual int64_t calc_unsat_core_w();
   virtual void split_unsat_core(int64_t& minimum) = 0;
 

@@ -17,7 +17,7 @@ sat::lbool WBinC::solve() {
     lb = std::max(cost, shared_lb) - 1;  // the shares: at least that much is falsified
     if (weighted && close_at_lower_bound(take_model())) return oracle_result;
   }
-  solve_loop(true);
+  bisect();
   return oracle_result;
 }
 
@@ -67,7 +67,7 @@ bool WBinC::process_unsat_core(bool) {
   return true;
 }
 
-void WBinC::solve_loop(bool) {
+void WBinC::bisect() {
   while (lb + 1 < ub) {
     int64_t mid = get_updated_midcost();
     // A bound too wide for a decision diagram becomes an adder network, on

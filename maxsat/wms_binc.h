@@ -39,9 +39,11 @@ class WBinC : public WMSU3 {
   unsigned unsat_count = 1;
 
   bool process_unsat_core(bool bound) override;
-  void solve_loop(bool bound) override;
 
  private:
+  // The bisection between lb and ub, each step one SAT call under the bound
+  // at the middle cost; ends with the saved model restored.
+  void bisect();
   // Relaxes the core; true when a clause was relaxed that was not before.
   bool relax_unsat_core_();
   void save_sat_state();

@@ -8,6 +8,7 @@
 #include "encodings/diagram_bound.h"
 #include "encodings/pb_encodings.h"
 
+// The cost moves in process_unsat_core.
 int64_t WMSU3::calc_unsat_core_w() {
   calc_unsat_core();
   return 0;
@@ -15,7 +16,7 @@ int64_t WMSU3::calc_unsat_core_w() {
 
 sat::lbool WMSU3::solve() {
   if (!weighted) return WMSAlgo::solve();
-  solve_loop_w(true);  // starts with a lower-bound phase of its own
+  core_loop(true, true);  // starts with the lower-bound phase (on_model)
   return oracle_result;
 }
 
@@ -146,41 +147,36 @@ void WMSU3::extend_counter() {
 // cores, and their shares add up to a lower bound that the cost then starts
 // from. The bound enters with that first model (which leaves the relaxation
 // variables free), and is replaced after every core from then on.
-void WMSU3::solve_loop_w(bool bound) {
-  for (;;) {
-    const sat::lbool answer = ask_sat_oracle();
-    if (answer == sat::l_True && bound && !bounded) {
-      const int64_t ub = model_cost();
-      harden(ub);
-      if (close_at_lower_bound(ub)) break;
-      bound_unsat_cores(true);
-      next_oracle();
-      continue;
-    }
-    if (answer != sat::l_False) break;
-    calc_unsat_core_w();
-    if (unsat_core.empty()) return;  // the hard clauses alone
-    // A core that needed the bound says that no model keeps within it: once
-    // its clauses are relaxed, every model's relaxed clauses weigh more than
-    // the cost, and the next cost is the weight of the clauses falsified for
-    // good plus a sum the relaxed clauses can reach. A core without the bound
-    // only adds to the lower bounds (its false clause may be one left
-    // unrelaxed).
-    const bool over_cost = bounded && core_uses_bounds;
-    if (!take_unit_core()) {
-      ++core_count;
-      relax_unsat_core();
-    }
-    if (over_cost)
-      cost = std::max(removed_cost + refine_lower_bound(relaxed_weights, cost - removed_cost),
-                      shared_lb);
-    else
-      cost = std::max({cost, shared_lb, removed_cost});
-    if (bound && bounded) bound_unsat_cores(true);
-    print_core_progress();
-    next_oracle();
+bool WMSU3::on_model(bool bound) {
+  if (!weighted || !bound || bounded) return false;
+  const int64_t ub = model_cost();
+  harden(ub);
+  if (close_at_lower_bound(ub)) return false;
+  bound_unsat_cores(true);
+  return true;
+}
+
+// A weighted core that needed the bound says that no model keeps within it:
+// once its clauses are relaxed, every model's relaxed clauses weigh more
+// than the cost, and the next cost is the weight of the clauses falsified
+// for good plus a sum the relaxed clauses can reach. A core without the
+// bound only adds to the lower bounds (its false clause may be one left
+// unrelaxed).
+bool WMSU3::process_unsat_core(bool bound) {
+  if (!weighted) return OLLPhase::process_unsat_core(bound);
+  if (unsat_core.empty()) return false;  // the hard clauses alone
+  const bool over_cost = bounded && core_uses_bounds;
+  if (!take_unit_core()) {
+    ++core_count;
+    relax_unsat_core();
   }
-  print_loop_finished();
+  if (over_cost)
+    cost = std::max(removed_cost + refine_lower_bound(relaxed_weights, cost - removed_cost),
+                    shared_lb);
+  else
+    cost = std::max({cost, shared_lb, removed_cost});
+  if (bound && bounded) bound_unsat_cores(true);
+  return true;
 }
 
 // A clause relaxed outside the shared cores adds a term in front of the

@@ -64,7 +64,8 @@ class WMSU3 : public OLLPhase {
   void extend_counter();
 
   void bound_unsat_cores(bool last_only) override;
-  void solve_loop_w(bool bound) override;
+  bool on_model(bool bound) override;
+  bool process_unsat_core(bool bound) override;
   int64_t calc_unsat_core_w() override;
   void split_unsat_core(int64_t&) override {}
 };
