@@ -218,6 +218,8 @@ void morvane_main(int argc, char** argv) {
   encoder->answer_file = options.output;
   encoder->explain = options.explain || !options.output.empty();
   encoder->explain_on_stdout = options.explain;
+  encoder->explain_relations = options.explain;
+  if (options.explain) Encoder::keep_version_properties();
 
   // The run: read the document; once its request is complete, encode it,
   // solve the levels and give the answer. A step that cannot go on has said

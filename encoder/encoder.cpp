@@ -133,6 +133,7 @@ void Encoder::encode() {
   encode_request_remove();
   if (protect_required) assert_not_removed();
   for (const RequestItem& item : request_items) solver.output_unary_clause(item.guard);
+  for (const Relation& r : relations) solver.output_unary_clause(r.guard);
   encode_lexicographic();
   process_interval_variables();
 }
@@ -351,12 +352,21 @@ void Encoder::encode_provides() {
   }
 }
 
+void Encoder::begin_relation(const InstallableUnit* u, RelationKind kind, size_t index) {
+  guard = 0;
+  if (!explain_relations) return;
+  relations.push_back({u, kind, index, static_cast<int64_t>(id_manager.new_id())});
+  guard = relations.back().guard;
+}
+
 void Encoder::encode_depends(InstallableUnit* u) {
-  for (const UnitDisjunction& d : u->depends) {
+  for (size_t k = 0; k < u->depends.size(); ++k) {
+    begin_relation(u, RelationKind::DEPENDS, k);
     LitVector clause{-static_cast<int64_t>(u->variable)};
-    requests_to_clause(d, clause);
+    requests_to_clause(u->depends[k], clause);
     emit(clause);
   }
+  guard = 0;
 }
 
 void Encoder::conflict_all(InstallableUnit* u, const PackageVersions& r) {
@@ -375,11 +385,13 @@ void Encoder::conflict_all(InstallableUnit* u, const PackageVersions& r) {
   }
   std::sort(others.begin(), others.end());
   others.erase(std::unique(others.begin(), others.end()), others.end());
-  for (int64_t s : others) solver.output_binary_clause(-static_cast<int64_t>(u->variable), -s);
+  for (int64_t s : others) emit_binary(-static_cast<int64_t>(u->variable), -s);
 }
 
 void Encoder::encode_conflicts(InstallableUnit* u) {
-  for (const PackageVersions& r : u->conflicts) {
+  for (size_t k = 0; k < u->conflicts.size(); ++k) {
+    const PackageVersions& r = u->conflicts[k];
+    begin_relation(u, RelationKind::CONFLICTS, k);
     const bool provides_it = is_feature(r.name) &&
                              std::any_of(u->provides.begin(), u->provides.end(),
                                          [&](const PackageVersion& p) { return p.name == r.name; });
@@ -390,9 +402,10 @@ void Encoder::encode_conflicts(InstallableUnit* u) {
     } else {
       LitVector term;
       disable_to_term(r, term);
-      for (int64_t t : term) solver.output_binary_clause(-static_cast<int64_t>(u->variable), t);
+      for (int64_t t : term) emit_binary(-static_cast<int64_t>(u->variable), t);
     }
   }
+  guard = 0;
 }
 
 void Encoder::encode_package_self_conflict(InstallableUnit* u, const PackageVersions& r) {
@@ -401,13 +414,13 @@ void Encoder::encode_package_self_conflict(InstallableUnit* u, const PackageVers
   if (r.op != NONE) {
     for (const InstallableUnit* w : units)
       if (w->version != u->version && r.accepts(w->version))
-        solver.output_binary_clause(-x, -static_cast<int64_t>(w->variable));
+        emit_binary(-x, -static_cast<int64_t>(w->variable));
     return;
   }
   LitVector term;
   if (u->version != UINT_MAX) disable_up_to_term(u->name, u->version + 1, term);
   if (u->version != 0) disable_down_to_term(u->name, u->version - 1, term);
-  for (int64_t t : term) solver.output_binary_clause(-x, t);
+  for (int64_t t : term) emit_binary(-x, t);
 }
 
 void Encoder::encode_recommends(InstallableUnit* u) {

@@ -76,9 +76,39 @@ class Encoder {
   };
   std::vector<RequestItem> request_items;
   std::unordered_map<PackageVersions, std::string> required_labels;  // how each came in
-  // The "c conflict: " line of a failed run: a smallest set of request items
-  // that cannot be met together; empty when there is none to give.
-  std::string explain_failure();
+  // With explain_relations (--explain), the clauses of each package relation
+  // of the slice, a dependency (with its alternatives) or a conflict of a
+  // unit, carry a guard of their own too.
+  bool explain_relations = false;
+  enum class RelationKind { DEPENDS, CONFLICTS };
+  struct Relation {
+    const InstallableUnit* unit;
+    RelationKind kind;
+    size_t index;  // its place in the unit's depends or conflicts
+    int64_t guard;
+  };
+  std::vector<Relation> relations;
+  // After a failure: a smallest set of request items and relations that
+  // cannot all hold (without any one of them the rest can), and its lines:
+  // "c conflict: " with the items, then one line per relation ("c   P 1.2
+  // depends on ...", "... conflicts with ...", "... provides ...").
+  // Empty when there is none to give.
+  struct Explanation {
+    std::vector<size_t> items;      // places in request_items
+    std::vector<size_t> relations;  // places in relations
+    std::string text;
+  };
+  Explanation explain_failure();
+  // Names and versions as the package manager knows them: the name with its
+  // %XX escapes decoded, the version of the stanza's "number" (apt) or
+  // "opam-version" (opam) property when it has one, else the CUDF version.
+  // Before reading: the stanzas keep those properties.
+  static void keep_version_properties();
+  std::string shown_name(Name name) const;
+  std::string shown_version(const InstallableUnit* u) const;
+  std::string shown_request(const PackageVersions& r) const;
+  std::string shown_label(const std::string& label) const;
+  std::string relation_text(const Relation& r) const;
   std::vector<LitVector> recommends_clauses;
   UnitList units_read;  // in input order, until register_units
   NameToUnits all_units;
@@ -181,7 +211,9 @@ class Encoder {
   void require(const PackageVersions& r, const char* origin);
   void emit_unit(int64_t a);
   void emit_binary(int64_t a, int64_t b);
-  int64_t guard = 0;  // nonzero while an item's clauses are emitted
+  int64_t guard = 0;  // nonzero while an item's or a relation's clauses are emitted
+  // The relation whose clauses follow (with explain_relations).
+  void begin_relation(const InstallableUnit* u, RelationKind kind, size_t index);
   std::unordered_map<std::string, size_t> item_index;
   std::unordered_map<Name, std::vector<int64_t>> protect_guards;  // items that protect a name
   // COUNT: soft (wanted, 1); SUM: the unit's value of attr as the weight, the

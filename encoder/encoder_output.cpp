@@ -20,26 +20,12 @@ void Encoder::report() {
   const bool shown = solver.get_verbosity() > 1;
   if (shown || !answer_file.empty()) print_solution(shown);
   if (explain && !solver.has_solution()) {
-    const std::string line = explain_failure();
+    const std::string line = explain_failure().text;
     if (!line.empty()) {
       if (explain_on_stdout) print_out(line);
       if (!answer_file.empty()) std::cerr << line << std::flush;
     }
   }
-}
-
-std::string Encoder::explain_failure() {
-  std::vector<int64_t> guards;
-  for (const RequestItem& item : request_items) guards.push_back(item.guard);
-  std::vector<size_t> conflict;
-  if (guards.empty() || !solver.conflicting_guards(guards, conflict)) return "";
-  std::vector<std::string> labels;
-  for (size_t k : conflict) labels.push_back(request_items[k].label);
-  std::sort(labels.begin(), labels.end());  // the same line on every run
-  std::string line = "c conflict:";
-  for (size_t k = 0; k < labels.size(); ++k) line += (k == 0 ? " " : ", ") + labels[k];
-  if (conflict.empty()) line += " the installed packages' keep constraints alone";
-  return line + "\n";
 }
 
 void Encoder::print_solution(bool to_stdout) {

@@ -185,41 +185,4 @@ TEST_F(OutputFile, ExplainedFailure) {
   }
 }
 
-// On the unsatisfiable benchmark documents: the items named cannot be met
-// together, and without any one of them the rest can (each has a single
-// install line).
-TEST_F(OutputFile, ExplanationIsMinimalOnTheBenchmark) {
-  const std::string corpus = corpus_dir();
-  REQUIRE_SHARED(!corpus.empty(), "the corpus");
-  run_shell(std::string(SOURCE_DIR) + "/bench/make-docs.sh " + dir + "/docs D03 K06");
-  for (const char* id : {"D03-unsat-mta-conflict", "K06-unsat-version-skew"}) {
-    const std::string doc = read_file(dir + "/docs/" + id + ".cudf");
-    const size_t request = doc.find("\nrequest: ");
-    ASSERT_NE(request, std::string::npos) << id;
-    const std::string head = doc.substr(0, request + 1);
-    const std::string line = conflict_line(run_morvane("--explain -", doc).out);
-    ASSERT_EQ(line.rfind("c conflict: install ", 0), 0u) << id << ": " << line;
-    std::vector<std::string> items;
-    std::istringstream list(line.substr(12));
-    std::string item;
-    while (std::getline(list, item, ',')) items.push_back(item.substr(item.find("install ") + 8));
-    EXPECT_GE(items.size(), 1u);
-    auto fails = [&](const std::vector<std::string>& kept) {
-      std::string install;
-      for (const std::string& k : kept) install += (install.empty() ? "" : ", ") + k;
-      const std::string out =
-          run_morvane("-vv -", head + "request: x\ninstall: " + install + "\n").out;
-      return out.find("\nFAIL\n") != std::string::npos;
-    };
-    EXPECT_TRUE(fails(items)) << id;
-    for (size_t i = 0; i < items.size(); ++i) {
-      std::vector<std::string> rest(items);
-      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
-      if (!rest.empty()) {
-        EXPECT_FALSE(fails(rest)) << id << " without " << items[i];
-      }
-    }
-  }
-}
-
 }  // namespace

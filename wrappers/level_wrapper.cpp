@@ -90,9 +90,13 @@ bool LevelWrapper::snapshot_solution(LitVector& out) {
 
 // Deletion over the guards, each test's core taken at once: a guard whose
 // removal leaves the rest satisfiable is needed and stays in every later core.
+// That satisfiable test's model witnesses the guard: it meets every other
+// guard of the final set, a subset of the rest.
 bool LevelWrapper::conflicting_guards(const std::vector<int64_t>& guards,
-                                      std::vector<size_t>& conflict) {
+                                      std::vector<size_t>& conflict,
+                                      std::vector<std::vector<bool>>& witnesses) {
   conflict.clear();
+  witnesses.clear();
   sat::Oracle oracle;
   add_hard_clauses(oracle, std::unordered_set<int64_t>(guards.begin(), guards.end()));
   std::unordered_map<uint64_t, size_t> position;
@@ -114,15 +118,25 @@ bool LevelWrapper::conflicting_guards(const std::vector<int64_t>& guards,
   std::vector<size_t> set(guards.size());
   for (size_t i = 0; i < set.size(); ++i) set[i] = i;
   if (!unsatisfiable(set)) return false;
-  set = core;
+  // the core of the core, while it shrinks
+  do {
+    set = core;
+    if (!unsatisfiable(set)) return false;
+  } while (core.size() < set.size());
+  std::unordered_map<size_t, std::vector<bool>> witness;
   for (size_t k = 0; k < set.size();) {
     std::vector<size_t> rest(set);
     rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
-    if (unsatisfiable(rest))
+    if (unsatisfiable(rest)) {
       set = core;  // the first k, needed, are in it, in the same places
-    else
-      ++k;
+      continue;
+    }
+    std::vector<bool>& values = witness[set[k]];
+    values.assign(oracle.model.size(), false);
+    for (size_t v = 0; v < oracle.model.size(); ++v) values[v] = oracle.model[v] == sat::l_True;
+    ++k;
   }
   conflict = set;
+  for (size_t i : conflict) witnesses.push_back(std::move(witness[i]));
   return true;
 }

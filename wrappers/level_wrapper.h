@@ -28,7 +28,8 @@ class LevelWrapper : public SolverWrapperBase<void*> {
   const LitVector& get_model() override;
   bool has_solution() override;
   bool snapshot_solution(LitVector& out) override;
-  bool conflicting_guards(const std::vector<int64_t>& guards, std::vector<size_t>& conflict) override;
+  bool conflicting_guards(const std::vector<int64_t>& guards, std::vector<size_t>& conflict,
+                          std::vector<std::vector<bool>>& witnesses) override;
 
   uint64_t level_count = 0;
   LitVector model;

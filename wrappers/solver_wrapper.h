@@ -41,10 +41,13 @@ class SolverWrapper {
   virtual int get_verbosity() { return 2; }
   // After a failure: the hard clauses without the unit clauses on guards are
   // unsatisfiable with every guard true; conflict gets a smallest set of
-  // guard positions that is so too (dropping any one makes it satisfiable).
-  // False when that cannot be told.
+  // guard positions that is so too (dropping any one makes it satisfiable),
+  // and witnesses, one per position of conflict, the truth values (by
+  // variable) of a model of the clauses with the others' guards true. False
+  // when that cannot be told.
   virtual bool conflicting_guards(const std::vector<int64_t>& /*guards*/,
-                                  std::vector<size_t>& /*conflict*/) {
+                                  std::vector<size_t>& /*conflict*/,
+                                  std::vector<std::vector<bool>>& /*witnesses*/) {
     return false;
   }
 

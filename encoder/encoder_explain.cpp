@@ -1,0 +1,159 @@
+// Why a request cannot be met: a smallest set of request items and package
+// relations that cannot all hold, in the package manager's own names and
+// versions.
+#include <algorithm>
+#include <sstream>
+#include <string_view>
+
+#include "base/common_types.h"
+#include "encoder/encoder.h"
+
+using namespace version_operators;
+
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The CUDF name with its %XX escapes decoded ("libc6%3aamd64": "libc6:amd64"),
+// and without the prefix apt-cudf gives the names of virtual packages.
+std::string decoded(std::string_view name) {
+  constexpr std::string_view kVirtual = "--virtual-";
+  if (name.substr(0, kVirtual.size()) == kVirtual && name.size() > kVirtual.size())
+    name.remove_prefix(kVirtual.size());
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '%' && i + 2 < name.size() && hex_digit(name[i + 1]) >= 0 &&
+        hex_digit(name[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(name[i + 1]) * 16 + hex_digit(name[i + 2]));
+      i += 2;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+// The properties that carry the package manager's own version.
+const char* const kVersionProperties[] = {"number", "opam-version"};
+
+// The place of a string property among those read, -1 when it was not.
+int64_t index_of_attribute(const char* name) {
+  for (size_t i = 0; i < attr_names.size(); ++i)
+    if (attr_names[i] == name) return static_cast<int64_t>(i);
+  return -1;
+}
+
+}  // namespace
+
+void Encoder::keep_version_properties() {
+  for (const char* property : kVersionProperties) get_attrb_index(property);
+}
+
+std::string Encoder::shown_name(Name name) const { return decoded(name.str()); }
+
+std::string Encoder::shown_version(const InstallableUnit* u) const {
+  for (const char* property : kVersionProperties) {
+    const int64_t index = index_of_attribute(property);
+    if (index < 0) continue;
+    if (const char* text = u->attribute(static_cast<size_t>(index))) return text;
+  }
+  return std::to_string(u->version);
+}
+
+// "name", or "name op version" with the version of the stanza that has it
+// (the CUDF number when none has).
+std::string Encoder::shown_request(const PackageVersions& r) const {
+  std::string text = shown_name(r.name);
+  if (r.op == NONE) return text;
+  std::string version = std::to_string(r.version);
+  auto units = all_units.find(r.name);
+  if (units != all_units.end())
+    for (const InstallableUnit* u : units->second)
+      if (u->version == r.version) version = shown_version(u);
+  return text + " " + version_operators::to_string(r.op) + " " + version;
+}
+
+// A request item's label is "ORIGIN NAME" or "ORIGIN NAME OP VERSION".
+std::string Encoder::shown_label(const std::string& label) const {
+  std::istringstream words(label);
+  std::string origin, name, op, version;
+  words >> origin >> name >> op >> version;
+  std::string text = origin + " " + decoded(name);
+  if (op.empty()) return text;
+  Name n;
+  if (global_names().find(name, n)) {
+    auto units = all_units.find(n);
+    if (units != all_units.end())
+      for (const InstallableUnit* u : units->second)
+        if (std::to_string(u->version) == version) return text + " " + op + " " + shown_version(u);
+  }
+  return text + " " + op + " " + version;
+}
+
+std::string Encoder::relation_text(const Relation& r) const {
+  const InstallableUnit* u = r.unit;
+  std::string text = shown_name(u->name) + " " + shown_version(u);
+  if (r.kind == RelationKind::DEPENDS) {
+    text += " depends on ";
+    const UnitDisjunction& d = u->depends[r.index];
+    for (size_t k = 0; k < d.size(); ++k) text += (k == 0 ? "" : " | ") + shown_request(d[k]);
+    return text;
+  }
+  const PackageVersions& c = u->conflicts[r.index];
+  if (c.name == u->name && c.op == NONE) return text + ": one version of " + shown_name(u->name) + " at a time";
+  return text + " conflicts with " + shown_request(c);
+}
+
+// Relations are tried for deletion before the request items, so that what
+// stays is said in terms of the request as far as it can be.
+Encoder::Explanation Encoder::explain_failure() {
+  Explanation e;
+  std::vector<int64_t> guards;
+  for (const Relation& r : relations) guards.push_back(r.guard);
+  for (const RequestItem& item : request_items) guards.push_back(item.guard);
+  std::vector<size_t> conflict;
+  std::vector<std::vector<bool>> witnesses;
+  if (guards.empty() || !solver.conflicting_guards(guards, conflict, witnesses)) return e;
+  std::vector<std::string> labels, lines;
+  for (size_t k = 0; k < conflict.size(); ++k) {
+    const size_t at = conflict[k];
+    if (at >= relations.size()) {
+      e.items.push_back(at - relations.size());
+      labels.push_back(shown_label(request_items[at - relations.size()].label));
+      continue;
+    }
+    e.relations.push_back(at);
+    const Relation& r = relations[at];
+    lines.push_back("c   " + relation_text(r) + "\n");
+    if (r.kind != RelationKind::CONFLICTS) continue;
+    // Which units of the conflicting name the rest brings in: those true in
+    // a model of the rest, providers under another name said so.
+    const PackageVersions& c = r.unit->conflicts[r.index];
+    const std::vector<bool>& model = witnesses[k];
+    auto on = [&](const InstallableUnit* w) { return w->variable < model.size() && model[w->variable]; };
+    auto found = providers.versions_of(c.name);
+    if (found == nullptr) continue;
+    for (const auto& entry : *found) {
+      if (entry.first.version != 0 && !c.accepts(entry.first.version)) continue;
+      for (const InstallableUnit* w : entry.second)
+        if (w != r.unit && w->in_slice && w->name != c.name && on(w))
+          lines.push_back("c   " + shown_name(w->name) + " " + shown_version(w) + " provides " +
+                          shown_name(c.name) + "\n");
+    }
+  }
+  std::sort(labels.begin(), labels.end());  // the same lines on every run
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  e.text = "c conflict:";
+  for (size_t k = 0; k < labels.size(); ++k) e.text += (k == 0 ? " " : ", ") + labels[k];
+  if (labels.empty()) e.text += relations.empty() ? " the installed packages' keep constraints alone"
+                                                  : " the package relations alone";
+  e.text += "\n";
+  for (const std::string& line : lines) e.text += line;
+  return e;
+}

@@ -1,0 +1,207 @@
+// --explain after a failure: the request items and package relations it
+// names cannot all hold, and without any one of them the rest can. Each is
+// checked by reading the document again with only those items and relations
+// (and then without each one) and solving it afresh; the lines are checked
+// on small documents, one per kind of relation, against chains worked out by
+// hand.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "cudf/reader.h"
+#include "cudf/unit_builder.h"
+#include "encoder/encoder.h"
+#include "maxsat/level_settings.h"
+#include "maxsat/modes.h"
+#include "tests/run_program.h"
+#include "wrappers/bmo_wrap.h"
+
+namespace {
+
+// A relation as the document has it: the stanza's name and version, the
+// list, and the entry's place in it.
+using RelationId = std::tuple<std::string, unsigned, Encoder::RelationKind, size_t>;
+
+struct Kept {
+  std::set<RelationId> relations;
+  std::set<std::string> items;  // the items' labels ("install a >= 2", "keep b")
+};
+
+// Reads a document into an encoder; with kept, only the relations and
+// request items it holds stay in.
+class Reader : public UnitBuilder {
+ public:
+  Reader(SolverWrapper<void*>& solver, IDManager& ids, const Kept* kept)
+      : encoder(solver, ids), kept(kept) {}
+  void close_universe() override {}
+  void close_input() override {}
+  void request_install() override { add("install ", &Encoder::add_install); }
+  void request_remove() override { add("remove ", &Encoder::add_remove); }
+  void upgrade() override { add("upgrade ", &Encoder::add_upgrade); }
+
+  Encoder encoder;
+
+ protected:
+  void take_unit(InstallableUnit* u) override {
+    if (kept != nullptr) trim(u);
+    encoder.add_unit(u);
+  }
+
+ private:
+  void add(const char* origin, void (Encoder::*to)(const std::vector<PackageVersions>&)) {
+    std::vector<PackageVersions> list;
+    for (const PackageVersions& r : versions_list)
+      if (kept == nullptr || kept->items.count(origin + request_text(r)) != 0) list.push_back(r);
+    if (!list.empty()) (encoder.*to)(list);
+  }
+  void trim(InstallableUnit* u) {
+    const std::string name(u->name.str());
+    auto in = [&](Encoder::RelationKind kind, size_t k) {
+      return kept->relations.count(RelationId(name, u->version, kind, k)) != 0;
+    };
+    std::vector<UnitDisjunction> depends;
+    for (size_t k = 0; k < u->depends.size(); ++k)
+      if (in(Encoder::RelationKind::DEPENDS, k)) depends.push_back(u->depends[k]);
+    u->depends.assign(depends.begin(), depends.end());
+    std::vector<PackageVersions> conflicts;
+    for (size_t k = 0; k < u->conflicts.size(); ++k)
+      if (in(Encoder::RelationKind::CONFLICTS, k)) conflicts.push_back(u->conflicts[k]);
+    u->conflicts.assign(conflicts.begin(), conflicts.end());
+    bool keep_named = false;
+    for (const std::string& item : kept->items)
+      keep_named = keep_named || item.rfind("keep " + name, 0) == 0;
+    if (!keep_named) u->keep = KEEP_NONE;
+  }
+
+  const Kept* kept;
+};
+
+struct Outcome {
+  bool solved = false;
+  Kept named;        // what the explanation names
+  std::string text;  // its lines
+};
+
+Outcome solve(const std::string& doc, const Kept* kept, bool explain) {
+  Encoder::keep_version_properties();
+  IDManager ids;
+  LevelSettings settings;
+  settings.mode = find_mode("msu1");
+  BMOWrapper wrapper(ids, settings);
+  Reader reader(wrapper, ids, kept);
+  Encoder& e = reader.encoder;
+  e.edges_enabled = 1;
+  e.protect_required = true;
+  e.explain = e.explain_relations = explain;
+  std::vector<Objective> criteria;
+  make_criteria("paranoid", criteria);
+  e.set_lexicographic(criteria);
+  std::istringstream in(doc);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int read = read_document(in, reader);
+  if (read == 0) {
+    e.encode();
+    e.solve();
+  }
+  Outcome out;
+  out.solved = wrapper.has_solution();
+  if (explain && !out.solved) {
+    const Encoder::Explanation x = e.explain_failure();
+    for (size_t i : x.items) out.named.items.insert(e.request_items[i].label);
+    for (size_t i : x.relations) {
+      const Encoder::Relation& r = e.relations[i];
+      out.named.relations.insert(RelationId(std::string(r.unit->name.str()), r.unit->version, r.kind, r.index));
+    }
+    out.text = x.text;
+  }
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read, 0);
+  return out;
+}
+
+// The named set fails on its own, and holds without any one of its members.
+void expect_minimal(const std::string& doc, const std::string& id) {
+  const Outcome full = solve(doc, nullptr, true);
+  ASSERT_FALSE(full.solved) << id;
+  ASSERT_FALSE(full.named.items.empty() && full.named.relations.empty()) << id;
+  EXPECT_FALSE(solve(doc, &full.named, false).solved) << id << "\n" << full.text;
+  for (const std::string& item : full.named.items) {
+    Kept rest = full.named;
+    rest.items.erase(item);
+    EXPECT_TRUE(solve(doc, &rest, false).solved) << id << " without " << item << "\n" << full.text;
+  }
+  for (const RelationId& relation : full.named.relations) {
+    Kept rest = full.named;
+    rest.relations.erase(relation);
+    EXPECT_TRUE(solve(doc, &rest, false).solved)
+        << id << " without the relation of " << std::get<0>(relation) << "\n" << full.text;
+  }
+}
+
+TEST(Explain, EachKindOfRelationInAChain) {
+  const struct {
+    const char* what;
+    const char* doc;
+    const char* text;
+  } cases[] = {
+      {"a dependency with alternatives, neither of which can be had",
+       "package: a\nversion: 1\ndepends: b | c >= 2\n\npackage: b\nversion: 1\nconflicts: d\n\n"
+       "package: c\nversion: 1\n\npackage: d\nversion: 1\n\nrequest: \ninstall: a, d\n",
+       "c conflict: install a, install d\n"
+       "c   a 1 depends on b | c >= 2\n"
+       "c   b 1 conflicts with d\n"},
+      {"a conflict through a provided name, names and versions as the package manager's",
+       "preamble: \nproperty: number: string\n\n"
+       "package: postfix%3aamd64\nversion: 3\nnumber: 3.7.11-0+deb12u1\nprovides: mta\nconflicts: mta\n\n"
+       "package: exim4%3aamd64\nversion: 7\nnumber: 4.96-15\nprovides: mta\n\n"
+       "request: \ninstall: postfix%3aamd64, exim4%3aamd64\n",
+       "c conflict: install exim4:amd64, install postfix:amd64\n"
+       "c   exim4:amd64 4.96-15 provides mta\n"
+       "c   postfix:amd64 3.7.11-0+deb12u1 conflicts with mta\n"},
+      {"a kept package",
+       "package: a\nversion: 1\ninstalled: true\nkeep: version\n\n"
+       "package: b\nversion: 1\nconflicts: a\n\nrequest: \ninstall: b\n",
+       "c conflict: install b, keep a = 1\n"
+       "c   b 1 conflicts with a\n"},
+      {"one version of a name at a time",
+       "package: a\nversion: 1\nconflicts: a\n\npackage: a\nversion: 2\nconflicts: a\n\n"
+       "package: b\nversion: 1\ndepends: a = 1\n\nrequest: \ninstall: a = 2, b\n",
+       "c conflict: install a = 2, install b\n"
+       "c   a 1: one version of a at a time\n"
+       "c   b 1 depends on a = 1\n"},
+      {"a request item with a version bound that no version meets",
+       "preamble: \nproperty: opam-version: string\n\n"
+       "package: ocaml\nversion: 4\nopam-version: 4.14.1\n\nrequest: \ninstall: ocaml > 4\n",
+       "c conflict: install ocaml > 4.14.1\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = run_morvane("--explain -", c.doc);
+    EXPECT_EQ(r.status, 0) << c.what;
+    const size_t at = r.out.find("c conflict:");
+    ASSERT_NE(at, std::string::npos) << c.what << r.out;
+    EXPECT_EQ(r.out.substr(at), c.text) << c.what;
+    expect_minimal(c.doc, c.what);
+    // without --explain, nothing of it
+    EXPECT_EQ(run_morvane("-", c.doc).out.find("c conflict:"), std::string::npos) << c.what;
+  }
+}
+
+TEST(Explain, MinimalOnTheUnsatisfiableBenchmarkDocuments) {
+  const std::string corpus = corpus_dir();
+  REQUIRE_SHARED(!corpus.empty(), "the corpus");
+  char pattern[] = "/tmp/morvane-explain-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  run_shell(std::string(SOURCE_DIR) + "/bench/make-docs.sh " + dir + " F21 F22 K06");
+  for (const char* id : {"F21-unsat-mta-conflict", "F22-unsat-no-version", "K06-unsat-version-skew"}) {
+    const std::string doc = read_file(dir + "/" + id + ".cudf");
+    ASSERT_FALSE(doc.empty()) << id;
+    expect_minimal(doc, id);
+  }
+  run_shell("rm -rf '" + dir + "'");
+}
+
+}  // namespace
