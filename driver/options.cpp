@@ -94,7 +94,7 @@ const std::vector<OptionRow>& option_table() {
        {"Write the solution document, or FAIL, to this file (whatever the verbosity)"},
        [](Options& o, const char* a) { o.output = a; }},
       {"explain", 0, nullptr,
-       {"After FAIL, name a smallest set of request items that cannot be met together"},
+       {"After FAIL, name a smallest set of request items and package relations that cannot all hold"},
        [](Options& o, const char*) { o.explain = true; }},
       {"version", 0, nullptr, {"Print the program's name and version"},
        [](Options& o, const char*) { o.version = true; }},
