@@ -139,7 +139,15 @@ std::recursive_mutex& output_mutex() {
   return *m;
 }
 
+namespace {
+thread_local bool quiet_output = false;
+}  // namespace
+
+QuietOutput::QuietOutput() : was(quiet_output) { quiet_output = true; }
+QuietOutput::~QuietOutput() { quiet_output = was; }
+
 void print_out(const std::string& text) {
+  if (quiet_output) return;
   std::lock_guard<std::recursive_mutex> lock(output_mutex());
   std::cout << text;
   std::cout.flush();

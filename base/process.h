@@ -64,8 +64,22 @@ void set_signal_exit_status(int status);
 // thread's lines. Recursive: a flush under it takes it again.
 std::recursive_mutex& output_mutex();
 
-// Writes text to standard output as one block and flushes it.
+// Writes text to standard output as one block and flushes it; nothing while
+// a QuietOutput of the calling thread lives.
 void print_out(const std::string& text);
+
+// Keeps print_out silent on this thread while it lives: for solves made
+// only to compare their costs.
+class QuietOutput {
+ public:
+  QuietOutput();
+  ~QuietOutput();
+  QuietOutput(const QuietOutput&) = delete;
+  QuietOutput& operator=(const QuietOutput&) = delete;
+
+ private:
+  bool was;
+};
 
 // Whether a write to standard output has failed since the start.
 bool standard_output_failed();

@@ -219,6 +219,7 @@ void morvane_main(int argc, char** argv) {
   encoder->explain = options.explain || !options.output.empty();
   encoder->explain_on_stdout = options.explain;
   encoder->explain_relations = options.explain;
+  encoder->explain_seconds = options.timeout_explain;
   if (options.explain) Encoder::keep_version_properties();
 
   // The run: read the document; once its request is complete, encode it,

@@ -94,8 +94,18 @@ const std::vector<OptionRow>& option_table() {
        {"Write the solution document, or FAIL, to this file (whatever the verbosity)"},
        [](Options& o, const char* a) { o.output = a; }},
       {"explain", 0, nullptr,
-       {"After FAIL, name a smallest set of request items and package relations that cannot all hold"},
+       {"After FAIL, name a smallest set of request items and package relations that cannot "
+        "all hold; after a solution, say why each installed package it removes or replaces "
+        "goes"},
        [](Options& o, const char*) { o.explain = true; }},
+      {"timeout-explain", 0, "float",
+       {"CPU seconds for the reasons of --explain after a solution (the answer is given first)",
+        "Available values: [0 .. MAX_FLOAT] (default = 5.0)"},
+       [](Options& o, const char* a) {
+         o.timeout_explain = std::strtod(a, nullptr);
+         if (!(o.timeout_explain >= 0 && o.timeout_explain <= INT_MAX))
+           refuse(o, "timeout-explain", a);
+       }},
       {"version", 0, nullptr, {"Print the program's name and version"},
        [](Options& o, const char*) { o.version = true; }},
   };

@@ -34,6 +34,7 @@ class Options {
   bool temp_dir_given = false;         // temp_dir was set on the command line
   int timeout_approx = 5;              // seconds for the approximation phase
   float timeout_exact = 0.0f;          // seconds for the exact phase; 0 = none
+  double timeout_explain = 5.0;        // CPU seconds for --explain's reasons after a solution
   bool use_tavok_lib = false;          // skip the approximation phase
   int verbosity = 0;
   bool version = false;                // print the name and version, and stop

@@ -99,6 +99,19 @@ class Encoder {
     std::string text;
   };
   Explanation explain_failure();
+  // After a solution (with explain_relations): for each installed unit the
+  // plan removes or replaces by another version, one "c why: " line, and
+  // below it the chain of what forbids keeping it, or the criterion that
+  // keeping it makes worse with both costs (one more solve each), within
+  // explain_seconds of processor time; a line says so when they run out.
+  struct Reason {
+    const InstallableUnit* unit;  // the installed unit that goes
+    bool forbidden = false;       // keeping it cannot hold: chain says why
+    Explanation chain;
+    std::string text;             // its lines
+  };
+  std::vector<Reason> explain_changes();
+  double explain_seconds = 5.0;
   // Names and versions as the package manager knows them: the name with its
   // %XX escapes decoded, the version of the stanza's "number" (apt) or
   // "opam-version" (opam) property when it has one, else the CUDF version.
@@ -109,6 +122,10 @@ class Encoder {
   std::string shown_request(const PackageVersions& r) const;
   std::string shown_label(const std::string& label) const;
   std::string relation_text(const Relation& r) const;
+  std::vector<int64_t> explanation_guards() const;
+  void chain(const std::vector<size_t>& conflict, const std::vector<std::vector<bool>>& witnesses,
+             const std::string& prefix, Explanation& e, std::vector<std::string>& labels,
+             std::vector<std::string>& lines) const;
   std::vector<LitVector> recommends_clauses;
   UnitList units_read;  // in input order, until register_units
   NameToUnits all_units;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/common_types.h"
+#include "base/rusage.h"
 #include "encoder/encoder.h"
 
 using namespace version_operators;
@@ -101,7 +102,12 @@ std::string Encoder::relation_text(const Relation& r) const {
   if (r.kind == RelationKind::DEPENDS) {
     text += " depends on ";
     const UnitDisjunction& d = u->depends[r.index];
-    for (size_t k = 0; k < d.size(); ++k) text += (k == 0 ? "" : " | ") + shown_request(d[k]);
+    std::vector<std::string> shown;  // apt-cudf may name one alternative twice
+    for (const PackageVersions& alternative : d) {
+      std::string one = shown_request(alternative);
+      if (std::find(shown.begin(), shown.end(), one) == shown.end()) shown.push_back(std::move(one));
+    }
+    for (size_t k = 0; k < shown.size(); ++k) text += (k == 0 ? "" : " | ") + shown[k];
     return text;
   }
   const PackageVersions& c = u->conflicts[r.index];
@@ -109,19 +115,16 @@ std::string Encoder::relation_text(const Relation& r) const {
   return text + " conflicts with " + shown_request(c);
 }
 
-// Relations are tried for deletion before the request items, so that what
-// stays is said in terms of the request as far as it can be.
-Encoder::Explanation Encoder::explain_failure() {
-  Explanation e;
-  std::vector<int64_t> guards;
-  for (const Relation& r : relations) guards.push_back(r.guard);
-  for (const RequestItem& item : request_items) guards.push_back(item.guard);
-  std::vector<size_t> conflict;
-  std::vector<std::vector<bool>> witnesses;
-  if (guards.empty() || !solver.conflicting_guards(guards, conflict, witnesses)) return e;
-  std::vector<std::string> labels, lines;
+// The labels of the request items and the lines of the relations at the
+// positions of conflict (request items after the relations; positions
+// beyond them are left out), each line after prefix.
+void Encoder::chain(const std::vector<size_t>& conflict,
+                    const std::vector<std::vector<bool>>& witnesses, const std::string& prefix,
+                    Explanation& e, std::vector<std::string>& labels,
+                    std::vector<std::string>& lines) const {
   for (size_t k = 0; k < conflict.size(); ++k) {
     const size_t at = conflict[k];
+    if (at >= relations.size() + request_items.size()) continue;
     if (at >= relations.size()) {
       e.items.push_back(at - relations.size());
       labels.push_back(shown_label(request_items[at - relations.size()].label));
@@ -129,7 +132,7 @@ Encoder::Explanation Encoder::explain_failure() {
     }
     e.relations.push_back(at);
     const Relation& r = relations[at];
-    lines.push_back("c   " + relation_text(r) + "\n");
+    lines.push_back(prefix + relation_text(r) + "\n");
     if (r.kind != RelationKind::CONFLICTS) continue;
     // Which units of the conflicting name the rest brings in: those true in
     // a model of the rest, providers under another name said so.
@@ -142,13 +145,32 @@ Encoder::Explanation Encoder::explain_failure() {
       if (entry.first.version != 0 && !c.accepts(entry.first.version)) continue;
       for (const InstallableUnit* w : entry.second)
         if (w != r.unit && w->in_slice && w->name != c.name && on(w))
-          lines.push_back("c   " + shown_name(w->name) + " " + shown_version(w) + " provides " +
+          lines.push_back(prefix + shown_name(w->name) + " " + shown_version(w) + " provides " +
                           shown_name(c.name) + "\n");
     }
   }
   std::sort(labels.begin(), labels.end());  // the same lines on every run
   std::sort(lines.begin(), lines.end());
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+}
+
+std::vector<int64_t> Encoder::explanation_guards() const {
+  // Relations are tried for deletion before the request items, so that what
+  // stays is said in terms of the request as far as it can be.
+  std::vector<int64_t> guards;
+  for (const Relation& r : relations) guards.push_back(r.guard);
+  for (const RequestItem& item : request_items) guards.push_back(item.guard);
+  return guards;
+}
+
+Encoder::Explanation Encoder::explain_failure() {
+  Explanation e;
+  const std::vector<int64_t> guards = explanation_guards();
+  std::vector<size_t> conflict;
+  std::vector<std::vector<bool>> witnesses;
+  if (guards.empty() || !solver.conflicting_guards(guards, conflict, witnesses)) return e;
+  std::vector<std::string> labels, lines;
+  chain(conflict, witnesses, "c   ", e, labels, lines);
   e.text = "c conflict:";
   for (size_t k = 0; k < labels.size(); ++k) e.text += (k == 0 ? " " : ", ") + labels[k];
   if (labels.empty()) e.text += relations.empty() ? " the installed packages' keep constraints alone"
@@ -156,4 +178,90 @@ Encoder::Explanation Encoder::explain_failure() {
   e.text += "\n";
   for (const std::string& line : lines) e.text += line;
   return e;
+}
+
+std::vector<Encoder::Reason> Encoder::explain_changes() {
+  const LitVector& model = solver.get_model();
+  std::vector<bool> bits;
+  for (int64_t l : model) {
+    const auto v = static_cast<size_t>(l > 0 ? l : -l);
+    if (v >= bits.size()) bits.resize(v + 1, false);
+    bits[v] = l > 0;
+  }
+  auto on = [&](const InstallableUnit* u) {
+    return u->in_slice && u->variable < bits.size() && bits[u->variable];
+  };
+  // The installed units the plan does not keep, and what it puts instead.
+  struct Change {
+    std::string line;
+    const InstallableUnit* unit;
+  };
+  std::vector<Change> changes;
+  for (const auto& [name, units] : all_units) {
+    for (const InstallableUnit* u : units) {
+      if (!u->installed || !u->in_slice || on(u)) continue;
+      const InstallableUnit* instead = nullptr;
+      for (const InstallableUnit* w : units)
+        if (w != u && on(w) && (instead == nullptr || w->version > instead->version)) instead = w;
+      std::string line = shown_name(name) + " " + shown_version(u);
+      if (instead == nullptr)
+        line = "removes " + line;
+      else if (instead->version < u->version)
+        line = "downgrades " + line + " to " + shown_version(instead);
+      else
+        line = "replaces " + line + " by " + shown_version(instead);
+      changes.push_back({line, u});
+    }
+  }
+  std::sort(changes.begin(), changes.end(),
+            [](const Change& a, const Change& b) { return a.line < b.line; });
+  std::vector<Reason> reasons;
+  if (changes.empty()) return reasons;
+  const std::vector<int64_t> guards = explanation_guards();
+  const std::vector<int64_t> plan = solver.level_costs(bits);
+  const double start = RUSAGE::read_cpu_time();
+  for (size_t n = 0; n < changes.size(); ++n) {
+    const double left = explain_seconds - (RUSAGE::read_cpu_time() - start);
+    if (left <= 0) {
+      reasons.push_back({nullptr, false, {}, "c why: " + std::to_string(changes.size() - n) +
+                                                " more not explained within the --timeout-explain limit\n"});
+      break;
+    }
+    const Change& c = changes[n];
+    reasons.push_back({c.unit, false, {}, ""});
+    std::string& text = reasons.back().text;
+    const LitVector keep{static_cast<int64_t>(c.unit->variable)};
+    std::vector<size_t> conflict;
+    std::vector<std::vector<bool>> witnesses;
+    if (solver.conflicting_guards(guards, conflict, witnesses, keep)) {
+      reasons.back().forbidden = true;
+      Explanation& e = reasons.back().chain;
+      std::vector<std::string> labels, lines;
+      chain(conflict, witnesses, "c why:   ", e, labels, lines);
+      text += "c why: " + c.line + ": keeping it cannot hold with ";
+      for (size_t k = 0; k < labels.size(); ++k) text += (k == 0 ? "" : ", ") + labels[k];
+      if (labels.empty()) text += "the package relations below";
+      text += "\n";
+      for (const std::string& line : lines) text += line;
+      e.text = text;
+      continue;
+    }
+    std::vector<int64_t> kept;
+    if (plan.size() != criteria.size() || !solver.optimum_with(keep, left, kept)) {
+      text += "c why: " + c.line + ": keeping it is possible; its best cost was not found within "
+              "the --timeout-explain limit\n";
+      continue;
+    }
+    size_t k = 0;
+    while (k < plan.size() && kept[k] == plan[k]) ++k;
+    if (k == plan.size()) {
+      text += "c why: " + c.line + ": keeping it costs the same under every criterion "
+              "(another optimum)\n";
+      continue;
+    }
+    text += "c why: " + c.line + ": keeping it is worse under criterion " + std::to_string(k + 1) +
+            " (" + to_string(criteria[k]) + "): " + std::to_string(kept[k]) + " against " +
+            std::to_string(plan[k]) + "\n";
+  }
+  return reasons;
 }

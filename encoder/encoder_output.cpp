@@ -26,6 +26,16 @@ void Encoder::report() {
       if (!answer_file.empty()) std::cerr << line << std::flush;
     }
   }
+  // After the answer is out: why the plan lets installed packages go (with
+  // -o on standard error, where the caller does not take it for the answer).
+  if (explain_relations && solver.has_solution()) {
+    std::string why;
+    for (const Reason& r : explain_changes()) why += r.text;
+    if (answer_file.empty())
+      print_out(why);
+    else
+      std::cerr << why << std::flush;
+  }
 }
 
 void Encoder::print_solution(bool to_stdout) {

@@ -91,7 +91,8 @@ TEST(Driver, PositionalOutputAndCriteriaAndVersion) {
 // is refused, before anything is read.
 TEST(Driver, RefusedTimeouts) {
   for (const char* option : {"--timeout-exact=-5", "--timeout-exact=inf", "--timeout-exact=nan",
-                             "--timeout-exact=1e30", "--timeout-approx=-1", "--timeout-approx=1e30"}) {
+                             "--timeout-exact=1e30", "--timeout-approx=-1", "--timeout-approx=1e30",
+                             "--timeout-explain=-1", "--timeout-explain=nan"}) {
     ProgramResult r = run_morvane(std::string(option) + " /no/such/file");
     EXPECT_EQ(r.status, 1) << option;
     EXPECT_EQ(r.out, "") << option;

@@ -1,9 +1,10 @@
 // --explain after a failure: the request items and package relations it
-// names cannot all hold, and without any one of them the rest can. Each is
-// checked by reading the document again with only those items and relations
-// (and then without each one) and solving it afresh; the lines are checked
-// on small documents, one per kind of relation, against chains worked out by
-// hand.
+// names cannot all hold, and without any one of them the rest can; after a
+// solution, the same of what forbids keeping each installed package that
+// goes. Each is checked by reading the document again with only those items
+// and relations (and then without each one) and solving it afresh; the lines
+// are checked on small documents, one per kind of relation and of reason,
+// against chains and costs worked out by hand.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -27,6 +28,7 @@ using RelationId = std::tuple<std::string, unsigned, Encoder::RelationKind, size
 struct Kept {
   std::set<RelationId> relations;
   std::set<std::string> items;  // the items' labels ("install a >= 2", "keep b")
+  std::set<std::pair<std::string, unsigned>> kept_units;  // made "keep: version"
 };
 
 // Reads a document into an encoder; with kept, only the relations and
@@ -73,6 +75,7 @@ class Reader : public UnitBuilder {
     for (const std::string& item : kept->items)
       keep_named = keep_named || item.rfind("keep " + name, 0) == 0;
     if (!keep_named) u->keep = KEEP_NONE;
+    if (kept->kept_units.count({name, u->version}) != 0) u->keep = KEEP_VERSION;
   }
 
   const Kept* kept;
@@ -82,7 +85,20 @@ struct Outcome {
   bool solved = false;
   Kept named;        // what the explanation names
   std::string text;  // its lines
+  // After a solution: for each installed package that goes because keeping
+  // it cannot hold, what the reason names, the package kept.
+  std::vector<Kept> forbidding;
 };
+
+Kept named_by(const Encoder& e, const Encoder::Explanation& x) {
+  Kept k;
+  for (size_t i : x.items) k.items.insert(e.request_items[i].label);
+  for (size_t i : x.relations) {
+    const Encoder::Relation& r = e.relations[i];
+    k.relations.insert(RelationId(std::string(r.unit->name.str()), r.unit->version, r.kind, r.index));
+  }
+  return k;
+}
 
 Outcome solve(const std::string& doc, const Kept* kept, bool explain) {
   Encoder::keep_version_properties();
@@ -110,12 +126,16 @@ Outcome solve(const std::string& doc, const Kept* kept, bool explain) {
   out.solved = wrapper.has_solution();
   if (explain && !out.solved) {
     const Encoder::Explanation x = e.explain_failure();
-    for (size_t i : x.items) out.named.items.insert(e.request_items[i].label);
-    for (size_t i : x.relations) {
-      const Encoder::Relation& r = e.relations[i];
-      out.named.relations.insert(RelationId(std::string(r.unit->name.str()), r.unit->version, r.kind, r.index));
-    }
+    out.named = named_by(e, x);
     out.text = x.text;
+  }
+  if (explain && out.solved) {
+    for (const Encoder::Reason& r : e.explain_changes()) {
+      out.text += r.text;
+      if (!r.forbidden) continue;
+      out.forbidding.push_back(named_by(e, r.chain));
+      out.forbidding.back().kept_units.insert({std::string(r.unit->name.str()), r.unit->version});
+    }
   }
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
@@ -123,23 +143,43 @@ Outcome solve(const std::string& doc, const Kept* kept, bool explain) {
   return out;
 }
 
-// The named set fails on its own, and holds without any one of its members.
+// The named set fails on its own, and holds without any one of its members
+// (a package kept with it counts as one).
+void expect_minimal_set(const std::string& doc, const Kept& named, const std::string& id,
+                        const std::string& text) {
+  EXPECT_FALSE(solve(doc, &named, false).solved) << id << "\n" << text;
+  for (const std::string& item : named.items) {
+    Kept rest = named;
+    rest.items.erase(item);
+    EXPECT_TRUE(solve(doc, &rest, false).solved) << id << " without " << item << "\n" << text;
+  }
+  for (const RelationId& relation : named.relations) {
+    Kept rest = named;
+    rest.relations.erase(relation);
+    EXPECT_TRUE(solve(doc, &rest, false).solved)
+        << id << " without the relation of " << std::get<0>(relation) << "\n" << text;
+  }
+  for (const auto& unit : named.kept_units) {
+    Kept rest = named;
+    rest.kept_units.erase(unit);
+    EXPECT_TRUE(solve(doc, &rest, false).solved) << id << " without keeping " << unit.first << "\n" << text;
+  }
+}
+
 void expect_minimal(const std::string& doc, const std::string& id) {
   const Outcome full = solve(doc, nullptr, true);
   ASSERT_FALSE(full.solved) << id;
   ASSERT_FALSE(full.named.items.empty() && full.named.relations.empty()) << id;
-  EXPECT_FALSE(solve(doc, &full.named, false).solved) << id << "\n" << full.text;
-  for (const std::string& item : full.named.items) {
-    Kept rest = full.named;
-    rest.items.erase(item);
-    EXPECT_TRUE(solve(doc, &rest, false).solved) << id << " without " << item << "\n" << full.text;
-  }
-  for (const RelationId& relation : full.named.relations) {
-    Kept rest = full.named;
-    rest.relations.erase(relation);
-    EXPECT_TRUE(solve(doc, &rest, false).solved)
-        << id << " without the relation of " << std::get<0>(relation) << "\n" << full.text;
-  }
+  expect_minimal_set(doc, full.named, id, full.text);
+}
+
+// Each reason that keeping a package cannot hold, up to limit of them.
+void expect_minimal_reasons(const std::string& doc, const std::string& id, size_t limit) {
+  const Outcome full = solve(doc, nullptr, true);
+  ASSERT_TRUE(full.solved) << id;
+  ASSERT_FALSE(full.forbidding.empty()) << id << full.text;
+  for (size_t k = 0; k < full.forbidding.size() && k < limit; ++k)
+    expect_minimal_set(doc, full.forbidding[k], id + " reason " + std::to_string(k), full.text);
 }
 
 TEST(Explain, EachKindOfRelationInAChain) {
@@ -188,6 +228,77 @@ TEST(Explain, EachKindOfRelationInAChain) {
     // without --explain, nothing of it
     EXPECT_EQ(run_morvane("-", c.doc).out.find("c conflict:"), std::string::npos) << c.what;
   }
+}
+
+// After a solution, one reason per installed package that goes: the chain
+// that forbids keeping it, or the criterion that keeping it makes worse.
+TEST(Explain, WhyInstalledPackagesGo) {
+  const char* const removal =
+      "package: a\nversion: 1\ninstalled: true\ndepends: b\n\n"
+      "package: b\nversion: 1\ninstalled: true\n\nrequest: \nremove: b\n";
+  const struct {
+    const char* what;
+    const char* args;
+    const char* doc;
+    const char* text;
+  } cases[] = {
+      {"removed by the request, and through a dependency", "", removal,
+       "c why: removes a 1: keeping it cannot hold with remove b\n"
+       "c why:   a 1 depends on b\n"
+       "c why: removes b 1: keeping it cannot hold with remove b\n"},
+      // keeping a takes d and its two dependencies: four changes for three
+      {"removed because keeping it costs more", "-c -changed ",
+       "package: a\nversion: 1\ninstalled: true\n\npackage: x\nversion: 1\ndepends: c | d\n\n"
+       "package: c\nversion: 1\nconflicts: a\n\npackage: d\nversion: 1\ndepends: e, f\n\n"
+       "package: e\nversion: 1\n\npackage: f\nversion: 1\n\nrequest: \ninstall: x\n",
+       "c why: removes a 1: keeping it is worse under criterion 1 (-COUNT(CHANGED)): 4 against 3\n"},
+      {"downgraded", "",
+       "package: a\nversion: 1\nconflicts: a\n\npackage: a\nversion: 2\ninstalled: true\n"
+       "conflicts: a\n\npackage: b\nversion: 1\ndepends: a = 1\n\nrequest: \ninstall: b\n",
+       "c why: downgrades a 2 to 1: keeping it cannot hold with install b\n"
+       "c why:   a 1: one version of a at a time\n"
+       "c why:   b 1 depends on a = 1\n"},
+      {"out of time", "--timeout-explain=0 ", removal,
+       "c why: 2 more not explained within the --timeout-explain limit\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = run_morvane(std::string("--explain ") + c.args + "-", c.doc);
+    EXPECT_EQ(r.status, 0) << c.what << r.err;
+    const size_t at = r.out.find("c why:");
+    ASSERT_NE(at, std::string::npos) << c.what << r.out;
+    EXPECT_EQ(r.out.substr(at), c.text) << c.what;
+    if (std::string(c.args).empty()) expect_minimal_reasons(c.doc, c.what, 10);
+    // without --explain, nothing of it
+    EXPECT_EQ(run_morvane(std::string(c.args) + "-", c.doc).out.find("c why:"), std::string::npos);
+  }
+  // with -o, after the answer and on standard error, never in the answer
+  char pattern[] = "/tmp/morvane-why-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  ProgramResult r = run_morvane("--explain -o " + dir + "/answer -", removal);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("c why:"), std::string::npos);
+  EXPECT_NE(r.err.find(cases[0].text), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(dir + "/answer").find("why"), std::string::npos);
+  run_shell("rm -rf '" + dir + "'");
+}
+
+// remove libstdc++6 and remove libssl3: the first reasons of each.
+TEST(Explain, ReasonsAreMinimalOnTheRemovalBenchmarkDocuments) {
+  const std::string corpus = corpus_dir();
+  REQUIRE_SHARED(!corpus.empty(), "the corpus");
+  char pattern[] = "/tmp/morvane-explain-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  run_shell(std::string(SOURCE_DIR) + "/bench/make-docs.sh " + dir + " D04 F12");
+  const struct {
+    const char* id;
+    size_t reasons;
+  } docs[] = {{"D04-remove-libstdcxx6", 12}, {"F12-remove-libssl3", 2}};
+  for (const auto& d : docs) {
+    const std::string doc = read_file(dir + "/" + d.id + ".cudf");
+    ASSERT_FALSE(doc.empty()) << d.id;
+    expect_minimal_reasons(doc, d.id, d.reasons);
+  }
+  run_shell("rm -rf '" + dir + "'");
 }
 
 TEST(Explain, MinimalOnTheUnsatisfiableBenchmarkDocuments) {

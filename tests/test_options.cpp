@@ -53,7 +53,7 @@ TEST(Options, EveryOptionOfTheTable) {
   Parsed p = parse({"--approx=2", "--approx-args", "-x 1", "--calc-lb", "--criterion=upgrade",
                     "--determ", "--help", "--leave-temp", "--mapping-file=m", "--mode", "pm2",
                     "--rel-polar", "--temp-dir=/t", "--timeout-approx=7", "--timeout-exact=2.5",
-                    "--use-tavok-lib", "--verb", "doc.cudf"});
+                    "--timeout-explain=0.5", "--explain", "--use-tavok-lib", "--verb", "doc.cudf"});
   ASSERT_TRUE(p.ok);
   EXPECT_EQ(p.o.approx, 2);
   EXPECT_EQ(p.o.approx_args, "-x 1");

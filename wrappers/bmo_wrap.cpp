@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/process.h"
 #include "maxsat/bmo_sat4j.h"
 #include "maxsat/modes.h"
 
@@ -37,6 +38,7 @@ void BMOWrapper::prepare_hard_clauses() {
 }
 
 bool BMOWrapper::solve() {
+  given_top = id_manager.top_id;
   prepare_hard_clauses();
   if (settings.mode != nullptr && settings.mode->driver == LevelDriver::SAT4J)
     driver = std::make_unique<BMOSat4j>(id_manager, hard_clauses, soft_clauses, soft_weights,
@@ -49,4 +51,60 @@ bool BMOWrapper::solve() {
   const bool result = driver->solve();
   end_solving(result ? driver->model : std::vector<bool>());
   return result;
+}
+
+const std::vector<sat::ClauseList>& BMOWrapper::given_soft() {
+  if (given_soft_.size() == soft_clauses.size()) return given_soft_;
+  given_soft_.assign(soft_clauses.size(), {});
+  for (size_t level = 0; level < soft_clauses.size(); ++level)
+    for (const sat::Clause* c : soft_clauses[level]) {
+      auto* plain = new sat::Clause;
+      for (sat::Lit l : *c)
+        if (sat::var(l) <= given_top) plain->push_back(l);
+      given_soft_[level].push_back(plain);
+    }
+  return given_soft_;
+}
+
+std::vector<int64_t> BMOWrapper::level_costs(const std::vector<bool>& bits) {
+  std::vector<int64_t> costs;
+  const std::vector<sat::ClauseList>& soft = given_soft();
+  for (size_t level = 0; level < soft.size(); ++level)
+    costs.push_back(sat::falsified_weight(soft[level], soft_weights[level], bits));
+  return costs;
+}
+
+// The levels solved exactly by a core-guided engine of their own (the run's,
+// msu1 when the run's mode is another kind), none approximated.
+bool BMOWrapper::optimum_with(const LitVector& units, double cpu_seconds, std::vector<int64_t>& costs) {
+  costs.clear();
+  const std::vector<sat::ClauseList>& given = given_soft();
+  sat::ClauseList hard;
+  for (size_t i = 0; i < hard_set.size(); ++i) {
+    const ClauseStore::Literals c = hard_set[i];
+    hard.push_back(new sat::Clause(to_engine_clause(c.begin(), c.end())));
+  }
+  for (int64_t u : units) hard.push_back(new sat::Clause{sat::from_signed(u)});
+  std::vector<sat::ClauseList> soft(given.size());
+  for (size_t level = 0; level < given.size(); ++level)
+    for (const sat::Clause* c : given[level]) soft[level].push_back(new sat::Clause(*c));
+  std::vector<std::vector<int64_t>> weights = soft_weights;
+  LevelSettings s = settings;
+  if (s.mode == nullptr || s.mode->driver != LevelDriver::CORE_GUIDED) s.mode = find_mode("msu1");
+  s.approx = 0;
+  s.use_tavok_lib = true;
+  s.timeout_exact = static_cast<float>(cpu_seconds > 0.001 ? cpu_seconds : 0.001);
+  s.verbosity = 0;
+  IDManager ids = id_manager;
+  BMOExt again(ids, hard, soft, weights, s);
+  again.on_level_solved = [&](const std::vector<bool>& bits) {
+    if (again.current_level < given.size())
+      costs.push_back(sat::falsified_weight(given[again.current_level], soft_weights[again.current_level], bits));
+  };
+  bool solved;
+  {
+    QuietOutput quiet;
+    solved = again.solve();
+  }
+  return solved && costs.size() == given.size();
 }

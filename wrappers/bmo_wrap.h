@@ -19,6 +19,8 @@ class BMOWrapper : public LevelWrapper {
 
   bool solve() override;
   int get_verbosity() override { return settings.verbosity; }
+  std::vector<int64_t> level_costs(const std::vector<bool>& bits) override;
+  bool optimum_with(const LitVector& units, double cpu_seconds, std::vector<int64_t>& costs) override;
 
   IDManager& id_manager;
   LevelSettings& settings;
@@ -35,4 +37,9 @@ class BMOWrapper : public LevelWrapper {
 
  private:
   void prepare_hard_clauses();
+  // The levels' soft clauses as the encoder gave them (the engines add
+  // their own literals to them as they solve), made on first use.
+  const std::vector<sat::ClauseList>& given_soft();
+  std::vector<sat::ClauseList> given_soft_;
+  uint64_t given_top = 0;  // the highest variable of the encoding
 };

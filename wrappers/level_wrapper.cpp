@@ -94,17 +94,24 @@ bool LevelWrapper::snapshot_solution(LitVector& out) {
 // guard of the final set, a subset of the rest.
 bool LevelWrapper::conflicting_guards(const std::vector<int64_t>& guards,
                                       std::vector<size_t>& conflict,
-                                      std::vector<std::vector<bool>>& witnesses) {
+                                      std::vector<std::vector<bool>>& witnesses,
+                                      const LitVector& also) {
   conflict.clear();
   witnesses.clear();
-  sat::Oracle oracle;
-  add_hard_clauses(oracle, std::unordered_set<int64_t>(guards.begin(), guards.end()));
+  if (!explain_oracle || explain_guards != guards) {
+    explain_oracle = std::make_unique<sat::Oracle>();
+    add_hard_clauses(*explain_oracle, std::unordered_set<int64_t>(guards.begin(), guards.end()));
+    explain_guards = guards;
+  }
+  sat::Oracle& oracle = *explain_oracle;
+  std::vector<int64_t> literals(guards);
+  literals.insert(literals.end(), also.begin(), also.end());
   std::unordered_map<uint64_t, size_t> position;
-  for (size_t i = 0; i < guards.size(); ++i) position[sat::var(sat::from_signed(guards[i]))] = i;
+  for (size_t i = 0; i < literals.size(); ++i) position[sat::var(sat::from_signed(literals[i]))] = i;
   std::vector<size_t> core;
   auto unsatisfiable = [&](const std::vector<size_t>& set) {
     std::vector<sat::Lit> assumptions;
-    for (size_t i : set) assumptions.push_back(sat::from_signed(guards[i]));
+    for (size_t i : set) assumptions.push_back(sat::from_signed(literals[i]));
     if (oracle.solve(assumptions) != sat::l_False) return false;
     core.clear();
     for (sat::Lit l : oracle.conflict) {
@@ -115,7 +122,7 @@ bool LevelWrapper::conflicting_guards(const std::vector<int64_t>& guards,
     core.erase(std::unique(core.begin(), core.end()), core.end());
     return true;
   };
-  std::vector<size_t> set(guards.size());
+  std::vector<size_t> set(literals.size());
   for (size_t i = 0; i < set.size(); ++i) set[i] = i;
   if (!unsatisfiable(set)) return false;
   // the core of the core, while it shrinks

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -29,7 +30,8 @@ class LevelWrapper : public SolverWrapperBase<void*> {
   bool has_solution() override;
   bool snapshot_solution(LitVector& out) override;
   bool conflicting_guards(const std::vector<int64_t>& guards, std::vector<size_t>& conflict,
-                          std::vector<std::vector<bool>>& witnesses) override;
+                          std::vector<std::vector<bool>>& witnesses,
+                          const LitVector& also = {}) override;
 
   uint64_t level_count = 0;
   LitVector model;
@@ -56,6 +58,8 @@ class LevelWrapper : public SolverWrapperBase<void*> {
  private:
   void add_soft(sat::Clause* clause, uint64_t level, int64_t weight);
 
+  std::unique_ptr<sat::Oracle> explain_oracle;  // the hard clauses without the guards' units
+  std::vector<int64_t> explain_guards;           // the guards it was made for
   std::mutex snapshot_mutex;
   bool solving = false;
   bool frozen = false;  // a snapshot has been handed out

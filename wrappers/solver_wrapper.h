@@ -39,15 +39,27 @@ class SolverWrapper {
   // false and an empty model.
   virtual bool snapshot_solution(LitVector& model) = 0;
   virtual int get_verbosity() { return 2; }
-  // After a failure: the hard clauses without the unit clauses on guards are
-  // unsatisfiable with every guard true; conflict gets a smallest set of
-  // guard positions that is so too (dropping any one makes it satisfiable),
-  // and witnesses, one per position of conflict, the truth values (by
-  // variable) of a model of the clauses with the others' guards true. False
-  // when that cannot be told.
+  // The hard clauses without the unit clauses on guards, with every guard
+  // and every literal of also true: when they are unsatisfiable, conflict
+  // gets a smallest set of positions (guards first, then also) that is so
+  // too (dropping any one makes it satisfiable), and witnesses, one per
+  // position of conflict, the truth values (by variable) of a model with
+  // the others true. False when they are satisfiable or that cannot be
+  // told. Calls with the same guards share one oracle.
   virtual bool conflicting_guards(const std::vector<int64_t>& /*guards*/,
                                   std::vector<size_t>& /*conflict*/,
-                                  std::vector<std::vector<bool>>& /*witnesses*/) {
+                                  std::vector<std::vector<bool>>& /*witnesses*/,
+                                  const LitVector& /*also*/ = {}) {
+    return false;
+  }
+  // After a solution: each level's cost under bits (truth values by
+  // variable), and the lexicographic optimum of the same levels with every
+  // literal of units true as well, solved afresh and silently within
+  // cpu_seconds of processor time. False when that cannot be told (or did
+  // not finish, or there is no such solution).
+  virtual std::vector<int64_t> level_costs(const std::vector<bool>& /*bits*/) { return {}; }
+  virtual bool optimum_with(const LitVector& /*units*/, double /*cpu_seconds*/,
+                            std::vector<int64_t>& /*costs*/) {
     return false;
   }
 
