@@ -127,7 +127,9 @@ void Encoder::chain(const std::vector<size_t>& conflict,
     if (at >= relations.size() + request_items.size()) continue;
     if (at >= relations.size()) {
       e.items.push_back(at - relations.size());
-      labels.push_back(shown_label(request_items[at - relations.size()].label));
+      // the -o mode's line without --explain stays as the document writes it
+      const std::string& label = request_items[at - relations.size()].label;
+      labels.push_back(explain_relations ? shown_label(label) : label);
       continue;
     }
     e.relations.push_back(at);
