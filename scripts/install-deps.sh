@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs every Debian package the build, the tests and the benchmarks need:
+# opam and apt-cudf as the clients the tests drive, lintian for the package,
+# aspcud as the independent solver some tests compare optima with.
 set -e
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -9,4 +11,5 @@ $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake bison libcadical-dev \
   libgtest-dev googletest libbenchmark-dev \
   cudf-tools python3 xz-utils time bc \
-  sat4j default-jre-headless apt-cudf opam lintian
+  sat4j default-jre-headless apt-cudf opam lintian \
+  aspcud

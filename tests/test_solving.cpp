@@ -1,6 +1,7 @@
 // Every criterion end to end through the real binary on tiny documents whose
 // optimum is known by hand: the "o" lines and the installed packages.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -305,6 +306,67 @@ TEST(Solving, OpamDocumentsUnderOpamsCriteria) {
     }
     EXPECT_EQ(std::count(reference.begin(), reference.end(), '\n'), 6) << reference;
     std::remove(doc.c_str());
+  }
+}
+
+// The version of name that a solution document installs, "" for none.
+std::string installed_version(const std::string& solution, const std::string& name) {
+  const size_t at = solution.find("package: " + name + "\nversion: ");
+  if (at == std::string::npos) return "";
+  const size_t from = at + name.size() + 19;
+  return solution.substr(from, solution.find('\n', from) - from);
+}
+
+// The numeric property of a stanza of the problem, 0 when it has none.
+long property_of(const std::string& problem, const std::string& name, const std::string& version,
+                 const std::string& property) {
+  const std::string head = "package: " + name + "\nversion: " + version + "\n";
+  const size_t at = problem.find(head);
+  if (at == std::string::npos) return 0;
+  const size_t end = problem.find("\n\n", at);
+  const size_t p = problem.find("\n" + property + ": ", at);
+  if (p == std::string::npos || p > end) return 0;
+  return std::stol(problem.substr(p + property.size() + 3));
+}
+
+// The same documents against an independent solver: aspcud's answer under
+// the same criteria (count[P,S] written sum(S,P), as aspcud reads them) and
+// msu1's have the same costs, criterion by criterion: cudf-eval computes
+// every one but the lag of the requested packages, which is read off the
+// documents (each request installs one package).
+TEST(Solving, OpamDocumentsAgreeWithAspcud) {
+  const std::string corpus = corpus_dir();
+  REQUIRE_SHARED(!corpus.empty() && !eval_tool_path().empty(), "the corpus and cudf-eval");
+  ASSERT_EQ(access("/usr/bin/aspcud", X_OK), 0) << "aspcud is not installed";
+  const std::string criteria = read_file(corpus + "/opam/criteria-install.txt");
+  const std::string list = criteria.substr(0, criteria.find('\n'));
+  ASSERT_EQ(list, "-removed,-count[avoid-version,changed],-count[version-lag,request],"
+                  "-count[version-lag,changed],-count[missing-depexts,changed],-changed");
+  const std::string theirs = "-removed,-sum(changed,avoid-version),-sum(request,version-lag),"
+                             "-sum(changed,version-lag),-sum(changed,missing-depexts),-changed";
+  const std::string evaluated = "-removed,-sum(changed,avoid-version),-sum(changed,version-lag),"
+                                "-sum(changed,missing-depexts),-changed";
+  for (const char* id : {"O-install-coq", "O-install-core_unix"}) {
+    const std::string text = run_shell("xz -dc '" + corpus + "/opam/" + id + ".cudf.xz'").out;
+    const std::string doc = write_temp_file(text);
+    const std::string ours = write_temp_file("", ".sol"), aspcud = write_temp_file("", ".sol");
+    ASSERT_EQ(run_morvane("-o " + ours + " -c '" + list + "' " + doc).status, 0) << id;
+    ProgramResult a = run_shell("timeout 300 aspcud " + doc + " " + aspcud + " '" + theirs + "'");
+    ASSERT_EQ(a.status, 0) << id << a.out << a.err;
+    ProgramResult eval = run_shell("python3 '" + eval_tool_path() + "' -c '" + evaluated + "' " + doc +
+                                   " " + ours + " --compare " + aspcud);
+    EXPECT_NE(eval.out.find("\nequal"), std::string::npos) << id << eval.out << eval.err;
+    const size_t request = text.find("\ninstall: ");
+    ASSERT_NE(request, std::string::npos) << id;
+    const std::string name = text.substr(request + 10, text.find('\n', request + 10) - request - 10);
+    ASSERT_EQ(name.find(','), std::string::npos) << id;
+    const std::string our_version = installed_version(read_file(ours), name);
+    const std::string their_version = installed_version(read_file(aspcud), name);
+    ASSERT_FALSE(our_version.empty()) << id << " " << name;
+    EXPECT_EQ(property_of(text, name, our_version, "version-lag"),
+              property_of(text, name, their_version, "version-lag"))
+        << id;
+    for (const std::string& f : {doc, ours, aspcud}) std::remove(f.c_str());
   }
 }
 
