@@ -7,6 +7,7 @@
 // against chains and costs worked out by hand.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -31,55 +32,63 @@ struct Kept {
   std::set<std::pair<std::string, unsigned>> kept_units;  // made "keep: version"
 };
 
-// Reads a document into an encoder; with kept, only the relations and
-// request items it holds stay in.
-class Reader : public UnitBuilder {
+// A document read once: its units, what each had, and the request lines.
+class Document : public UnitBuilder {
  public:
-  Reader(SolverWrapper<void*>& solver, IDManager& ids, const Kept* kept)
-      : encoder(solver, ids), kept(kept) {}
+  explicit Document(const std::string& text) {
+    Encoder::keep_version_properties();
+    std::istringstream in(text);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    read = read_document(in, *this);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+  }
   void close_universe() override {}
   void close_input() override {}
-  void request_install() override { add("install ", &Encoder::add_install); }
-  void request_remove() override { add("remove ", &Encoder::add_remove); }
-  void upgrade() override { add("upgrade ", &Encoder::add_upgrade); }
+  void request_install() override { requests.push_back({"install ", versions_list}); }
+  void request_remove() override { requests.push_back({"remove ", versions_list}); }
+  void upgrade() override { requests.push_back({"upgrade ", versions_list}); }
 
-  Encoder encoder;
+  struct Unit {
+    InstallableUnit* unit;
+    std::vector<UnitDisjunction> depends;
+    std::vector<PackageVersions> conflicts;
+    KeepValue keep;
+  };
+  std::vector<Unit> units;
+  std::vector<std::pair<std::string, std::vector<PackageVersions>>> requests;
+  int read = -1;
 
  protected:
   void take_unit(InstallableUnit* u) override {
-    if (kept != nullptr) trim(u);
-    encoder.add_unit(u);
+    units.push_back({u, u->depends.to_vector(), u->conflicts.to_vector(), u->keep});
   }
-
- private:
-  void add(const char* origin, void (Encoder::*to)(const std::vector<PackageVersions>&)) {
-    std::vector<PackageVersions> list;
-    for (const PackageVersions& r : versions_list)
-      if (kept == nullptr || kept->items.count(origin + request_text(r)) != 0) list.push_back(r);
-    if (!list.empty()) (encoder.*to)(list);
-  }
-  void trim(InstallableUnit* u) {
-    const std::string name(u->name.str());
-    auto in = [&](Encoder::RelationKind kind, size_t k) {
-      return kept->relations.count(RelationId(name, u->version, kind, k)) != 0;
-    };
-    std::vector<UnitDisjunction> depends;
-    for (size_t k = 0; k < u->depends.size(); ++k)
-      if (in(Encoder::RelationKind::DEPENDS, k)) depends.push_back(u->depends[k]);
-    u->depends.assign(depends.begin(), depends.end());
-    std::vector<PackageVersions> conflicts;
-    for (size_t k = 0; k < u->conflicts.size(); ++k)
-      if (in(Encoder::RelationKind::CONFLICTS, k)) conflicts.push_back(u->conflicts[k]);
-    u->conflicts.assign(conflicts.begin(), conflicts.end());
-    bool keep_named = false;
-    for (const std::string& item : kept->items)
-      keep_named = keep_named || item.rfind("keep " + name, 0) == 0;
-    if (!keep_named) u->keep = KEEP_NONE;
-    if (kept->kept_units.count({name, u->version}) != 0) u->keep = KEEP_VERSION;
-  }
-
-  const Kept* kept;
 };
+
+// A unit as the document has it, or with only what kept holds.
+void restore(const Document::Unit& d, const Kept* kept) {
+  InstallableUnit* u = d.unit;
+  u->variable = 0;
+  const std::string name(u->name.str());
+  auto in = [&](Encoder::RelationKind kind, size_t k) {
+    return kept == nullptr || kept->relations.count(RelationId(name, u->version, kind, k)) != 0;
+  };
+  std::vector<UnitDisjunction> depends;
+  for (size_t k = 0; k < d.depends.size(); ++k)
+    if (in(Encoder::RelationKind::DEPENDS, k)) depends.push_back(d.depends[k]);
+  u->depends.assign(depends.begin(), depends.end());
+  std::vector<PackageVersions> conflicts;
+  for (size_t k = 0; k < d.conflicts.size(); ++k)
+    if (in(Encoder::RelationKind::CONFLICTS, k)) conflicts.push_back(d.conflicts[k]);
+  u->conflicts.assign(conflicts.begin(), conflicts.end());
+  u->keep = d.keep;
+  if (kept == nullptr) return;
+  bool keep_named = false;
+  for (const std::string& item : kept->items) keep_named = keep_named || item.rfind("keep " + name, 0) == 0;
+  if (!keep_named) u->keep = KEEP_NONE;
+  if (kept->kept_units.count({name, u->version}) != 0) u->keep = KEEP_VERSION;
+}
 
 struct Outcome {
   bool solved = false;
@@ -100,28 +109,38 @@ Kept named_by(const Encoder& e, const Encoder::Explanation& x) {
   return k;
 }
 
-Outcome solve(const std::string& doc, const Kept* kept, bool explain) {
-  Encoder::keep_version_properties();
+// Solves the document afresh (with kept, only what it holds), in the
+// program's own library; the units are as the document has them after.
+Outcome solve(Document& doc, const Kept* kept, bool explain) {
+  EXPECT_EQ(doc.read, 0);
   IDManager ids;
   LevelSettings settings;
   settings.mode = find_mode("msu1");
   BMOWrapper wrapper(ids, settings);
-  Reader reader(wrapper, ids, kept);
-  Encoder& e = reader.encoder;
+  Encoder e(wrapper, ids);
   e.edges_enabled = 1;
   e.protect_required = true;
   e.explain = e.explain_relations = explain;
   std::vector<Objective> criteria;
   make_criteria("paranoid", criteria);
   e.set_lexicographic(criteria);
-  std::istringstream in(doc);
+  for (const Document::Unit& u : doc.units) {
+    restore(u, kept);
+    e.add_unit(u.unit);
+  }
+  for (const auto& [origin, list] : doc.requests) {
+    std::vector<PackageVersions> taken;
+    for (const PackageVersions& r : list)
+      if (kept == nullptr || kept->items.count(origin + request_text(r)) != 0) taken.push_back(r);
+    if (taken.empty()) continue;
+    if (origin == "install ") e.add_install(taken);
+    if (origin == "remove ") e.add_remove(taken);
+    if (origin == "upgrade ") e.add_upgrade(taken);
+  }
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int read = read_document(in, reader);
-  if (read == 0) {
-    e.encode();
-    e.solve();
-  }
+  e.encode();
+  e.solve();
   Outcome out;
   out.solved = wrapper.has_solution();
   if (explain && !out.solved) {
@@ -130,6 +149,7 @@ Outcome solve(const std::string& doc, const Kept* kept, bool explain) {
     out.text = x.text;
   }
   if (explain && out.solved) {
+    e.explain_seconds = 1e9;
     for (const Encoder::Reason& r : e.explain_changes()) {
       out.text += r.text;
       if (!r.forbidden) continue;
@@ -139,13 +159,13 @@ Outcome solve(const std::string& doc, const Kept* kept, bool explain) {
   }
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(read, 0);
+  for (const Document::Unit& u : doc.units) restore(u, nullptr);
   return out;
 }
 
 // The named set fails on its own, and holds without any one of its members
 // (a package kept with it counts as one).
-void expect_minimal_set(const std::string& doc, const Kept& named, const std::string& id,
+void expect_minimal_set(Document& doc, const Kept& named, const std::string& id,
                         const std::string& text) {
   EXPECT_FALSE(solve(doc, &named, false).solved) << id << "\n" << text;
   for (const std::string& item : named.items) {
@@ -166,19 +186,21 @@ void expect_minimal_set(const std::string& doc, const Kept& named, const std::st
   }
 }
 
-void expect_minimal(const std::string& doc, const std::string& id) {
+void expect_minimal(const std::string& text, const std::string& id) {
+  Document doc(text);
   const Outcome full = solve(doc, nullptr, true);
   ASSERT_FALSE(full.solved) << id;
   ASSERT_FALSE(full.named.items.empty() && full.named.relations.empty()) << id;
   expect_minimal_set(doc, full.named, id, full.text);
 }
 
-// Each reason that keeping a package cannot hold, up to limit of them.
-void expect_minimal_reasons(const std::string& doc, const std::string& id, size_t limit) {
+// Each reason that keeping a package cannot hold, or every stride-th one.
+void expect_minimal_reasons(const std::string& text, const std::string& id, size_t stride = 1) {
+  Document doc(text);
   const Outcome full = solve(doc, nullptr, true);
   ASSERT_TRUE(full.solved) << id;
   ASSERT_FALSE(full.forbidding.empty()) << id << full.text;
-  for (size_t k = 0; k < full.forbidding.size() && k < limit; ++k)
+  for (size_t k = 0; k < full.forbidding.size(); k += stride)
     expect_minimal_set(doc, full.forbidding[k], id + " reason " + std::to_string(k), full.text);
 }
 
@@ -267,7 +289,7 @@ TEST(Explain, WhyInstalledPackagesGo) {
     const size_t at = r.out.find("c why:");
     ASSERT_NE(at, std::string::npos) << c.what << r.out;
     EXPECT_EQ(r.out.substr(at), c.text) << c.what;
-    if (std::string(c.args).empty()) expect_minimal_reasons(c.doc, c.what, 10);
+    if (std::string(c.args).empty()) expect_minimal_reasons(c.doc, c.what);
     // without --explain, nothing of it
     EXPECT_EQ(run_morvane(std::string(c.args) + "-", c.doc).out.find("c why:"), std::string::npos);
   }
@@ -282,21 +304,21 @@ TEST(Explain, WhyInstalledPackagesGo) {
   run_shell("rm -rf '" + dir + "'");
 }
 
-// remove libstdc++6 and remove libssl3: the first reasons of each.
+// remove libstdc++6 and remove libssl3: every reason that keeping a package
+// cannot hold of the first; of the second's 171, every 20th (each check
+// reads the full universe again: all of them take about five minutes, run
+// with MORVANE_EXPLAIN_ALL=1).
 TEST(Explain, ReasonsAreMinimalOnTheRemovalBenchmarkDocuments) {
   const std::string corpus = corpus_dir();
   REQUIRE_SHARED(!corpus.empty(), "the corpus");
   char pattern[] = "/tmp/morvane-explain-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   run_shell(std::string(SOURCE_DIR) + "/bench/make-docs.sh " + dir + " D04 F12");
-  const struct {
-    const char* id;
-    size_t reasons;
-  } docs[] = {{"D04-remove-libstdcxx6", 12}, {"F12-remove-libssl3", 2}};
-  for (const auto& d : docs) {
-    const std::string doc = read_file(dir + "/" + d.id + ".cudf");
-    ASSERT_FALSE(doc.empty()) << d.id;
-    expect_minimal_reasons(doc, d.id, d.reasons);
+  const bool all = std::getenv("MORVANE_EXPLAIN_ALL") != nullptr;
+  for (const char* id : {"D04-remove-libstdcxx6", "F12-remove-libssl3"}) {
+    const std::string doc = read_file(dir + "/" + id + ".cudf");
+    ASSERT_FALSE(doc.empty()) << id;
+    expect_minimal_reasons(doc, id, id[0] == 'F' && !all ? 20 : 1);
   }
   run_shell("rm -rf '" + dir + "'");
 }
