@@ -48,6 +48,16 @@ inline Clause without_var(const Clause& clause, uint64_t v) {
   return kept;
 }
 
+// The clause without its literals on variables above top: the problem's own
+// literals of a clause an engine has given blocking or relaxation literals.
+inline Clause up_to_var(const Clause& clause, uint64_t top) {
+  Clause kept;
+  kept.reserve(clause.size());
+  for (Lit l : clause)
+    if (var(l) <= top) kept.push_back(l);
+  return kept;
+}
+
 // Truth values in one byte: 0 true, 1 false, 2 undefined.
 using lbool = uint8_t;
 constexpr lbool l_True = 0;

@@ -55,7 +55,7 @@ void Encoder::add_install(const std::vector<PackageVersions>& list) {
 // When explaining, the first way a requirement came in names its item.
 void Encoder::require(const PackageVersions& r, const char* origin) {
   required.insert(r);
-  if (explain) required_labels.emplace(r, origin + request_text(r));
+  if (explain) required_origins.emplace(r, origin);
 }
 
 void Encoder::add_upgrade(const std::vector<PackageVersions>& list) {
@@ -121,7 +121,7 @@ void Encoder::encode() {
     }
   }
   for (const PackageVersions& r : required) {
-    begin_item(explain ? required_labels[r] : std::string());
+    if (explain) begin_item(required_origins[r], r);
     LitVector clause;
     request_to_clause(r, clause);
     emit(clause);
@@ -142,14 +142,20 @@ void Encoder::encode() {
 // also a feature; the unit itself, or a unit of the name, must stay.
 void Encoder::encode_keep() {
   for (const InstallableUnit* u : kept_units) {
-    if (explain) begin_item(required_labels[PackageVersions(u->name, EQUAL, u->version)]);
+    if (explain) {
+      const PackageVersions r(u->name, EQUAL, u->version);
+      begin_item(required_origins[r], r);
+    }
     LitVector clause;
     if (u->in_slice) clause.push_back(u->variable);
     emit(clause);
     end_item();
   }
   for (Name name : kept_names) {
-    if (explain) begin_item(required_labels[PackageVersions(name, NONE, 0)]);
+    if (explain) {
+      const PackageVersions r(name, NONE, 0);
+      begin_item(required_origins[r], r);
+    }
     LitVector clause;
     auto units = slice_units.find(name);
     if (units != slice_units.end())
@@ -170,13 +176,15 @@ void Encoder::protect(Name name) {
   for (Name n : own.get_names()) protect_guards[n].push_back(guard);
 }
 
-void Encoder::begin_item(const std::string& label) {
+void Encoder::begin_item(const char* origin, const PackageVersions& r) {
   guard = 0;
   if (!explain) return;
+  if (origin == nullptr) origin = "";  // a requirement from before explaining was asked
+  const std::string label = origin + request_text(r);
   auto found = item_index.find(label);
   if (found == item_index.end()) {
     found = item_index.emplace(label, request_items.size()).first;
-    request_items.push_back({label, static_cast<int64_t>(id_manager.new_id())});
+    request_items.push_back({label, static_cast<int64_t>(id_manager.new_id()), origin, r});
   }
   guard = request_items[found->second].guard;
 }

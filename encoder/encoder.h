@@ -71,11 +71,13 @@ class Encoder {
   bool explain = false;
   bool explain_on_stdout = false;  // --explain: the line after FAIL on standard output
   struct RequestItem {
-    std::string label;  // "install a >= 2", "keep b", ...
+    std::string label;  // "install a >= 2", "keep b", ...: origin and request
     int64_t guard;
+    const char* origin;  // "install ", "remove ", "upgrade " or "keep "
+    PackageVersions request;
   };
   std::vector<RequestItem> request_items;
-  std::unordered_map<PackageVersions, std::string> required_labels;  // how each came in
+  std::unordered_map<PackageVersions, const char*> required_origins;  // how each came in
   // With explain_relations (--explain), the clauses of each package relation
   // of the slice, a dependency (with its alternatives) or a conflict of a
   // unit, carry a guard of their own too.
@@ -107,7 +109,7 @@ class Encoder {
   struct Reason {
     const InstallableUnit* unit;  // the installed unit that goes
     bool forbidden = false;       // keeping it cannot hold: chain says why
-    Explanation chain;
+    Explanation chain;            // (its text is in text)
     std::string text;             // its lines
   };
   std::vector<Reason> explain_changes();
@@ -120,7 +122,6 @@ class Encoder {
   std::string shown_name(Name name) const;
   std::string shown_version(const InstallableUnit* u) const;
   std::string shown_request(const PackageVersions& r) const;
-  std::string shown_label(const std::string& label) const;
   std::string relation_text(const Relation& r) const;
   std::vector<int64_t> explanation_guards() const;
   void chain(const std::vector<size_t>& conflict, const std::vector<std::vector<bool>>& witnesses,
@@ -221,8 +222,8 @@ class Encoder {
     solver.output_clause(clause);
   }
   // The item whose clauses follow (when explaining): its guard, the same for
-  // the same label.
-  void begin_item(const std::string& label);
+  // the same origin and request.
+  void begin_item(const char* origin, const PackageVersions& r);
   void end_item() { guard = 0; }
   void protect(Name name);
   void require(const PackageVersions& r, const char* origin);

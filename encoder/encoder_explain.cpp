@@ -2,7 +2,6 @@
 // relations that cannot all hold, in the package manager's own names and
 // versions.
 #include <algorithm>
-#include <sstream>
 #include <string_view>
 
 #include "base/common_types.h"
@@ -79,23 +78,6 @@ std::string Encoder::shown_request(const PackageVersions& r) const {
   return text + " " + version_operators::to_string(r.op) + " " + version;
 }
 
-// A request item's label is "ORIGIN NAME" or "ORIGIN NAME OP VERSION".
-std::string Encoder::shown_label(const std::string& label) const {
-  std::istringstream words(label);
-  std::string origin, name, op, version;
-  words >> origin >> name >> op >> version;
-  std::string text = origin + " " + decoded(name);
-  if (op.empty()) return text;
-  Name n;
-  if (global_names().find(name, n)) {
-    auto units = all_units.find(n);
-    if (units != all_units.end())
-      for (const InstallableUnit* u : units->second)
-        if (std::to_string(u->version) == version) return text + " " + op + " " + shown_version(u);
-  }
-  return text + " " + op + " " + version;
-}
-
 std::string Encoder::relation_text(const Relation& r) const {
   const InstallableUnit* u = r.unit;
   std::string text = shown_name(u->name) + " " + shown_version(u);
@@ -128,8 +110,8 @@ void Encoder::chain(const std::vector<size_t>& conflict,
     if (at >= relations.size()) {
       e.items.push_back(at - relations.size());
       // the -o mode's line without --explain stays as the document writes it
-      const std::string& label = request_items[at - relations.size()].label;
-      labels.push_back(explain_relations ? shown_label(label) : label);
+      const RequestItem& item = request_items[at - relations.size()];
+      labels.push_back(explain_relations ? item.origin + shown_request(item.request) : item.label);
       continue;
     }
     e.relations.push_back(at);
@@ -183,15 +165,9 @@ Encoder::Explanation Encoder::explain_failure() {
 }
 
 std::vector<Encoder::Reason> Encoder::explain_changes() {
-  const LitVector& model = solver.get_model();
-  std::vector<bool> bits;
-  for (int64_t l : model) {
-    const auto v = static_cast<size_t>(l > 0 ? l : -l);
-    if (v >= bits.size()) bits.resize(v + 1, false);
-    bits[v] = l > 0;
-  }
+  const LitVector& model = solver.get_model();  // entry v is v or -v
   auto on = [&](const InstallableUnit* u) {
-    return u->in_slice && u->variable < bits.size() && bits[u->variable];
+    return u->in_slice && u->variable < model.size() && model[u->variable] > 0;
   };
   // The installed units the plan does not keep, and what it puts instead.
   struct Change {
@@ -220,7 +196,7 @@ std::vector<Encoder::Reason> Encoder::explain_changes() {
   std::vector<Reason> reasons;
   if (changes.empty()) return reasons;
   const std::vector<int64_t> guards = explanation_guards();
-  const std::vector<int64_t> plan = solver.level_costs(bits);
+  const std::vector<int64_t> plan = solver.level_costs();
   const double start = RUSAGE::read_cpu_time();
   for (size_t n = 0; n < changes.size(); ++n) {
     const double left = explain_seconds - (RUSAGE::read_cpu_time() - start);
@@ -245,11 +221,14 @@ std::vector<Encoder::Reason> Encoder::explain_changes() {
       if (labels.empty()) text += "the package relations below";
       text += "\n";
       for (const std::string& line : lines) text += line;
-      e.text = text;
       continue;
     }
     std::vector<int64_t> kept;
-    if (plan.size() != criteria.size() || !solver.optimum_with(keep, left, kept)) {
+    if (plan.size() != criteria.size()) {
+      text += "c why: " + c.line + ": keeping it is possible; its cost is not computed in this mode\n";
+      continue;
+    }
+    if (!solver.optimum_with(keep, left, kept)) {
       text += "c why: " + c.line + ": keeping it is possible; its best cost was not found within "
               "the --timeout-explain limit\n";
       continue;

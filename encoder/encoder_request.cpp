@@ -91,14 +91,14 @@ void Encoder::atmost_1_feature(Name name, unsigned w) {
 
 void Encoder::encode_upgrade() {
   for (const PackageVersions& r : upgrade_requests) {
-    if (explain) begin_item("upgrade " + request_text(r));
+    if (explain) begin_item("upgrade ", r);
     LitVector clause;
     request_to_clause(r, clause);
     emit(clause);
     end_item();
   }
   for (const PackageVersions& r : upgrade_requests) {
-    if (explain) begin_item("upgrade " + request_text(r));
+    if (explain) begin_item("upgrade ", r);
     const Name n = r.name;
     if (!is_feature(n)) {
       if (protect_required) protect(n);
@@ -144,7 +144,7 @@ bool Encoder::installed_unversioned_provider(Name name) const {
 
 void Encoder::encode_request_remove() {
   for (const PackageVersions& r : remove_requests) {
-    if (explain) begin_item("remove " + request_text(r));
+    if (explain) begin_item("remove ", r);
     LitVector term;
     disable_to_term(r, term);
     for (int64_t t : term) emit_unit(t);

@@ -273,9 +273,7 @@ int64_t BMOExt::show_approx_solution(uint64_t level) {
 void BMOExt::recover_soft() {
   const uint64_t top = static_cast<uint64_t>(engine ? engine->problem_top() : orig_top);
   for (sat::Clause*& c : soft_clauses[current_level]) {
-    auto* plain = new sat::Clause;
-    for (sat::Lit l : *c)
-      if (sat::var(l) <= top) plain->push_back(l);
+    auto* plain = new sat::Clause(sat::up_to_var(*c, top));
     delete c;
     c = plain;
   }

@@ -12,10 +12,9 @@ OLLPhase::OLLPhase(const EngineArgs& a)
   for (int64_t w : weights) soft_state.emplace_back(w);
 }
 
-// Every core is relaxed and bounded, except a core of one unrelaxed clause
-// that did not need the bound: the clause is false in every model, so it is
-// falsified for good (as the base does) and its weight kept apart, instead
-// of being relaxed into the bound. What its shares in the shared cores left
+// A core of one unrelaxed clause that did not need the bound: the clause is
+// false in every model, so it is falsified for good (as the base does) and
+// its weight kept apart, instead of being relaxed into the bound. What its shares in the shared cores left
 // of its weight adds to the lower bound; the shared cores it is in are no
 // longer choices (it is their false clause in every model).
 bool OLLPhase::take_unit_core() {
@@ -137,18 +136,18 @@ void OLLPhase::end_lower_bound_phase() {
 
 // The counters (encodings/totalizer), their clauses among the hard ones.
 std::vector<int64_t> OLLPhase::count(const std::vector<int64_t>& a, const std::vector<int64_t>& b,
-                                  size_t cap) {
+                                     size_t cap) {
   std::vector<LitVector> clauses;
   LitVector out = Totalizer::merge(id_manager, clauses, a, b, cap);
-  for (const LitVector& c : clauses) hard_clauses.push_back(new sat::Clause(sat::clause_from_signed(c)));
+  add_hard_clauses(clauses);
   return out;
 }
 
 std::vector<int64_t> OLLPhase::count_range(const std::vector<int64_t>& in, size_t from, size_t to,
-                                        size_t cap) {
+                                           size_t cap) {
   std::vector<LitVector> clauses;
   LitVector out = Totalizer::count(id_manager, clauses, in, from, to, cap);
-  for (const LitVector& c : clauses) hard_clauses.push_back(new sat::Clause(sat::clause_from_signed(c)));
+  add_hard_clauses(clauses);
   return out;
 }
 
@@ -179,7 +178,8 @@ void OLLPhase::harden(int64_t ub) {
   for (size_t c = 0; c < original_count; ++c) {
     if (soft_state[c].hardened || !active_soft[c] || soft_state[c].residual <= gap) continue;
     soft_state[c].hardened = true;
-    const uint64_t v = soft_state[c].relax_var != 0 ? static_cast<uint64_t>(soft_state[c].relax_var) : block_vars[c];
+    const int64_t r = soft_state[c].relax_var;
+    const uint64_t v = r != 0 ? static_cast<uint64_t>(r) : block_vars[c];
     hard_clauses.push_back(new sat::Clause{sat::mkLit(v, true)});
   }
 }

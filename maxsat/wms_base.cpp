@@ -58,32 +58,27 @@ WMSAlgo::WMSAlgo(const EngineArgs& a)
 
 WMSAlgo::~WMSAlgo() = default;
 
-void WMSAlgo::sat_call() {
+sat::lbool WMSAlgo::ask_sat_oracle() {
   ++sat_calls;
   oracle_result = sat::l_Undef;
   sat::Oracle* o = &oracle();
-  o->arm();
   std::vector<sat::Lit> active = oracle_assumptions();
   if (timeout == -1.0) {
     oracle_result = o->solve(active);  // no budget: nothing stops the call
-    return;
+    return oracle_result;
   }
   auto spent = [this] { return timeout - DBL_EPSILON <= RUSAGE::read_cpu_time() - start_time; };
   // A budget spent before the call stops it before it starts: a short call
   // could otherwise end before the solver first looks at the clock.
   if (spent()) {
     print_out("c interrupted!\n");
-    return;
+    return oracle_result;
   }
   // The solver checks the deadline itself as it searches: no second thread.
   o->set_deadline(start_time + timeout - DBL_EPSILON);
   oracle_result = o->solve(active);
   o->set_deadline(-1);
   if (oracle_result == sat::l_Undef) print_out("c interrupted!\n");
-}
-
-sat::lbool WMSAlgo::ask_sat_oracle() {
-  sat_call();
   return oracle_result;
 }
 
@@ -98,11 +93,11 @@ sat::lbool WMSAlgo::solve() {
   return oracle_result;
 }
 
-// The two loops differ only in what a core adds to the cost: 1, or the
-// minimum weight of the (split) core.
+// With weighted_cores a core adds the minimum weight of the (split) core to
+// the cost, else 1.
 void WMSAlgo::core_loop(bool bound, bool weighted_cores) {
   for (;;) {
-    sat_call();
+    ask_sat_oracle();
     if (oracle_result == sat::l_True && on_model(bound)) {
       next_oracle();
       continue;
@@ -266,16 +261,13 @@ int64_t WMSAlgo::refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) 
   return subset_sums.smallest_above(ws, lb);
 }
 
-void WMSAlgo::add_hard_clause(const BasicClause& clause) {
-  auto* c = new sat::Clause;
-  c->reserve(clause.literals.size());
-  for (int64_t l : clause.literals) c->push_back(sat::from_signed(l));
-  hard_clauses.push_back(c);
-}
-
 void WMSAlgo::add_hard_clauses(const BasicClauseSet& set) {
   std::vector<BasicClause*> clauses(set.clauses.begin(), set.clauses.end());
   std::sort(clauses.begin(), clauses.end(), ClIDLess());
-  for (const BasicClause* c : clauses) add_hard_clause(*c);
+  for (const BasicClause* c : clauses) hard_clauses.push_back(new sat::Clause(sat::clause_from_signed(c->literals)));
+}
+
+void WMSAlgo::add_hard_clauses(const std::vector<LitVector>& clauses) {
+  for (const LitVector& c : clauses) hard_clauses.push_back(new sat::Clause(sat::clause_from_signed(c)));
 }
 

@@ -60,13 +60,11 @@ class WMSAlgo {
   uint64_t top_id() const { return id_manager.top_id; }
   int64_t problem_top() const { return orig_top; }
   bool weighted_level() const { return weighted; }
-  int64_t cores_found() const { return core_count; }
-  int64_t sat_call_count() const { return sat_calls; }
 
  protected:
+  // One SAT call under oracle_assumptions(), within the budget; its answer
+  // is also kept in oracle_result.
   sat::lbool ask_sat_oracle();
-  void add_hard_clause(const BasicClause& clause);
-  void add_hard_clause(sat::Clause* clause) { hard_clauses.push_back(clause); }
 
   sat::lbool oracle_result = sat::l_Undef;
   int64_t orig_top;
@@ -143,6 +141,8 @@ class WMSAlgo {
   // Adds the clauses of a scratch set to the hard list, in creation order
   // (the set's own order would follow the clauses' addresses).
   void add_hard_clauses(const class BasicClauseSet& set);
+  // Adds clauses of signed literals (+v / -v) to the hard list.
+  void add_hard_clauses(const std::vector<LitVector>& clauses);
 
   // Hard clauses that may be taken out again as a group (see OracleMirror).
   void add_removable(const class BasicClauseSet& set, ClauseGroup& group);
@@ -152,8 +152,6 @@ class WMSAlgo {
   void remove_clauses(ClauseGroup& group) { mirror->remove_group(group); }
 
  private:
-  void sat_call();
-
   mutable SubsetSums subset_sums;  // the sums refine_lower_bound has computed
   std::unique_ptr<OracleMirror> mirror;
 };

@@ -36,7 +36,8 @@ void WMSU3::make_terms() {
         term(soft_state[c].relax_var, shared_cores[j].share,
              shared_cores[j].choice ? static_cast<int32_t>(j) : -1);
   for (size_t c = 0; c < soft_state.size(); ++c)
-    if (soft_state[c].relax_var != 0 && soft_state[c].residual > 0) term(soft_state[c].relax_var, soft_state[c].residual, -1);
+    if (soft_state[c].relax_var != 0 && soft_state[c].residual > 0)
+      term(soft_state[c].relax_var, soft_state[c].residual, -1);
   terms_stale = false;
 }
 
@@ -74,10 +75,7 @@ void WMSU3::add_relax_constraint() {
   int64_t root_literal = 0;
   if (k >= 0 && current_diagram().extend(id_manager, k, nodes, root, root_literal)) {
     std::vector<sat::Clause*> clauses;
-    for (const std::vector<int64_t>& c : nodes) {
-      clauses.push_back(new sat::Clause);
-      for (int64_t l : c) clauses.back()->push_back(sat::from_signed(l));
-    }
+    for (const std::vector<int64_t>& c : nodes) clauses.push_back(new sat::Clause(sat::clause_from_signed(c)));
     add_removable(clauses, diagram_nodes);
     if (root == DiagramBound::Root::never)
       add_removable(std::vector<sat::Clause*>{new sat::Clause{}}, prev_constraint);
@@ -164,12 +162,8 @@ bool WMSU3::on_model(bool bound) {
 // unrelaxed).
 bool WMSU3::process_unsat_core(bool bound) {
   if (!weighted) return OLLPhase::process_unsat_core(bound);
-  if (unsat_core.empty()) return false;  // the hard clauses alone
   const bool over_cost = bounded && core_uses_bounds;
-  if (!take_unit_core()) {
-    ++core_count;
-    relax_unsat_core();
-  }
+  if (!OLLPhase::process_unsat_core(false)) return false;  // the hard clauses alone
   if (over_cost)
     cost = std::max(removed_cost + refine_lower_bound(relaxed_weights, cost - removed_cost),
                     shared_lb);

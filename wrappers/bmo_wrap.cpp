@@ -28,18 +28,19 @@ void BMOWrapper::add_hard_clauses(sat::Oracle& oracle, const std::unordered_set<
 }
 
 // In creation order, whatever the clauses' addresses.
-void BMOWrapper::prepare_hard_clauses() {
-  hard_clauses.clear();
-  hard_clauses.reserve(hard_set.size());
+sat::ClauseList BMOWrapper::hard_set_clauses() const {
+  sat::ClauseList clauses;
+  clauses.reserve(hard_set.size());
   for (size_t i = 0; i < hard_set.size(); ++i) {
     const ClauseStore::Literals c = hard_set[i];
-    hard_clauses.push_back(new sat::Clause(to_engine_clause(c.begin(), c.end())));
+    clauses.push_back(new sat::Clause(to_engine_clause(c.begin(), c.end())));
   }
+  return clauses;
 }
 
 bool BMOWrapper::solve() {
   given_top = id_manager.top_id;
-  prepare_hard_clauses();
+  hard_clauses = hard_set_clauses();
   if (settings.mode != nullptr && settings.mode->driver == LevelDriver::SAT4J)
     driver = std::make_unique<BMOSat4j>(id_manager, hard_clauses, soft_clauses, soft_weights,
                                         settings);
@@ -57,16 +58,14 @@ const std::vector<sat::ClauseList>& BMOWrapper::given_soft() {
   if (given_soft_.size() == soft_clauses.size()) return given_soft_;
   given_soft_.assign(soft_clauses.size(), {});
   for (size_t level = 0; level < soft_clauses.size(); ++level)
-    for (const sat::Clause* c : soft_clauses[level]) {
-      auto* plain = new sat::Clause;
-      for (sat::Lit l : *c)
-        if (sat::var(l) <= given_top) plain->push_back(l);
-      given_soft_[level].push_back(plain);
-    }
+    for (const sat::Clause* c : soft_clauses[level])
+      given_soft_[level].push_back(new sat::Clause(sat::up_to_var(*c, given_top)));
   return given_soft_;
 }
 
-std::vector<int64_t> BMOWrapper::level_costs(const std::vector<bool>& bits) {
+std::vector<int64_t> BMOWrapper::level_costs() {
+  std::vector<bool> bits(model.size(), false);
+  for (size_t v = 1; v < model.size(); ++v) bits[v] = model[v] > 0;
   std::vector<int64_t> costs;
   const std::vector<sat::ClauseList>& soft = given_soft();
   for (size_t level = 0; level < soft.size(); ++level)
@@ -75,15 +74,12 @@ std::vector<int64_t> BMOWrapper::level_costs(const std::vector<bool>& bits) {
 }
 
 // The levels solved exactly by a core-guided engine of their own (the run's,
-// msu1 when the run's mode is another kind), none approximated.
+// msu1 for sat4j), none approximated. The clauses of the solve go with it:
+// a run may make many such solves.
 bool BMOWrapper::optimum_with(const LitVector& units, double cpu_seconds, std::vector<int64_t>& costs) {
   costs.clear();
   const std::vector<sat::ClauseList>& given = given_soft();
-  sat::ClauseList hard;
-  for (size_t i = 0; i < hard_set.size(); ++i) {
-    const ClauseStore::Literals c = hard_set[i];
-    hard.push_back(new sat::Clause(to_engine_clause(c.begin(), c.end())));
-  }
+  sat::ClauseList hard = hard_set_clauses();
   for (int64_t u : units) hard.push_back(new sat::Clause{sat::from_signed(u)});
   std::vector<sat::ClauseList> soft(given.size());
   for (size_t level = 0; level < given.size(); ++level)
@@ -96,15 +92,21 @@ bool BMOWrapper::optimum_with(const LitVector& units, double cpu_seconds, std::v
   s.timeout_exact = static_cast<float>(cpu_seconds > 0.001 ? cpu_seconds : 0.001);
   s.verbosity = 0;
   IDManager ids = id_manager;
-  BMOExt again(ids, hard, soft, weights, s);
-  again.on_level_solved = [&](const std::vector<bool>& bits) {
-    if (again.current_level < given.size())
-      costs.push_back(sat::falsified_weight(given[again.current_level], soft_weights[again.current_level], bits));
-  };
   bool solved;
   {
+    BMOExt again(ids, hard, soft, weights, s);
+    again.on_level_solved = [&](const std::vector<bool>& bits) {
+      const uint64_t level = again.current_level;
+      if (level < given.size())
+        costs.push_back(sat::falsified_weight(given[level], soft_weights[level], bits));
+    };
     QuietOutput quiet;
     solved = again.solve();
   }
+  // every clause the solve ended with, each once (the last level's hard list
+  // holds those of the levels before)
+  std::unordered_set<sat::Clause*> made(hard.begin(), hard.end());
+  for (const sat::ClauseList& level : soft) made.insert(level.begin(), level.end());
+  for (sat::Clause* c : made) delete c;
   return solved && costs.size() == given.size();
 }

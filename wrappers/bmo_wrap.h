@@ -19,7 +19,7 @@ class BMOWrapper : public LevelWrapper {
 
   bool solve() override;
   int get_verbosity() override { return settings.verbosity; }
-  std::vector<int64_t> level_costs(const std::vector<bool>& bits) override;
+  std::vector<int64_t> level_costs() override;
   bool optimum_with(const LitVector& units, double cpu_seconds, std::vector<int64_t>& costs) override;
 
   IDManager& id_manager;
@@ -36,7 +36,8 @@ class BMOWrapper : public LevelWrapper {
   void add_hard_clauses(sat::Oracle& oracle, const std::unordered_set<int64_t>& skipped) override;
 
  private:
-  void prepare_hard_clauses();
+  // The hard clauses of the store in the engines' form.
+  sat::ClauseList hard_set_clauses() const;
   // The levels' soft clauses as the encoder gave them (the engines add
   // their own literals to them as they solve), made on first use.
   const std::vector<sat::ClauseList>& given_soft();

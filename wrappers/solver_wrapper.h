@@ -52,12 +52,12 @@ class SolverWrapper {
                                   const LitVector& /*also*/ = {}) {
     return false;
   }
-  // After a solution: each level's cost under bits (truth values by
-  // variable), and the lexicographic optimum of the same levels with every
+  // After a solution: each level's cost under it (empty when that cannot be
+  // told), and the lexicographic optimum of the same levels with every
   // literal of units true as well, solved afresh and silently within
   // cpu_seconds of processor time. False when that cannot be told (or did
   // not finish, or there is no such solution).
-  virtual std::vector<int64_t> level_costs(const std::vector<bool>& /*bits*/) { return {}; }
+  virtual std::vector<int64_t> level_costs() { return {}; }
   virtual bool optimum_with(const LitVector& /*units*/, double /*cpu_seconds*/,
                             std::vector<int64_t>& /*costs*/) {
     return false;
