@@ -51,6 +51,19 @@ sigset_t handled_set() {
 std::atomic<bool> stdout_failed{false};
 bool stdin_closed = false;
 
+// All of n bytes to the descriptor, through interrupted calls; false when a
+// write fails (the rest is not written).
+bool write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
 // A stream buffer over a descriptor that keeps each thread's text apart until
 // it is flushed, and then writes only complete lines, under the output lock.
 class LineBuffer : public std::streambuf {
@@ -68,7 +81,8 @@ class LineBuffer : public std::streambuf {
     if (n == 0) return;
     {
       std::lock_guard<std::recursive_mutex> lock(output_mutex());
-      write_all(text.data(), n);
+      // the rest is lost on a failed write; the exit status will say so
+      if (!write_all(fd, text.data(), n) && fd == STDOUT_FILENO) stdout_failed = true;
     }
     text.erase(0, n);
   }
@@ -104,18 +118,6 @@ class LineBuffer : public std::streambuf {
     return *text[slot];
   }
 
-  void write_all(const char* p, size_t n) {
-    while (n > 0) {
-      const ssize_t w = ::write(fd, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        if (fd == STDOUT_FILENO) stdout_failed = true;
-        return;  // the rest is lost; the exit status will say so
-      }
-      p += w;
-      n -= static_cast<size_t>(w);
-    }
-  }
 
   const int fd;
   const int slot;
@@ -217,24 +219,11 @@ void set_signal_exit_status(int status) { signal_status().store(status); }
 
 namespace {
 
-bool write_all(int fd, const std::string& text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Into what path names as it is: a pipe, a terminal, /dev/stdout.
 bool write_through(const std::string& path, const std::string& text) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = write_all(fd, text);
+  bool ok = write_all(fd, text.data(), text.size());
   ok = close(fd) == 0 && ok;
   return ok;
 }
@@ -259,7 +248,7 @@ bool replace_atomically(const std::string& path, const std::string& text) {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = fchmod(fd, mode) == 0 && write_all(fd, text) && fsync(fd) == 0;
+  bool ok = fchmod(fd, mode) == 0 && write_all(fd, text.data(), text.size()) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(name.data(), path.c_str()) == 0;
   if (!ok) {

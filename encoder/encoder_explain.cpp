@@ -87,13 +87,15 @@ std::string Encoder::relation_text(const Relation& r) const {
     std::vector<std::string> shown;  // apt-cudf may name one alternative twice
     for (const PackageVersions& alternative : d) {
       std::string one = shown_request(alternative);
-      if (std::find(shown.begin(), shown.end(), one) == shown.end()) shown.push_back(std::move(one));
+      if (std::find(shown.begin(), shown.end(), one) == shown.end())
+        shown.push_back(std::move(one));
     }
     for (size_t k = 0; k < shown.size(); ++k) text += (k == 0 ? "" : " | ") + shown[k];
     return text;
   }
   const PackageVersions& c = u->conflicts[r.index];
-  if (c.name == u->name && c.op == NONE) return text + ": one version of " + shown_name(u->name) + " at a time";
+  if (c.name == u->name && c.op == NONE)
+    return text + ": one version of " + shown_name(u->name) + " at a time";
   return text + " conflicts with " + shown_request(c);
 }
 
@@ -122,7 +124,9 @@ void Encoder::chain(const std::vector<size_t>& conflict,
     // a model of the rest, providers under another name said so.
     const PackageVersions& c = r.unit->conflicts[r.index];
     const std::vector<bool>& model = witnesses[k];
-    auto on = [&](const InstallableUnit* w) { return w->variable < model.size() && model[w->variable]; };
+    auto on = [&](const InstallableUnit* w) {
+      return w->variable < model.size() && model[w->variable];
+    };
     auto found = providers.versions_of(c.name);
     if (found == nullptr) continue;
     for (const auto& entry : *found) {
@@ -157,8 +161,9 @@ Encoder::Explanation Encoder::explain_failure() {
   chain(conflict, witnesses, "c   ", e, labels, lines);
   e.text = "c conflict:";
   for (size_t k = 0; k < labels.size(); ++k) e.text += (k == 0 ? " " : ", ") + labels[k];
-  if (labels.empty()) e.text += relations.empty() ? " the installed packages' keep constraints alone"
-                                                  : " the package relations alone";
+  if (labels.empty())
+    e.text += relations.empty() ? " the installed packages' keep constraints alone"
+                                : " the package relations alone";
   e.text += "\n";
   for (const std::string& line : lines) e.text += line;
   return e;
@@ -201,48 +206,43 @@ std::vector<Encoder::Reason> Encoder::explain_changes() {
   for (size_t n = 0; n < changes.size(); ++n) {
     const double left = explain_seconds - (RUSAGE::read_cpu_time() - start);
     if (left <= 0) {
-      reasons.push_back({nullptr, false, {}, "c why: " + std::to_string(changes.size() - n) +
-                                                " more not explained within the --timeout-explain limit\n"});
+      Reason cut{nullptr, false, {}, "c why: "};
+      cut.text += std::to_string(changes.size() - n) +
+                  " more not explained within the --timeout-explain limit\n";
+      reasons.push_back(cut);
       break;
     }
     const Change& c = changes[n];
-    reasons.push_back({c.unit, false, {}, ""});
-    std::string& text = reasons.back().text;
+    reasons.push_back({c.unit, false, {}, "c why: " + c.line + ": keeping it "});
+    Reason& reason = reasons.back();
+    std::string& text = reason.text;
     const LitVector keep{static_cast<int64_t>(c.unit->variable)};
     std::vector<size_t> conflict;
     std::vector<std::vector<bool>> witnesses;
+    std::vector<int64_t> kept;
     if (solver.conflicting_guards(guards, conflict, witnesses, keep)) {
-      reasons.back().forbidden = true;
-      Explanation& e = reasons.back().chain;
+      reason.forbidden = true;
       std::vector<std::string> labels, lines;
-      chain(conflict, witnesses, "c why:   ", e, labels, lines);
-      text += "c why: " + c.line + ": keeping it cannot hold with ";
+      chain(conflict, witnesses, "c why:   ", reason.chain, labels, lines);
+      text += "cannot hold with ";
       for (size_t k = 0; k < labels.size(); ++k) text += (k == 0 ? "" : ", ") + labels[k];
       if (labels.empty()) text += "the package relations below";
       text += "\n";
       for (const std::string& line : lines) text += line;
-      continue;
+    } else if (plan.size() != criteria.size()) {
+      text += "is possible; its cost is not computed in this mode\n";
+    } else if (!solver.optimum_with(keep, left, kept)) {
+      text += "is possible; its best cost was not found within the --timeout-explain limit\n";
+    } else {
+      size_t k = 0;
+      while (k < plan.size() && kept[k] == plan[k]) ++k;
+      if (k == plan.size())
+        text += "costs the same under every criterion (another optimum)\n";
+      else
+        text += "is worse under criterion " + std::to_string(k + 1) + " (" +
+                to_string(criteria[k]) + "): " + std::to_string(kept[k]) + " against " +
+                std::to_string(plan[k]) + "\n";
     }
-    std::vector<int64_t> kept;
-    if (plan.size() != criteria.size()) {
-      text += "c why: " + c.line + ": keeping it is possible; its cost is not computed in this mode\n";
-      continue;
-    }
-    if (!solver.optimum_with(keep, left, kept)) {
-      text += "c why: " + c.line + ": keeping it is possible; its best cost was not found within "
-              "the --timeout-explain limit\n";
-      continue;
-    }
-    size_t k = 0;
-    while (k < plan.size() && kept[k] == plan[k]) ++k;
-    if (k == plan.size()) {
-      text += "c why: " + c.line + ": keeping it costs the same under every criterion "
-              "(another optimum)\n";
-      continue;
-    }
-    text += "c why: " + c.line + ": keeping it is worse under criterion " + std::to_string(k + 1) +
-            " (" + to_string(criteria[k]) + "): " + std::to_string(kept[k]) + " against " +
-            std::to_string(plan[k]) + "\n";
   }
   return reasons;
 }

@@ -5,18 +5,16 @@
 #include "encodings/totalizer.h"
 
 OLLPhase::OLLPhase(const EngineArgs& a)
-    : WMSAlgo(a),
-      closes_at_lower_bound(a.close_at_lower_bound),
-      original_count(a.weights.size()) {
+    : WMSAlgo(a), closes_at_lower_bound(a.close_at_lower_bound), original_count(a.weights.size()) {
   soft_state.reserve(weights.size());
   for (int64_t w : weights) soft_state.emplace_back(w);
 }
 
 // A core of one unrelaxed clause that did not need the bound: the clause is
 // false in every model, so it is falsified for good (as the base does) and
-// its weight kept apart, instead of being relaxed into the bound. What its shares in the shared cores left
-// of its weight adds to the lower bound; the shared cores it is in are no
-// longer choices (it is their false clause in every model).
+// its weight kept apart, instead of being relaxed into the bound. What its shares in the shared
+// cores left of its weight adds to the lower bound; the shared cores it is in are no longer choices
+// (it is their false clause in every model).
 bool OLLPhase::take_unit_core() {
   if (unsat_core.size() != 1 || core_uses_bounds || !unrelaxed(unsat_core[0]) ||
       card_object(unsat_core[0]))
@@ -56,7 +54,8 @@ void OLLPhase::relax_unsat_core() {
     }
     // A core with a card object says nothing of the relaxed clauses alone.
     shared_cores[j].choice = false;
-    if (soft_state[c].residual == 0) active_soft[c] = false;  // nothing left to share: no longer assumed
+    if (soft_state[c].residual == 0)
+      active_soft[c] = false;  // nothing left to share: no longer assumed
     next_levels.push_back(static_cast<size_t>(soft_state[c].card));
   }
   if (bounded) return;

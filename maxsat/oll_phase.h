@@ -36,10 +36,10 @@ class OLLPhase : public WMSAlgo {
   // card objects after them.
   struct SoftState {
     explicit SoftState(int64_t weight) : residual(weight) {}
-    int64_t residual;       // its weight not shared out yet
-    int64_t relax_var = 0;  // its relaxation variable, 0 for none
+    int64_t residual;             // its weight not shared out yet
+    int64_t relax_var = 0;        // its relaxation variable, 0 for none
     std::vector<uint32_t> cores;  // the shared cores it is in
-    bool hardened = false;  // made hard by harden
+    bool hardened = false;        // made hard by harden
     // A variable true in every model that violates it (0 until one is
     // needed): for a clause of the level, a fresh variable in a hard copy of
     // the clause; for a card object, its counter output.
@@ -66,9 +66,9 @@ class OLLPhase : public WMSAlgo {
   std::vector<CardCore> card_cores;
 
   int64_t shared_lb = 0;
-  int64_t removed_cost = 0;  // weight of the clauses falsified for good, part of cost
+  int64_t removed_cost = 0;              // weight of the clauses falsified for good, part of cost
   std::vector<int64_t> relaxed_weights;  // parallel to relax_vars
-  bool bounded = false;  // a bound has been put in: the phase is over
+  bool bounded = false;                  // a bound has been put in: the phase is over
 
   // Weighted: the weight of the soft clauses the oracle's model falsifies
   // (by their own literals), with that of the clauses falsified for good.

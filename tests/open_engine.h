@@ -8,11 +8,11 @@
 
 template <class Engine>
 struct Open : Engine {
-  using Engine::Engine;
   using Engine::active_soft;
   using Engine::core_count;
   using Engine::cost;
   using Engine::cost_width;
+  using Engine::Engine;
   using Engine::hard_clauses;
   using Engine::next_oracle;
   using Engine::process_unsat_core;

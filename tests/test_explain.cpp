@@ -85,7 +85,8 @@ void restore(const Document::Unit& d, const Kept* kept) {
   u->keep = d.keep;
   if (kept == nullptr) return;
   bool keep_named = false;
-  for (const std::string& item : kept->items) keep_named = keep_named || item.rfind("keep " + name, 0) == 0;
+  for (const std::string& item : kept->items)
+    keep_named = keep_named || item.rfind("keep " + name, 0) == 0;
   if (!keep_named) u->keep = KEEP_NONE;
   if (kept->kept_units.count({name, u->version}) != 0) u->keep = KEEP_VERSION;
 }
@@ -104,7 +105,8 @@ Kept named_by(const Encoder& e, const Encoder::Explanation& x) {
   for (size_t i : x.items) k.items.insert(e.request_items[i].label);
   for (size_t i : x.relations) {
     const Encoder::Relation& r = e.relations[i];
-    k.relations.insert(RelationId(std::string(r.unit->name.str()), r.unit->version, r.kind, r.index));
+    k.relations.insert(
+        RelationId(std::string(r.unit->name.str()), r.unit->version, r.kind, r.index));
   }
   return k;
 }
@@ -177,12 +179,14 @@ void expect_minimal_set(Document& doc, const Kept& named, const std::string& id,
     Kept rest = named;
     rest.relations.erase(relation);
     EXPECT_TRUE(solve(doc, &rest, false).solved)
-        << id << " without the relation of " << std::get<0>(relation) << "\n" << text;
+        << id << " without the relation of " << std::get<0>(relation) << "\n"
+        << text;
   }
   for (const auto& unit : named.kept_units) {
     Kept rest = named;
     rest.kept_units.erase(unit);
-    EXPECT_TRUE(solve(doc, &rest, false).solved) << id << " without keeping " << unit.first << "\n" << text;
+    EXPECT_TRUE(solve(doc, &rest, false).solved) << id << " without keeping " << unit.first << "\n"
+                                                 << text;
   }
 }
 
@@ -218,7 +222,8 @@ TEST(Explain, EachKindOfRelationInAChain) {
        "c   b 1 conflicts with d\n"},
       {"a conflict through a provided name, names and versions as the package manager's",
        "preamble: \nproperty: number: string\n\n"
-       "package: postfix%3aamd64\nversion: 3\nnumber: 3.7.11-0+deb12u1\nprovides: mta\nconflicts: mta\n\n"
+       "package: postfix%3aamd64\nversion: 3\nnumber: 3.7.11-0+deb12u1\nprovides: mta\nconflicts: "
+       "mta\n\n"
        "package: exim4%3aamd64\nversion: 7\nnumber: 4.96-15\nprovides: mta\n\n"
        "request: \ninstall: postfix%3aamd64, exim4%3aamd64\n",
        "c conflict: install exim4:amd64, install postfix:amd64\n"
@@ -252,6 +257,22 @@ TEST(Explain, EachKindOfRelationInAChain) {
   }
 }
 
+// The corpus documents ids (made from the prefixes, in a folder of their
+// own), each handed to check.
+template <class Check>
+void with_documents(const std::string& prefixes, std::initializer_list<const char*> ids,
+                    Check check) {
+  char pattern[] = "/tmp/morvane-explain-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  run_shell(std::string(SOURCE_DIR) + "/bench/make-docs.sh " + dir + " " + prefixes);
+  for (const char* id : ids) {
+    const std::string doc = read_file(dir + "/" + id + ".cudf");
+    ASSERT_FALSE(doc.empty()) << id;
+    check(doc, std::string(id));
+  }
+  run_shell("rm -rf '" + dir + "'");
+}
+
 // After a solution, one reason per installed package that goes: the chain
 // that forbids keeping it, or the criterion that keeping it makes worse.
 TEST(Explain, WhyInstalledPackagesGo) {
@@ -273,7 +294,8 @@ TEST(Explain, WhyInstalledPackagesGo) {
        "package: a\nversion: 1\ninstalled: true\n\npackage: x\nversion: 1\ndepends: c | d\n\n"
        "package: c\nversion: 1\nconflicts: a\n\npackage: d\nversion: 1\ndepends: e, f\n\n"
        "package: e\nversion: 1\n\npackage: f\nversion: 1\n\nrequest: \ninstall: x\n",
-       "c why: removes a 1: keeping it is worse under criterion 1 (-COUNT(CHANGED)): 4 against 3\n"},
+       "c why: removes a 1: keeping it is worse under criterion 1 (-COUNT(CHANGED)): 4 against "
+       "3\n"},
       {"downgraded", "",
        "package: a\nversion: 1\nconflicts: a\n\npackage: a\nversion: 2\ninstalled: true\n"
        "conflicts: a\n\npackage: b\nversion: 1\ndepends: a = 1\n\nrequest: \ninstall: b\n",
@@ -309,32 +331,19 @@ TEST(Explain, WhyInstalledPackagesGo) {
 // reads the full universe again: all of them take about five minutes, run
 // with MORVANE_EXPLAIN_ALL=1).
 TEST(Explain, ReasonsAreMinimalOnTheRemovalBenchmarkDocuments) {
-  const std::string corpus = corpus_dir();
-  REQUIRE_SHARED(!corpus.empty(), "the corpus");
-  char pattern[] = "/tmp/morvane-explain-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
-  run_shell(std::string(SOURCE_DIR) + "/bench/make-docs.sh " + dir + " D04 F12");
+  REQUIRE_SHARED(!corpus_dir().empty(), "the corpus");
   const bool all = std::getenv("MORVANE_EXPLAIN_ALL") != nullptr;
-  for (const char* id : {"D04-remove-libstdcxx6", "F12-remove-libssl3"}) {
-    const std::string doc = read_file(dir + "/" + id + ".cudf");
-    ASSERT_FALSE(doc.empty()) << id;
-    expect_minimal_reasons(doc, id, id[0] == 'F' && !all ? 20 : 1);
-  }
-  run_shell("rm -rf '" + dir + "'");
+  with_documents("D04 F12", {"D04-remove-libstdcxx6", "F12-remove-libssl3"},
+                 [&](const std::string& doc, const std::string& id) {
+                   expect_minimal_reasons(doc, id, id[0] == 'F' && !all ? 20 : 1);
+                 });
 }
 
 TEST(Explain, MinimalOnTheUnsatisfiableBenchmarkDocuments) {
-  const std::string corpus = corpus_dir();
-  REQUIRE_SHARED(!corpus.empty(), "the corpus");
-  char pattern[] = "/tmp/morvane-explain-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
-  run_shell(std::string(SOURCE_DIR) + "/bench/make-docs.sh " + dir + " F21 F22 K06");
-  for (const char* id : {"F21-unsat-mta-conflict", "F22-unsat-no-version", "K06-unsat-version-skew"}) {
-    const std::string doc = read_file(dir + "/" + id + ".cudf");
-    ASSERT_FALSE(doc.empty()) << id;
-    expect_minimal(doc, id);
-  }
-  run_shell("rm -rf '" + dir + "'");
+  REQUIRE_SHARED(!corpus_dir().empty(), "the corpus");
+  with_documents("F21 F22 K06",
+                 {"F21-unsat-mta-conflict", "F22-unsat-no-version", "K06-unsat-version-skew"},
+                 [](const std::string& doc, const std::string& id) { expect_minimal(doc, id); });
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ class Opam : public testing::Test {
     }
     char pattern[] = "/tmp/morvane-opam-XXXXXX";
     dir = mkdtemp(pattern);
-    std::string script = "cd '" + dir + "' && mkdir -p repo/packages && echo 'opam-version: \"2.0\"' > repo/repo";
+    std::string script =
+        "cd '" + dir + "' && mkdir -p repo/packages && echo 'opam-version: \"2.0\"' > repo/repo";
     for (const auto& p : kRepository) {
       const std::string folder = "repo/packages/" + std::string(p[0]) + "/" + p[0] + "." + p[1];
       script += " && mkdir -p " + folder + " && printf 'opam-version: \"2.0\"\\n%s' '" + p[2] +
@@ -71,8 +72,8 @@ class Opam : public testing::Test {
     env = "cd '" + dir + "' && export OPAMROOT='" + dir + "/root' OPAMYES=1 OPAMCOLOR=never " +
           "OPAMCRITERIA='" + kInstallCriteria + "' OPAMUPGRADECRITERIA='" + kUpgradeCriteria +
           "' && ";
-    ProgramResult init = run_shell(env + "opam init --bare -n --disable-sandboxing default '" + dir +
-                                   "/repo' && opam switch create t --empty");
+    ProgramResult init = run_shell(env + "opam init --bare -n --disable-sandboxing default '" +
+                                   dir + "/repo' && opam switch create t --empty");
     ASSERT_EQ(init.status, 0) << init.out << init.err;
   }
   void TearDown() override {

@@ -96,9 +96,9 @@ TEST(OracleMirror, AnswersAsARebuiltOracleAfterEveryChange) {
       mirror.catch_up();
 
       IDManager fresh_ids = l.ids;
-      OracleMirror fresh({fresh_ids, l.hard, l.soft, l.block_vars, l.block_var_index,
-                          l.active_soft, l.relax_vars},
-                         false);
+      OracleMirror fresh(
+          {fresh_ids, l.hard, l.soft, l.block_vars, l.block_var_index, l.active_soft, l.relax_vars},
+          false);
       for (uint64_t values = 0; values < (uint64_t{1} << vars.size()); ++values)
         ASSERT_EQ(extends(mirror.oracle(), mirror.assumptions(), vars, values),
                   extends(fresh.oracle(), fresh.assumptions(), vars, values))
