@@ -229,10 +229,8 @@ bool write_through(const std::string& path, const std::string& text) {
 }
 
 // A new file beside path renamed over it, with the mode (and, when allowed,
-// the owner) of the file it replaces.
-bool replace_atomically(const std::string& path, const std::string& text) {
-  struct stat old;
-  const bool existed = stat(path.c_str(), &old) == 0;
+// the owner) of the file it replaces (old; null when there is none).
+bool replace_atomically(const std::string& path, const std::string& text, const struct stat* old) {
   // beside path, so that the rename stays within one file system
   const std::string temp = path.substr(0, path.rfind('/') + 1) + ".morvane2-answer-XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
@@ -240,9 +238,10 @@ bool replace_atomically(const std::string& path, const std::string& text) {
   const int fd = mkstemp(name.data());
   if (fd < 0) return false;
   mode_t mode;
-  if (existed) {
-    mode = old.st_mode & 07777;
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) mode &= 0777;  // no set-id bits for another owner
+  if (old != nullptr) {
+    mode = old->st_mode & 07777;
+    // no set-id bits for another owner
+    if (fchown(fd, old->st_uid, old->st_gid) != 0) mode &= 0777;
   } else {
     const mode_t mask = umask(0);
     umask(mask);
@@ -280,7 +279,7 @@ bool write_answer_file(const std::string& path, const std::string& text) {
   // a link that names nothing yet: the file is made where it points
   const bool ok = (exists && !S_ISREG(st.st_mode)) || (is_link && target == path)
                       ? write_through(target, text)
-                      : replace_atomically(target, text);
+                      : replace_atomically(target, text, exists ? &st : nullptr);
   if (!ok)
     std::cerr << "Failed to write the output file " << path << ": " << std::strerror(errno)
               << std::endl;
