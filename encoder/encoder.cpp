@@ -135,6 +135,8 @@ void Encoder::encode() {
   for (const RequestItem& item : request_items) solver.output_unary_clause(item.guard);
   for (const Relation& r : relations) solver.output_unary_clause(r.guard);
   encode_lexicographic();
+  for (uint64_t level = 0; level < level_values.size(); ++level)
+    solver.set_level_value(level, level_values[level].maximise, level_values[level].offset);
   process_interval_variables();
 }
 

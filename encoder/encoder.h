@@ -185,6 +185,7 @@ class Encoder {
   void slice_changed();
   void slice_up();
   void slice_down();
+  void slice_rewards();
   void slice_reference(PACKAGE_SET set, std::unordered_map<Name, unsigned>& reference);
 
   // Criteria: the soft clauses of one criterion on its level. attr is the
@@ -199,6 +200,14 @@ class Encoder {
   void encode_solution_aligned(uint64_t level, bool maximise, int64_t attr1, int64_t attr2);
   void encode_unsat_recommends(uint64_t level, bool maximise);
   void encode_not_up_to_date(uint64_t level, bool maximise);
+  // What a level's cost means as the value of its criterion, as evaluated on
+  // the answer: cost + offset when minimised, offset - cost when maximised.
+  struct LevelValue {
+    bool maximise = false;
+    int64_t offset = 0;
+  };
+  std::vector<LevelValue> level_values;
+  int64_t criterion_value(uint64_t level, int64_t cost) const;
 
   // Requests.
   bool find_latest_installed_version_in_original_problem(Name name, unsigned& out) const;
@@ -236,8 +245,15 @@ class Encoder {
   std::unordered_map<Name, std::vector<int64_t>> protect_guards;  // items that protect a name
   // COUNT: soft (wanted, 1); SUM: the unit's value of attr as the weight, the
   // literal negated for a negative value.
-  void weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level,
+  void weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level, bool maximise,
                   AGGREGATE_FUNCTION function, int64_t attr);
+  // The soft clause of a criterion's term a: (wanted, a), or (-wanted, -a)
+  // for a negative a; the level's value offset follows.
+  void weigh(int64_t wanted, uint64_t level, bool maximise, int64_t a);
+  void count_in_value(uint64_t level, bool maximise, int64_t a);
+  void count_unadmitted(uint64_t level, const Objective& o);
+  // A unit's term in a counted criterion: 1, or its value of the property.
+  static int64_t criterion_term(const Objective& o, const InstallableUnit* u);
   void encode_beyond_reference(const std::unordered_map<Name, unsigned>& reference, bool above,
                                uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
                                int64_t attr);

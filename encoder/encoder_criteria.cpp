@@ -38,29 +38,80 @@ void Encoder::encode_lexicographic() {
       case REQUEST: encode_request_set(level, o.maximize, o.function, attr); break;
       default: break;
     }
+    count_unadmitted(level, o);
   }
 }
 
-void Encoder::weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level,
-                         AGGREGATE_FUNCTION function, int64_t attr) {
-  if (function != SUM) {
-    solver.output_unary_weighted_clause(wanted, level, 1);
-    return;
+int64_t Encoder::criterion_term(const Objective& o, const InstallableUnit* u) {
+  if (o.function != SUM) return 1;
+  return u->sizes.empty() ? 0 : u->size(static_cast<size_t>(o.property));
+}
+
+// Units outside the slice are not installed in the answer: an installed one
+// is in the changed set, and a name none of whose units is admitted is in
+// the removed set, whatever the solver does. Their terms are a constant of
+// the criterion's value.
+void Encoder::count_unadmitted(uint64_t level, const Objective& o) {
+  const bool counted = o.function == COUNT || o.function == SUM;
+  if (o.set != CHANGED && !(o.set == REMOVED && counted)) return;
+  int64_t constant = 0;
+  for (const auto& [name, units] : all_units) {
+    if (o.set == REMOVED) {
+      auto admitted = slice_units.find(name);
+      if (admitted != slice_units.end() && !admitted->second.empty()) continue;
+    }
+    for (const InstallableUnit* u : units)
+      if (u->installed && !u->in_slice &&
+          __builtin_add_overflow(constant, criterion_term(o, u), &constant))
+        weight_overflow(level);
   }
-  if (u->sizes.empty()) return;
-  const int64_t a = u->size(static_cast<size_t>(attr));
+  if (level >= level_values.size()) level_values.resize(level + 1);
+  LevelValue& v = level_values[level];
+  v.maximise = o.maximize && !(o.set == SOLUTION && o.function == ALIGNED);
+  if (__builtin_add_overflow(v.offset, constant, &v.offset)) weight_overflow(level);
+}
+
+// The criterion's value is the level's cost plus the offset (minimised), or
+// the offset less the cost (maximised): a soft clause on the wanted literal
+// costs a when the criterion counts a against it, one on the negated literal
+// (a negative a) costs -a when the criterion does not count a.
+void Encoder::count_in_value(uint64_t level, bool maximise, int64_t a) {
+  if (level >= level_values.size()) level_values.resize(level + 1);
+  LevelValue& v = level_values[level];
+  v.maximise = maximise;
+  if (maximise ? a > 0 : a < 0) v.offset += a;  // within the level's total, checked by the wrapper
+}
+
+void Encoder::weigh(int64_t wanted, uint64_t level, bool maximise, int64_t a) {
   if (a == INT64_MIN) weight_overflow(level);  // no positive weight of that size
   if (a > 0)
     solver.output_unary_weighted_clause(wanted, level, a);
   else if (a < 0)
     solver.output_unary_weighted_clause(-wanted, level, -a);
+  count_in_value(level, maximise, a);
+}
+
+int64_t Encoder::criterion_value(uint64_t level, int64_t cost) const {
+  if (level >= level_values.size()) return cost;
+  const LevelValue& v = level_values[level];
+  return v.maximise ? v.offset - cost : cost + v.offset;
+}
+
+void Encoder::weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level, bool maximise,
+                         AGGREGATE_FUNCTION function, int64_t attr) {
+  if (function != SUM) {
+    weigh(wanted, level, maximise, 1);
+    return;
+  }
+  if (u->sizes.empty()) return;
+  weigh(wanted, level, maximise, u->size(static_cast<size_t>(attr)));
 }
 
 void Encoder::encode_solution_set(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
                                   int64_t attr) {
   for (const auto& entry : slice_units)
     for (const InstallableUnit* u : entry.second)
-      weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
+      weigh_unit(u, maximise ? lit(u) : -lit(u), level, maximise, function, attr);
 }
 
 void Encoder::encode_request_set(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
@@ -68,7 +119,7 @@ void Encoder::encode_request_set(uint64_t level, bool maximise, AGGREGATE_FUNCTI
   for (const auto& entry : slice_units) {
     if (request_names.count(entry.first) == 0) continue;
     for (const InstallableUnit* u : entry.second)
-      weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
+      weigh_unit(u, maximise ? lit(u) : -lit(u), level, maximise, function, attr);
   }
 }
 
@@ -77,7 +128,7 @@ void Encoder::encode_changed(uint64_t level, bool maximise, AGGREGATE_FUNCTION f
   for (const auto& entry : slice_units) {
     for (const InstallableUnit* u : entry.second) {
       const int64_t stay = u->installed ? lit(u) : -lit(u);
-      weigh_unit(u, maximise ? -stay : stay, level, function, attr);
+      weigh_unit(u, maximise ? -stay : stay, level, maximise, function, attr);
     }
   }
 }
@@ -85,11 +136,12 @@ void Encoder::encode_changed(uint64_t level, bool maximise, AGGREGATE_FUNCTION f
 void Encoder::encode_new(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
                          int64_t attr) {
   for (const auto& entry : slice_units) {
+    // new: no version of the name was installed, admitted or not
     bool any_installed = false;
-    for (const InstallableUnit* u : entry.second) any_installed |= u->installed;
+    for (const InstallableUnit* u : all_units[entry.first]) any_installed |= u->installed;
     if (any_installed) continue;
     for (const InstallableUnit* u : entry.second)
-      weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
+      weigh_unit(u, maximise ? lit(u) : -lit(u), level, maximise, function, attr);
   }
 }
 
@@ -112,7 +164,7 @@ void Encoder::encode_beyond_reference(const std::unordered_map<Name, unsigned>& 
     if (ref == reference.end()) continue;
     for (const InstallableUnit* u : entry.second)
       if (above ? u->version > ref->second : u->version < ref->second)
-        weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
+        weigh_unit(u, maximise ? lit(u) : -lit(u), level, maximise, function, attr);
   }
 }
 
@@ -122,22 +174,24 @@ void Encoder::encode_removed(uint64_t level, bool maximise, AGGREGATE_FUNCTION f
   for (const auto& entry : slice_units) {
     const VersionUnits& units = entry.second;
     if (units.empty()) continue;
-    int64_t s = 0;
-    for (const InstallableUnit* u : units) {
+    int64_t s = 0;  // over every installed unit of the name, admitted or not
+    for (const InstallableUnit* u : all_units[entry.first]) {
       if (!u->installed) continue;
       if (__builtin_add_overflow(s, function == SUM ? u->size(static_cast<size_t>(attr)) : 1, &s))
         weight_overflow(level);
     }
     if (s == 0) continue;
-    if (s == INT64_MIN) weight_overflow(level);
     const Name name = entry.first;
     int64_t v;  // true when the cost s is not due
-    if (!is_feature(name)) {
+    // A negative s rewards v false; the interval variable may be false while
+    // a version stays, so the reward needs a variable that is exactly "kept".
+    if (!is_feature(name) && s > 0) {
       const PackageVersion low(name, units.front()->version);
       v = maximise ? intervals.get_disable_up(low) : intervals.get_require_up(low);
     } else {
       // The interval of a name that is also a feature counts every provider
       // as keeping the package; here only the units of the name do.
+      // kept holds exactly when some version of the name is installed.
       const auto kept = static_cast<int64_t>(id_manager.new_id());
       LitVector any{-kept};
       for (const InstallableUnit* u : units) {
@@ -147,10 +201,7 @@ void Encoder::encode_removed(uint64_t level, bool maximise, AGGREGATE_FUNCTION f
       solver.output_clause(any);
       v = maximise ? -kept : kept;
     }
-    if (s > 0)
-      solver.output_unary_weighted_clause(v, level, s);
-    else
-      solver.output_unary_weighted_clause(-v, level, -s);
+    weigh(v, level, maximise, s);
   }
 }
 
@@ -171,7 +222,7 @@ void Encoder::encode_unsat_recommends(uint64_t level, bool maximise) {
         const auto g = static_cast<int64_t>(id_manager.new_id());
         solver.output_binary_clause(-g, f);
         solver.output_binary_clause(-g, lit(u));
-        solver.output_unary_weighted_clause(g, level, 1);
+        weigh(g, level, true, 1);
       }
     }
   }
@@ -183,7 +234,7 @@ void Encoder::encode_not_up_to_date(uint64_t level, bool maximise) {
     if (units.size() < 2) continue;
     const int64_t latest = lit(units.back());
     if (protect_required && not_removed.get_names().count(entry.first) != 0) {
-      solver.output_unary_weighted_clause(maximise ? -latest : latest, level, 1);
+      weigh(maximise ? -latest : latest, level, maximise, 1);
       continue;
     }
     const auto f = static_cast<int64_t>(id_manager.new_id());
@@ -197,7 +248,7 @@ void Encoder::encode_not_up_to_date(uint64_t level, bool maximise) {
       const auto g = static_cast<int64_t>(id_manager.new_id());
       solver.output_binary_clause(-g, f);
       solver.output_binary_clause(-g, -latest);
-      solver.output_unary_weighted_clause(g, level, 1);
+      weigh(g, level, true, 1);
     }
   }
 }

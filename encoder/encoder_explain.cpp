@@ -240,8 +240,8 @@ std::vector<Encoder::Reason> Encoder::explain_changes() {
         text += "costs the same under every criterion (another optimum)\n";
       else
         text += "is worse under criterion " + std::to_string(k + 1) + " (" +
-                to_string(criteria[k]) + "): " + std::to_string(kept[k]) + " against " +
-                std::to_string(plan[k]) + "\n";
+                to_string(criteria[k]) + "): " + std::to_string(criterion_value(k, kept[k])) +
+                " against " + std::to_string(criterion_value(k, plan[k])) + "\n";
     }
   }
   return reasons;

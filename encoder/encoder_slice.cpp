@@ -115,6 +115,51 @@ void Encoder::slice_reference(PACKAGE_SET set, std::unordered_map<Name, unsigned
   }
 }
 
+// A criterion that rewards a unit's place in its set (a negative term
+// minimised, a positive one maximised) can want units that nothing else
+// reaches: a package of negative size installed for -sum(solution,...), an
+// installed one kept for -sum(changed,...) or +sum(removed,...). They are
+// admitted here; the rules above already admit what positive terms of the
+// minimised sets and the maximised new, changed, up and down sets want.
+void Encoder::slice_rewards() {
+  for (const Objective& o : criteria) {
+    const bool counted = o.function == COUNT || o.function == SUM;
+    if (!counted && (o.set == SOLUTION || o.set == REMOVED)) continue;
+    auto term = [&](const InstallableUnit* u) { return criterion_term(o, u); };
+    // being in the set makes the criterion better
+    auto rewarded = [&](int64_t t) { return o.maximize ? t > 0 : t < 0; };
+    for (auto& [name, units] : all_units) {
+      const bool installed_name = has_installed(units);
+      if (o.set == REMOVED) {
+        int64_t s = 0;  // the name's removal counts the sum of its installed units
+        for (const InstallableUnit* u : units)
+          if (u->installed && __builtin_add_overflow(s, term(u), &s)) s = o.maximize ? -1 : 1;
+        if (s != 0 && !rewarded(s))
+          for (InstallableUnit* u : units)
+            if (u->installed) need(u);
+        continue;
+      }
+      unsigned bound = 0;
+      const bool has_bound = (o.set == UP || o.set == DOWN) &&
+                             installed_version_bound(units, o.set == UP, bound);
+      for (InstallableUnit* u : units) {
+        const bool reward = rewarded(term(u));
+        bool wanted = false;
+        switch (o.set) {
+          case SOLUTION: wanted = reward; break;
+          case NEW: wanted = reward && !installed_name; break;
+          case CHANGED: wanted = u->installed ? !reward && term(u) != 0 : reward; break;
+          case UP: wanted = reward && has_bound && u->version > bound; break;
+          case DOWN: wanted = reward && has_bound && u->version < bound; break;
+          case REQUEST: wanted = reward && request_names.count(name) != 0; break;
+          default: break;
+        }
+        if (wanted) need(u);
+      }
+    }
+  }
+}
+
 void Encoder::slice_up() { slice_reference(UP, up_reference); }
 
 void Encoder::slice_down() { slice_reference(DOWN, down_reference); }
@@ -135,6 +180,7 @@ void Encoder::slice() {
   slice_changed();
   slice_up();
   slice_down();
+  slice_rewards();
   // Feature variables for what admitted providers provide.
   for (auto& entry : slice_units) {
     for (const InstallableUnit* u : entry.second) {

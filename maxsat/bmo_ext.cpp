@@ -15,8 +15,9 @@
 #include "maxsat/outside_tool.h"
 #include "maxsat/wms_msu1.h"
 
-void BMOSolv::print_result(const char* status_line, int64_t cost) {
-  print_out(std::string(status_line) + "\no " + std::to_string(cost) + "\n");
+void BMOSolv::print_result(const char* status_line, uint64_t level, int64_t cost) const {
+  print_out(std::string(status_line) + "\no " + std::to_string(settings.value_of(level, cost)) +
+            "\n");
 }
 
 int64_t BMOSolv::level_cost(uint64_t level, const std::vector<bool>& bits) const {
@@ -76,7 +77,7 @@ void BMOExt::solve_exact() {
       extract_model(bits);
       on_level_solved(bits);
     }
-    print_result("s OPTIMUM FOUND", engine->cost_reached());
+    print_result("s OPTIMUM FOUND", current_level, engine->cost_reached());
     hard_clauses.clear();
     engine->append_level_as_hard(hard_clauses);
     id_manager.top_id = std::max(id_manager.top_id, engine->top_id());
@@ -151,7 +152,7 @@ void BMOExt::solve_approx_ext() {
       // optima of the levels solved exactly.
       print_out("s APPROX NOT FOUND\n");
     } else {
-      print_result("s APPROX FOUND", best);
+      print_result("s APPROX FOUND", current_level, best);
       for (uint64_t l = current_level + 1; l < n; ++l) show_approx_solution(l);
     }
   }
@@ -266,7 +267,7 @@ void BMOExt::calc_approx_model(const std::vector<int>& set, uint64_t level) {
 
 int64_t BMOExt::show_approx_solution(uint64_t level) {
   const int64_t cost = level_cost(level, approx_model);
-  print_result("s APPROX CALCULATED", cost);
+  print_result("s APPROX CALCULATED", level, cost);
   return cost;
 }
 

@@ -31,8 +31,8 @@ class BMOSolv {
 
   // The weight of the level's soft clauses that bits (by variable id) falsify.
   int64_t level_cost(uint64_t level, const std::vector<bool>& bits) const;
-  // The status line, then "o " and the cost.
-  static void print_result(const char* status_line, int64_t cost);
+  // The status line, then "o " and the level's cost as its criterion's value.
+  void print_result(const char* status_line, uint64_t level, int64_t cost) const;
 
   IDManager id_manager;
   int orig_top;

@@ -120,7 +120,7 @@ bool BMOSat4j::solve() {
       evaluate_from(level);
       break;
     }
-    print_result("s OPTIMUM FOUND", result);
+    print_result("s OPTIMUM FOUND", level, result);
     if (time_up) {
       evaluate_from(level + 1);
       break;
@@ -133,7 +133,7 @@ bool BMOSat4j::solve() {
 
 void BMOSat4j::evaluate_from(uint64_t level) {
   for (uint64_t l = level; l < soft_clauses.size(); ++l)
-    print_result("s APPROX CALCULATED", level_cost(l, model));
+    print_result("s APPROX CALCULATED", l, level_cost(l, model));
 }
 
 // A level at or beyond the last one: the hard clauses alone.

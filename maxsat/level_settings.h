@@ -2,6 +2,7 @@
 // line: the driver fills it once, with the mode already looked up.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,4 +20,15 @@ struct LevelSettings {
   int verbosity = 0;
   std::vector<std::string> criteria;     // each level's criterion as printed, for messages
   bool close_at_lower_bound = true;      // EngineArgs::close_at_lower_bound (tests)
+  // A level's cost as the value of its criterion: cost + offset, or offset -
+  // cost for a maximised criterion; a level without an entry shows its cost.
+  struct Value {
+    bool maximise = false;
+    int64_t offset = 0;
+  };
+  std::vector<Value> values;
+  int64_t value_of(uint64_t level, int64_t cost) const {
+    if (level >= values.size()) return cost;
+    return values[level].maximise ? values[level].offset - cost : cost + values[level].offset;
+  }
 };

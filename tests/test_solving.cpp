@@ -55,12 +55,12 @@ const Case kCases[] = {
        "package: b\nversion: 1\ninstalledsize: 3\n\n"
        "package: d\nversion: 1\ninstalledsize: 1\n\n"
        "package: r\nversion: 1\ndepends: a | d\n\nrequest: \ninstall: r\n",
-       {3}, {"a=1", "b=1", "r=1"}},
+       {-2}, {"a=1", "b=1", "r=1"}},
       {"maximised size", "+sum(solution,installedsize)",
        "package: a\nversion: 1\ninstalledsize: 4\nconflicts: b\n\n"
        "package: b\nversion: 1\ninstalledsize: 3\n\n"
        "package: r\nversion: 1\ndepends: a | b\n\nrequest: \ninstall: r\n",
-       {3}, {"a=1", "r=1"}},
+       {4}, {"a=1", "r=1"}},
       {"new versions count per version", "-count(new)",
        "package: a\nversion: 1\n\npackage: a\nversion: 2\n\nrequest: \ninstall: a = 1, a = 2\n",
        {2}, {"a=1", "a=2"}},
@@ -105,11 +105,11 @@ const Case kCases[] = {
       {"maximised unsatisfied recommendations", "+unsat_recommends(solution)",
        "package: a\nversion: 1\nrecommends: b\n\npackage: b\nversion: 1\n\n"
        "request: \ninstall: a\n",
-       {0}, {"a=1"}},
+       {1}, {"a=1"}},
       {"maximised count", "+count(solution)",
        "package: a\nversion: 1\nconflicts: b\n\npackage: b\nversion: 1\n\n"
        "package: r\nversion: 1\ndepends: a | b\n\nrequest: \ninstall: r\n",
-       {1}, {}},
+       {2}, {}},
       {"up: a version above the highest installed", "-count(up)",
        "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\n\n"
        "package: a\nversion: 3\n\nrequest: \ninstall: a > 1\n",

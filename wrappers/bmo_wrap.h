@@ -17,6 +17,10 @@ class BMOWrapper : public LevelWrapper {
   BMOWrapper(IDManager& ids, LevelSettings& settings) : id_manager(ids), settings(settings) {}
   ~BMOWrapper() override;
 
+  void set_level_value(uint64_t level, bool maximise, int64_t offset) override {
+    if (level >= settings.values.size()) settings.values.resize(level + 1);
+    settings.values[level] = {maximise, offset};
+  }
   bool solve() override;
   int get_verbosity() override { return settings.verbosity; }
   std::vector<int64_t> level_costs() override;
