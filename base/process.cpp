@@ -191,21 +191,17 @@ void run_exit_cleanup() {
 
 void set_exit_cleanup(void (*cleanup)()) { exit_cleanup = cleanup; }
 
-void finish_process(int status) {
+void finish_process(int status, bool answer_in_file) {
   exit_mutex().lock();  // held until the end: a signal reaction can no longer start printing
   run_exit_cleanup();
   flush_streams();
   if (standard_output_failed() && status == 0) {
-    std::cerr << "Failed to write the standard output. Exiting." << std::endl;
+    std::cerr << "Failed to write the standard output." << (answer_in_file ? "" : " Exiting.")
+              << std::endl;
     flush_streams();
-    status = 1;
+    if (!answer_in_file) status = 1;
   }
   std::exit(status);
-}
-
-void set_signal_printer(std::function<void()> p) {
-  std::lock_guard<std::mutex> lock(printer_mutex());
-  printer() = std::move(p);
 }
 
 namespace {
@@ -214,6 +210,12 @@ std::atomic<int>& signal_status() {
   return status;
 }
 }  // namespace
+
+void set_signal_printer(std::function<void()> p, int status) {
+  std::lock_guard<std::mutex> lock(printer_mutex());
+  printer() = std::move(p);
+  signal_status().store(status);
+}
 
 void set_signal_exit_status(int status) { signal_status().store(status); }
 
@@ -286,19 +288,50 @@ bool write_answer_file(const std::string& path, const std::string& text) {
   return ok;
 }
 
+std::string answer_file_problem(const std::string& path) {
+  std::string target = path;
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    free(resolved);
+  } else {
+    // a dangling link: the file is made where it points
+    char link[4096];
+    const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+    if (n > 0) {
+      link[n] = '\0';
+      target = link[0] == '/' ? std::string(link) : path.substr(0, path.rfind('/') + 1) + link;
+    }
+  }
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    // a pipe or a device is written as it is, a regular file replaced
+    if (!S_ISREG(st.st_mode)) return access(target.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
+  }
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  struct stat dir_st;
+  if (stat(dir.c_str(), &dir_st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(dir_st.st_mode)) return std::strerror(ENOTDIR);
+  if (access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
 void SIG_handler(int sig) {
   exit_mutex().lock();    // never released: this thread ends the process
   run_exit_cleanup();     // first: an outside program stops at once
   output_mutex().lock();  // likewise: waits for a block in progress, then no other line goes out
   std::cerr << "# received external signal " << sig << "(" << RUSAGE::read_cpu_time() << ")"
             << std::endl;
+  int status;
   {
     std::lock_guard<std::mutex> lock(printer_mutex());
     if (printer()) printer()();
+    status = signal_status().load();  // as the printer left it
   }
   std::cerr << "Terminating ..." << std::endl;
   flush_streams();
-  _exit(signal_status().load());
+  _exit(status);
 }
 
 void block_handled_signals() {

@@ -37,9 +37,9 @@ void install_output_streams();
 
 // Flushes the standard streams and ends the process with the status, unless a
 // signal reaction is printing: then that reaction ends the process. When
-// standard output could not be written, says so on standard error and ends
-// with status 1 instead of 0.
-[[noreturn]] void finish_process(int status);
+// standard output could not be written, says so on standard error and, unless
+// the answer went to a file (answer_in_file), ends with status 1 instead of 0.
+[[noreturn]] void finish_process(int status, bool answer_in_file = false);
 
 // Run by finish_process and by the signal reaction before anything else:
 // stops outside programs and deletes temporary files.
@@ -51,9 +51,14 @@ void set_exit_cleanup(void (*cleanup)());
 // pipe, a device or /dev/stdout is written to as it is. False, with a line on
 // standard error, when that fails.
 bool write_answer_file(const std::string& path, const std::string& text);
+// Why an answer could not be written to path (the system's reason), checked
+// before any work; empty when it can.
+std::string answer_file_problem(const std::string& path);
 
-// What the waiting thread prints between the signal line and "Terminating ...".
-void set_signal_printer(std::function<void()> printer);
+// What the waiting thread prints between the signal line and "Terminating ...",
+// and the status it ends with, changed together: a signal sees both old or
+// both new.
+void set_signal_printer(std::function<void()> printer, int status = 0);
 
 // The reaction to signal sig: the signal line with the CPU time, the printer's
 // output, "Terminating ...", status 0 (or the one set below).

@@ -211,4 +211,6 @@ new_lines
 
 void yyerror(const char* message) {
   std::cout << "ERROR(PARSER): " << get_current_line() << ": " << message << std::endl;
+  // also where a caller that keeps only standard error looks
+  std::cerr << "line " << get_current_line() << ": " << message << std::endl;
 }

@@ -128,6 +128,10 @@ void morvane_main(int argc, char** argv) {
   guard_standard_descriptors();
   install_output_streams();
   prepare_heap();
+  // Until solving begins nothing is decided: a signal ends the run without
+  // an answer, and says so.
+  set_signal_printer(
+      [] { std::cerr << "Stopped before solving began: no answer." << std::endl; }, 1);
   install_signal_thread();
   const char* program = argc > 0 ? argv[0] : nullptr;
 
@@ -151,6 +155,16 @@ void morvane_main(int argc, char** argv) {
     options.print(std::cout, program);
     finish_process(0);
   }
+  if (!options.output.empty()) {
+    // before any work: an answer with nowhere to go is no answer
+    const std::string problem = answer_file_problem(options.output);
+    if (!problem.empty()) {
+      std::cerr << "Cannot write the output file " << options.output << ": " << problem
+                << ". Exiting." << std::endl;
+      read_to_end(options);
+      finish_process(1);
+    }
+  }
   show_info("c ");
   const Mode* mode = find_mode(options.mode);
   if (mode == nullptr || !mode->built()) {
@@ -167,7 +181,6 @@ void morvane_main(int argc, char** argv) {
   SolverWrapper<void*>* solver = make_solver(*settings, id_manager);
   auto* builder = new ConverterMem(*solver, id_manager);
   Encoder* encoder = builder->get_encoder();
-  set_signal_printer([encoder] { encoder->print_solution(); });
 
   std::unique_ptr<std::ifstream> file;
   std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> stdin_buffer;
@@ -227,6 +240,8 @@ void morvane_main(int argc, char** argv) {
   // why and ends the run with its status.
   builder->on_request_complete = [encoder] {
     encoder->encode();
+    // from here a signal gives the best answer known
+    set_signal_printer([encoder] { encoder->print_solution(); });
     encoder->solve();
     encoder->report();
   };
@@ -243,5 +258,7 @@ void morvane_main(int argc, char** argv) {
     input->ignore(std::numeric_limits<std::streamsize>::max());
     finish_process(1);
   }
-  finish_process(read == 0 ? 0 : 1);  // a grammar error or a refused document: 1
+  // a grammar error or a refused document: 1; with -o the status is the
+  // answer file's, whatever became of standard output
+  finish_process(read == 0 ? 0 : 1, !options.output.empty());
 }

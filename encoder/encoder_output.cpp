@@ -17,14 +17,16 @@ int Encoder::solve() {
 }
 
 void Encoder::report() {
-  const bool shown = solver.get_verbosity() > 1;
+  // No solution is said on standard output at every verbosity.
+  const bool shown = solver.get_verbosity() > 1 || !solver.has_solution();
   if (shown || !answer_file.empty()) print_solution(shown);
   if (explain && !solver.has_solution()) {
     const std::string line = explain_failure().text;
-    if (!line.empty()) {
-      if (explain_on_stdout) print_out(line);
-      if (!answer_file.empty()) std::cerr << line << std::flush;
-    }
+    // once: with -o on standard error, beside the answer file
+    if (!answer_file.empty())
+      std::cerr << line << std::flush;
+    else if (explain_on_stdout)
+      print_out(line);
   }
   // After the answer is out: why the plan lets installed packages go (with
   // -o on standard error, where the caller does not take it for the answer).

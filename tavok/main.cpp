@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <mutex>
+#include <new>
 #include <thread>
 
 #include "tavok/mcs.h"
@@ -46,7 +48,59 @@ int usage_error(const std::string& message) {
 
 }  // namespace
 
+namespace {
+
+// The time limit covers the whole run, reading and set-up included: when it
+// passes before the search has begun, the run ends there; after, the search
+// is interrupted and ends with what it found.
+class Deadline {
+ public:
+  explicit Deadline(double seconds) {
+    if (seconds <= 0) return;
+    std::thread([this, seconds] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      std::lock_guard<std::mutex> lock(mutex);
+      if (enumerator != nullptr) {
+        enumerator->interrupt();
+        return;
+      }
+      std::fflush(stdout);
+      std::printf("c time limit reached after 0 correction sets\n");
+      std::fflush(stdout);
+      std::_Exit(0);
+    }).detach();
+  }
+  void searching(tavok::McsEnumerator* e) {
+    std::lock_guard<std::mutex> lock(mutex);
+    enumerator = e;
+  }
+
+ private:
+  std::mutex mutex;
+  tavok::McsEnumerator* enumerator = nullptr;
+};
+
+int run(int argc, char** argv);
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Whatever the input, a message and status 1, never an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "tavok2: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "tavok2: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "tavok2: internal error\n";
+  }
+  return 1;
+}
+
+namespace {
+
+int run(int argc, char** argv) {
   double seconds = 0;
   unsigned long long most = 0;
   std::string path;
@@ -76,6 +130,8 @@ int main(int argc, char** argv) {
     path = arg;
   }
   if (path.empty()) return usage_error("no file");
+  // never freed: its thread may outlive this function
+  auto* deadline = new Deadline(seconds);
 
   tavok::Formula formula;
   std::string error;
@@ -98,13 +154,10 @@ int main(int argc, char** argv) {
               formula.soft.size());
   std::fflush(stdout);
 
-  tavok::McsEnumerator enumerator(formula);
-  if (seconds > 0) {
-    std::thread([&enumerator, seconds] {
-      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-      enumerator.interrupt();
-    }).detach();
-  }
+  // never freed either: the deadline may interrupt it until the process ends
+  auto* enumerator_object = new tavok::McsEnumerator(formula);
+  tavok::McsEnumerator& enumerator = *enumerator_object;
+  deadline->searching(enumerator_object);
   std::vector<uint64_t> set;
   uint64_t count = 0;
   for (;;) {
@@ -132,3 +185,5 @@ int main(int argc, char** argv) {
     std::_Exit(0);  // the timer thread may still be sleeping
   }
 }
+
+}  // namespace

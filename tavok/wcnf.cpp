@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
+#include <unordered_map>
 
 namespace tavok {
 
@@ -23,12 +24,16 @@ bool parse_integer(const std::string& word, int64_t& value) {
   return true;
 }
 
+// The solver numbers variables in an int; each soft clause takes one more.
+constexpr uint64_t max_vars = 1u << 30;
+
 }  // namespace
 
 bool read_wcnf(std::istream& in, Formula& f, std::string& error) {
   f = Formula();
   std::string line;
-  uint64_t number = 0, declared = 0, position = 0;
+  uint64_t number = 0, declared = 0, position = 0, declared_vars = 0;
+  std::unordered_map<uint64_t, uint64_t> dense;  // variable of the file -> variable here
   bool header = false, weighted = false;
   int64_t top = INT64_MAX;
   sat::Clause clause;
@@ -57,7 +62,7 @@ bool read_wcnf(std::istream& in, Formula& f, std::string& error) {
         if (!weighted || !parse_integer(t, top) || top < 1) return fail("malformed top weight");
       }
       if (words >> t) return fail("malformed header: more than expected");
-      f.vars = static_cast<uint64_t>(vars);
+      declared_vars = static_cast<uint64_t>(vars);
       declared = static_cast<uint64_t>(clauses);
       header = true;
       continue;
@@ -68,6 +73,8 @@ bool read_wcnf(std::istream& in, Formula& f, std::string& error) {
       if (!parse_integer(word, value)) return fail("not a number: \"" + word + "\"");
       if (weighted && !in_clause) {
         if (value < 1) return fail("a clause weight must be positive");
+        if (f.soft.size() + dense.size() >= max_vars)  // the clause's selector would be one too many
+          return fail("more than " + std::to_string(max_vars) + " variables and soft clauses");
         weight = value;
         in_clause = true;
         continue;
@@ -87,14 +94,21 @@ bool read_wcnf(std::istream& in, Formula& f, std::string& error) {
         in_clause = false;
         continue;
       }
-      const uint64_t v = static_cast<uint64_t>(value < 0 ? -value : value);
-      if (value == INT64_MIN || v > f.vars)
+      // the magnitude without negating: -INT64_MIN does not exist
+      const uint64_t v = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+      if (v > declared_vars)
         return fail("variable " + word.substr(word[0] == '-' ? 1 : 0) + " above the " +
-                    std::to_string(f.vars) + " of the header");
-      clause.push_back(sat::from_signed(value));
+                    std::to_string(declared_vars) + " of the header");
+      // Variables are numbered densely in the order they first appear, so
+      // that the memory follows the variables used, not the header's count.
+      auto found = dense.emplace(v, dense.size() + 1).first;
+      if (found->second + f.soft.size() > max_vars)
+        return fail("more than " + std::to_string(max_vars) + " variables and soft clauses");
+      clause.push_back(sat::mkLit(found->second, value < 0));
     } while (words >> word);
   }
   ++number;
+  f.vars = dense.size();
   if (!header) return fail("no \"p\" header");
   if (in_clause) return fail("the last clause has no final 0");
   if (position != declared)

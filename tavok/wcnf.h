@@ -13,6 +13,7 @@
 
 namespace tavok {
 
+// The variables are renumbered 1..vars in the order they first appear.
 struct Formula {
   uint64_t vars = 0;
   std::vector<sat::Clause> hard;

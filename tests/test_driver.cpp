@@ -208,6 +208,30 @@ TEST(Driver, UnsatisfiableReportsOnBothChannels) {
   EXPECT_NE(r.err.find("# solving \n"), std::string::npos);
   EXPECT_NE(r.err.find("no solution\n"), std::string::npos);
   EXPECT_NE(r.err.find("# sol printed\n"), std::string::npos);
+  // at every verbosity, as other CUDF solvers say it
+  for (const char* verbosity : {"", "-v "}) {
+    r = run_morvane(std::string(verbosity) + "-",
+                    "package: a\nversion: 1\n\nrequest: \ninstall: a = 2\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\nFAIL\nno solution (UNSAT)\n"), std::string::npos) << verbosity << r.out;
+  }
+}
+
+// A grammar error is said on standard error too, where a caller that drops
+// standard output looks; an answer file that cannot be placed is refused
+// before any work.
+TEST(Driver, ErrorsWhereCallersLook) {
+  ProgramResult r = run_morvane("-", "package: a\nversion: 1\n\nrequest: \ninstall: a b c\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("ERROR(PARSER): 5: syntax error"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("line 5: syntax error"), std::string::npos) << r.err;
+  for (const char* path : {"/nonexistent/dir/x", "/", "/proc/version/x"}) {
+    r = run_morvane(std::string("-o ") + path + " -", "package: a\nversion: 1\n\nrequest: \n");
+    EXPECT_EQ(r.status, 1) << path;
+    EXPECT_NE(r.err.find(std::string("Cannot write the output file ") + path + ": "), std::string::npos)
+        << path << r.err;
+    EXPECT_EQ(r.err.find("# solving"), std::string::npos) << path << r.err;
+  }
 }
 
 // Names outside the mode table, and the modes of the table not built yet.
@@ -268,7 +292,8 @@ TEST(Driver, RefusedInputs) {
   }
 }
 
-// Standard output that cannot be written is a failed run, not a success.
+// Standard output that cannot be written is a failed run, not a success;
+// with -o the answer is in the file, and the status says so.
 TEST(Driver, UnwritableOutputIsAFailure) {
   const std::string doc = "package: a\nversion: 1\ninstalled: true\n\nrequest: \n";
   for (const char* redirect : {"> /dev/full", ">&-"}) {
@@ -276,6 +301,12 @@ TEST(Driver, UnwritableOutputIsAFailure) {
     EXPECT_EQ(r.status, 1) << redirect;
     EXPECT_NE(r.err.find("Failed to write the standard output. Exiting.\n"), std::string::npos)
         << redirect << "\n" << r.err;
+    const std::string answer = write_temp_file("", ".out");
+    r = run_shell(std::string(MORVANE2_PATH) + " -o " + answer + " - " + redirect, doc);
+    EXPECT_EQ(r.status, 0) << redirect << r.err;
+    EXPECT_NE(r.err.find("Failed to write the standard output.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(answer).rfind("# beginning of solution from morvane2\n", 0), 0u);
+    std::remove(answer.c_str());
   }
 }
 

@@ -107,19 +107,25 @@ TEST_F(OutputFile, EarlyStopReadsTheInput) {
   std::remove(doc.c_str());
 }
 
-// A signal while the document is still coming: FAIL (nothing is known yet),
-// whole; a signal while the solution goes out: the whole solution.
+// A signal while the document is still coming: nothing is decided, so no
+// answer (never FAIL), status 1, the old file untouched and a line that says
+// so; a signal while the solution goes out: the whole solution.
 TEST_F(OutputFile, SignalLeavesAWholeAnswer) {
+  run_shell("echo old > " + answer);
   // the writer holds the pipe open until the program has been signalled
   ProgramResult r = run_shell(
       "mkfifo " + dir + "/in; { printf 'package: a\\nversion: 1\\n\\n'; " +
       shell_wait_until("[ -e " + dir + "/go ]") + "} > " + dir + "/in & " + MORVANE2_PATH + " -o " +
-      answer + " " + dir + "/in > /dev/null 2>&1 & pid=$!; " +
+      answer + " " + dir + "/in > " + dir + "/out 2> " + dir + "/err & pid=$!; " +
       shell_wait_until(shell_blocked_on("pipe_read")) + "kill -TERM $pid; wait $pid; echo $?; touch " +
       dir + "/go; wait");
-  EXPECT_EQ(r.out, "0\n");
-  EXPECT_EQ(read_file(answer), "FAIL\nno solution (UNSAT)\n");
-  run_shell("rm -f " + dir + "/in " + dir + "/go");
+  EXPECT_EQ(r.out, "1\n");
+  EXPECT_EQ(read_file(answer), "old\n");
+  EXPECT_EQ(read_file(dir + "/out").find("FAIL"), std::string::npos);
+  EXPECT_NE(read_file(dir + "/err").find("Stopped before solving began: no answer.\nTerminating ...\n"),
+            std::string::npos)
+      << read_file(dir + "/err");
+  run_shell("rm -f " + dir + "/in " + dir + "/go " + dir + "/out " + dir + "/err " + answer);
   EXPECT_EQ(others(), "");
 
   const int n = 6000;
@@ -180,6 +186,10 @@ TEST_F(OutputFile, ExplainedFailure) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(conflict_line(r.err), c.line) << r.err;
     EXPECT_EQ(conflict_line(r.out), "");
+    // asked for as well: still once, beside the answer file
+    r = run_morvane("--explain -o " + answer + " -", c.doc);
+    EXPECT_EQ(conflict_line(r.err), c.line) << r.err;
+    EXPECT_EQ(conflict_line(r.out), "") << r.out;
     EXPECT_EQ(read_file(answer).substr(0, 5), "FAIL\n");
     EXPECT_EQ(read_file(answer).find("conflict"), std::string::npos);
   }

@@ -151,7 +151,8 @@ TEST(Signals, DuringTheDocumentIntoASlowPipe) {
 }
 
 // A signal that is already waiting when the program starts: the reaction,
-// not the default action that would end the process without a word.
+// not the default action that would end the process without a word; nothing
+// is decided yet, so no answer and status 1.
 TEST(Signals, PendingAtStart) {
   const std::string doc = write_temp_file(installed_document(3));
   for (const char* sig : {"SIGTERM", "SIGINT", "SIGHUP"}) {
@@ -160,10 +161,13 @@ TEST(Signals, PendingAtStart) {
                     "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.") +
         sig + "}); os.kill(os.getpid(), signal." + sig +
         "); os.execv(sys.argv[1], sys.argv[1:])' " + MORVANE2_PATH + " -vv " + doc);
-    EXPECT_EQ(r.status, 0) << sig << r.err;
+    EXPECT_EQ(r.status, 1) << sig << r.err;
     EXPECT_EQ(r.err.rfind("# received external signal ", 0), 0u) << sig << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - 16), "Terminating ...\n") << sig << r.err;
-    EXPECT_LE(count(r.out, "# beginning of solution"), 1u) << sig;
+    EXPECT_NE(r.err.find("\nStopped before solving began: no answer.\nTerminating ...\n"),
+              std::string::npos)
+        << sig << r.err;
+    EXPECT_EQ(r.out.find("# beginning of solution"), std::string::npos) << sig;
+    EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << sig;
   }
   std::remove(doc.c_str());
 }

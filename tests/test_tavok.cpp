@@ -178,6 +178,10 @@ TEST(Tavok, MalformedFiles) {
       {"p cnf 2 2\n1 0\n", "line 3: the header declares 2 clauses, the file has 1"},
       {"p cnf 2 1\n1 2\n", "line 3: the last clause has no final 0"},
       {"p cnf 2 1\np cnf 2 1\n", "line 2: a second header"},
+      {"p wcnf 3 1 10\n-9223372036854775808 1 0\n", "line 2: a clause weight must be positive"},
+      {"p wcnf 3 1 10\n5 -9223372036854775808 0\n",
+       "line 2: variable 9223372036854775808 above the 3 of the header"},
+      {"p cnf 3 1\n99999999999999999999 0\n", "line 2: not a number"},
   };
   for (const auto& c : cases) {
     ProgramResult r = run_shell(std::string(TAVOK2_PATH) + " -", c.text);
@@ -186,6 +190,35 @@ TEST(Tavok, MalformedFiles) {
         << c.text << r.err;
     EXPECT_EQ(r.out.find("c MCS"), std::string::npos) << c.text;
   }
+}
+
+// Headers that declare far more variables than the clauses use, variables
+// beyond what a solver numbers, a file that never ends: an answer within the
+// time limit, in memory that follows the variables used (a limit of 200 MiB
+// of address space holds for a header of 2^30 variables).
+TEST(Tavok, HugeHeadersAndStalledInputs) {
+  const std::string tavok = std::string("ulimit -v 204800; ") + TAVOK2_PATH;
+  const struct {
+    const char* text;
+    const char* out;
+  } cases[] = {
+      {"p wcnf 3000000000 3 100\n100 2999999999 0\n10 -2999999999 0\n3 1 0\n", "c MCS: 2 0\n"},
+      {"p cnf 1073741824 1\n1073741824 0\n", "c MCS: 0\n"},
+      {"p wcnf 4294967296 1 10\n1 -4294967296 0\n", "c MCS: 0\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = run_shell(tavok + " -T 20 -", c.text);
+    EXPECT_EQ(r.status, 0) << c.text << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.text << r.out << r.err;
+  }
+  // the limit covers reading: a writer that stops before the end
+  char pattern[] = "/tmp/tavok-stall-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  ProgramResult r = run_shell("cd " + dir + " && mkfifo f && { (printf 'p cnf 2 1\\n1 '; exec sleep 30) > f 2>/dev/null & } && " +
+                              tavok + " -T 1 f; status=$?; kill $! 2>/dev/null; exit $status");
+  run_shell("rm -rf '" + dir + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("c time limit reached after 0 correction sets\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
