@@ -4,7 +4,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,23 +134,50 @@ int seconds_left(double limit, double start) {
   return static_cast<int>(limit - static_cast<int>(wall_seconds() - start));
 }
 
-FilePair::FilePair(const std::string& in_prefix, const std::string& out_prefix)
-    : in_base(temp_name(in_prefix)),
-      out_base(temp_name(out_prefix)),
-      in_name(in_base),
-      out_name(out_base) {}
+namespace {
 
+std::string random_suffix() {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[8] = {0};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // no kernel randomness: time and address still differ between runs
+    const uint64_t mix = static_cast<uint64_t>(wall_seconds() * 1e6) ^
+                         reinterpret_cast<uintptr_t>(&bytes) ^ static_cast<uint64_t>(getpid());
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] ^= static_cast<unsigned char>(mix >> (8 * i));
+  }
+  std::string suffix;
+  for (unsigned char b : bytes) suffix += letters[b % (sizeof letters - 1)];
+  return suffix;
+}
+
+}  // namespace
+
+FilePair::FilePair(const std::string& in_prefix, const std::string& out_prefix)
+    : in_stem(temp_name(in_prefix)),
+      out_stem(temp_name(out_prefix)),
+      in_name(in_stem),
+      out_name(out_stem) {}
+
+// Names with a random part, made only if new (O_EXCL): runs that share a
+// host name and a process id (containers sharing a folder) or a stale file
+// of a dead run never meet; a name taken is tried again with another part.
 bool FilePair::create_in(const std::string& dir, const std::string& input, int& error) {
-  // in the current directory the names stay as they are, without "./"
-  in_name = dir.empty() ? in_base : dir + "/" + in_base;
-  out_name = dir.empty() ? out_base : dir + "/" + out_base;
-  bool written_in = false, written_out = false;
-  errno = 0;
-  const bool made = in_file.create(in_name, input, written_in) &&
-                    out_file.create(out_name, "", written_out);
-  error = errno != 0 ? errno : EIO;
-  if (made && written_in && written_out) return true;
-  remove();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string suffix = "_" + random_suffix();
+    // in the current directory the names stay as they are, without "./"
+    const std::string prefix = dir.empty() ? "" : dir + "/";
+    in_name = prefix + in_stem + suffix;
+    out_name = prefix + out_stem + suffix;
+    bool written_in = false, written_out = false;
+    errno = 0;
+    const bool made = in_file.create(in_name, input, written_in) &&
+                      out_file.create(out_name, "", written_out);
+    error = errno != 0 ? errno : EIO;
+    if (made && written_in && written_out) return true;
+    remove();
+    if (!made && error == EEXIST) continue;
+    return false;
+  }
   return false;
 }
 
@@ -172,7 +200,7 @@ bool FilePair::create(const std::string& input) {
   for (size_t i = 0; i < places.size(); ++i) {
     if (create_in(places[i], input, error)) return true;
     // the next place, if any: the working directory may be one the solver
-    // cannot write, or hold a file of that name already
+    // cannot write
     if (i + 1 == places.size()) {
       std::cerr << "cannot create the temporary files " << in_name << " and " << out_name
                 << " in " << (places[i].empty() ? "the current directory" : places[i]) << ": "
@@ -222,24 +250,30 @@ RunEnd run(const std::string& command, double seconds) {
   {
     std::lock_guard<std::mutex> lock(l.mutex);
     if (l.stopping) return RunEnd::NOT_STARTED;
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A group of its own, so that the program and anything it starts can be
-    // stopped together; none of this process's blocked or caught signals.
-    sigset_t none, handled;
-    sigemptyset(&none);
-    sigemptyset(&handled);
-    for (int s : {SIGHUP, SIGINT, SIGTERM, SIGABRT, SIGUSR1, SIGPIPE}) sigaddset(&handled, s);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &handled);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-    const int failed = posix_spawn(&pid, "/bin/sh", nullptr, &attributes,
-                                   const_cast<char* const*>(argv), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (failed != 0) return RunEnd::NOT_STARTED;
+    // The shell replaces itself with the program (exec), so that the program
+    // is the child that dies with this process.
+    const std::string line = "exec " + command;
+    const char* argv[] = {"sh", "-c", line.c_str(), nullptr};
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid < 0) return RunEnd::NOT_STARTED;
+    if (pid == 0) {
+      // Only async-signal-safe calls until exec. A group of its own, so that
+      // the program and anything it starts can be stopped together; killed
+      // when this process dies, even by SIGKILL (checked once more after
+      // asking: the parent may have died just before); none of this
+      // process's blocked or caught signals.
+      setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      for (int s : {SIGHUP, SIGINT, SIGTERM, SIGABRT, SIGUSR1, SIGPIPE}) signal(s, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      execve("/bin/sh", const_cast<char* const*>(argv), environ);
+      _exit(127);
+    }
+    setpgid(pid, pid);  // also here: no kill of the group before the child made it
     l.group = pid;
   }
   const double deadline = seconds > 0 ? wall_seconds() + seconds : 0;

@@ -18,14 +18,15 @@ namespace outside_tool {
 std::string shell_quote(const std::string& word);
 
 // "prefix_HOST_PID", with every character of the host name outside letters,
-// digits, "-" and "." replaced by "_": the name stays in the current directory.
+// digits, "-" and "." replaced by "_": the name stays in the current
+// directory. The files of a run add "_" and a random part to it.
 std::string temp_name(const std::string& prefix);
 std::string temp_name(const std::string& prefix, const std::string& host, long pid);
 
 // Where the temporary files go. A directory given (--temp-dir) is the only
 // place tried. Without one, the current directory, and when the solver cannot
 // write there (apt runs its solvers as the _apt user in the caller's
-// directory) or a file has the name already, $TMPDIR, else /tmp.
+// directory), $TMPDIR, else /tmp.
 void set_temp_dir(const std::string& dir);
 
 // Wall-clock seconds since the epoch.
@@ -74,7 +75,7 @@ class FilePair {
  private:
   bool create_in(const std::string& dir, const std::string& input, int& error);
 
-  std::string in_base, out_base, in_name, out_name;
+  std::string in_stem, out_stem, in_name, out_name;
   TempFile in_file, out_file;
 };
 
@@ -95,6 +96,9 @@ enum class RunEnd { FINISHED, TIMED_OUT, NOT_STARTED };
 // Runs command with /bin/sh in a process group of its own and waits for it,
 // at most seconds of wall-clock time when seconds > 0. When the time is up
 // the group gets SIGTERM, and SIGKILL a moment later if it is still there.
+// The shell execs the command's program, which is killed when this process
+// dies, however it dies (a parent-death signal: called from the main thread,
+// whose end is the process's).
 // NOT_STARTED when the shell could not be started or the process is ending.
 RunEnd run(const std::string& command, double seconds);
 

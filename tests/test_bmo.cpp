@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -363,25 +364,46 @@ TEST_F(Approximation, AnswerThatBreaksTheHardClausesIsFatal) {
   EXPECT_FALSE(temp_files_left());
 }
 
-// A file of the input's name in the working directory (a link here) is
-// left alone: the files go to $TMPDIR instead, and the tool runs.
-TEST_F(Approximation, TakenTemporaryNameMovesTheFilesAside) {
+// A file of a dead run's name in the working directory (a link here, named
+// as runs of this host and process id are) is left alone and does not move
+// the files aside: the names of a run have a random part, made only if new.
+TEST_F(Approximation, StaleFilesOfThisProcessIdAreLeftAlone) {
   const std::string taken = outside_tool::temp_name("tavok_in");
   const std::string target = dir + "/target";
   { std::ofstream(target) << "keep me\n"; }
   ASSERT_EQ(symlink(target.c_str(), taken.c_str()), 0);
-  const char* old_tmpdir = std::getenv("TMPDIR");
-  const std::string saved = old_tmpdir != nullptr ? old_tmpdir : "";
-  setenv("TMPDIR", dir.c_str(), 1);
   LevelSettings options;
   options.approx = 1;
   const std::string out = run(options, "c MCS: 0", true);
-  if (old_tmpdir != nullptr) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
   EXPECT_EQ(out, "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 2\ns APPROX FOUND\no 0\n");
-  EXPECT_NE(read_file(dir + "/args").find(dir + "/tavok_in_"), std::string::npos) << read_file(dir + "/args");
+  const std::string args = read_file(dir + "/args");
+  EXPECT_EQ(args.find('/'), std::string::npos) << args;  // in the working directory
+  EXPECT_NE(args.find(taken + "_"), std::string::npos) << args;
   EXPECT_EQ(read_file(target), "keep me\n");
-  EXPECT_EQ(run_shell("ls -A " + dir + " | grep tavok_").out, "");
   std::remove(taken.c_str());
+}
+
+// Runs that share a host name and a process id (containers sharing a
+// folder, each its pid 1) never share a file: here many pairs of one
+// process, each made in the same folder.
+TEST(OutsideTool, PairsOfOneProcessIdNeverCollide) {
+  char pattern[] = "/tmp/morvane-pairs-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  outside_tool::set_temp_dir(dir);
+  std::vector<std::unique_ptr<outside_tool::FilePair>> pairs;
+  std::set<std::string> names;
+  for (int i = 0; i < 50; ++i) {
+    pairs.push_back(std::make_unique<outside_tool::FilePair>("tavok_in", "tavok_out"));
+    ASSERT_TRUE(pairs.back()->create("p cnf 1 1\n1 0\n")) << i;
+    EXPECT_EQ(pairs.back()->in_path().rfind(dir + "/" + outside_tool::temp_name("tavok_in") + "_", 0), 0u);
+    names.insert(pairs.back()->in_path());
+    names.insert(pairs.back()->out_path());
+  }
+  outside_tool::set_temp_dir("");
+  EXPECT_EQ(names.size(), 100u);
+  pairs.clear();
+  EXPECT_EQ(run_shell("ls -A " + dir).out, "");  // each pair deleted its own
+  rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -42,10 +42,11 @@ Outcome solve(const Formula& f, LevelSettings options = LevelSettings()) {
   return r;
 }
 
+// Any file of this process's runs (the names add a random part to these).
 bool sat4j_files_left() {
   const std::string in = outside_tool::temp_name("sat4jpb_in");
   const std::string out = outside_tool::temp_name("sat4jpb_out");
-  return access(in.c_str(), F_OK) == 0 || access(out.c_str(), F_OK) == 0;
+  return !run_shell("ls -A | grep -e '^" + in + "_' -e '^" + out + "_'").out.empty();
 }
 
 // Two levels over x1..x3: the first file, then the second with the first's

@@ -213,4 +213,35 @@ TEST(Signals, DuringTheOutsideTool) {
   std::remove(doc.c_str());
 }
 
+// SIGKILL, which no reaction sees (the out-of-memory killer, a supervisor's
+// timeout -s KILL), while an outside tool runs: the tool dies with the
+// solver. The temporary files stay behind, and a later run in the same
+// folder is not stopped by them.
+TEST(Signals, KilledSolverTakesTheToolAlong) {
+  const std::string doc = write_temp_file(installed_document(3));
+  const std::string tavok_dir = std::string(TAVOK2_PATH).substr(0, std::string(TAVOK2_PATH).rfind('/'));
+  for (const auto& [tool, options] : {std::make_pair("tavok2", "--approx=1 --timeout-approx=60"),
+                                      std::make_pair("java", "-m sat4j")}) {
+    const std::string what = std::string(tool) + " " + options;
+    const std::string dir = doc + ".d";
+    run_shell("mkdir -p " + dir + "/bin && printf '#!/bin/sh\\necho $$ > " + dir + "/pid.tmp && mv " +
+              dir + "/pid.tmp " + dir + "/pid\\nexec sleep 60\\n' > " + dir + "/bin/" + tool +
+              " && chmod +x " + dir + "/bin/" + tool);
+    const std::string gone = "s=$(cut -d' ' -f3 /proc/$(cat " + dir + "/pid)/stat 2>/dev/null); [ -z \"$s\" ] || [ \"$s\" = Z ]";
+    ProgramResult r = run_shell("cd " + dir + " && PATH=" + dir + "/bin:$PATH " + MORVANE2_PATH + " " +
+                                options + " " + doc + " > out 2> err & pid=$!; " +
+                                shell_wait_until("[ -s " + dir + "/pid ]") + "kill -KILL $pid; wait $pid; echo $?; " +
+                                shell_wait_until(gone) + "(" + gone + ") || echo running; ls " + dir +
+                                " | grep -c _in_");
+    EXPECT_EQ(r.out, "137\n1\n") << what << r.err;  // killed; the tool gone; its input left
+    if (std::string(tool) == "tavok2") {
+      r = run_shell("cd " + dir + " && PATH=" + tavok_dir + ":$PATH " + MORVANE2_PATH + " " + options + " " + doc);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("s APPROX FOUND\no 0\n"), std::string::npos) << r.out << r.err;
+    }
+    run_shell("rm -rf " + dir);
+  }
+  std::remove(doc.c_str());
+}
+
 }  // namespace
