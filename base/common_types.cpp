@@ -115,7 +115,8 @@ bool parse_short_form(const char* text, size_t& pos, Objective& o) {
     size_t at = 0;
     PACKAGE_SET set;
     // the long form, with its set (or a set without its property)
-    if (text[close] != ')' || (parse_package_set(property.c_str(), at, set) && at == property.size()))
+    if (text[close] != ')' || property.empty() ||
+        (parse_package_set(property.c_str(), at, set) && at == property.size()))
       return false;
     o.function = SUM;
     o.set = SOLUTION;
@@ -176,19 +177,23 @@ bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o
   if (text[pos] != '(') return false;
   ++pos;
   if (!parse_package_set(text, pos, o.set)) return false;
+  // A property name is never empty: the caret then points after the comma.
   if (o.function == SUM) {
-    const bool comma = text[pos] == ',';
-    if (comma) ++pos;
-    o.property = get_field_index(read_to(')', text, pos));
-    if (!comma) return false;
+    if (text[pos] != ',') return false;
+    ++pos;
+    const std::string property = read_to(')', text, pos);
+    if (property.empty()) return false;
+    o.property = get_field_index(property);
   } else if (o.function == ALIGNED) {
-    const bool comma1 = text[pos] == ',';
-    if (comma1) ++pos;
-    o.attribute1 = get_attrb_index(read_to(',', text, pos));
-    const bool comma2 = text[pos] == ',';
-    if (comma2) ++pos;
-    o.attribute2 = get_attrb_index(read_to(')', text, pos));
-    if (!comma1 || !comma2) return false;
+    if (text[pos] != ',') return false;
+    ++pos;
+    const std::string first = read_to(',', text, pos);
+    if (first.empty() || text[pos] != ',') return false;
+    ++pos;
+    const std::string second = read_to(')', text, pos);
+    if (second.empty()) return false;
+    o.attribute1 = get_attrb_index(first);
+    o.attribute2 = get_attrb_index(second);
   }
   if (text[pos] != ')') return false;
   ++pos;

@@ -222,6 +222,13 @@ void morvane_main(int argc, char** argv) {
     read_to_end(options);
     finish_process(1);
   }
+  if (static_cast<size_t>(options.approx) > criteria.size()) {
+    std::cerr << "Invalid value for --approx: '" << options.approx << "' (the criteria list has "
+              << criteria.size() << (criteria.size() == 1 ? " criterion" : " criteria")
+              << "). Exiting." << std::endl;
+    read_to_end(options);
+    finish_process(1);
+  }
   encoder->set_lexicographic(criteria);
   for (const Objective& o : encoder->criteria) settings->criteria.push_back(to_string(o));
   std::cout << "# crit: ";

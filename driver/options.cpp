@@ -14,10 +14,10 @@ namespace {
 
 int to_int(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
 
-void refuse(Options& o, const char* name, const char* value) {
+void refuse(Options& o, const char* name, const char* value,
+            const char* meaning = "a number of seconds from 0 to 2147483647") {
   if (o.error.empty())
-    o.error = std::string("Invalid value for --") + name + ": '" + value +
-              "' (a number of seconds from 0 to 2147483647)";
+    o.error = std::string("Invalid value for --") + name + ": '" + value + "' (" + meaning + ")";
 }
 
 // One option: its names, whether it takes an argument (and of which kind, as
@@ -37,7 +37,14 @@ const std::vector<OptionRow>& option_table() {
       {"approx", 'a', "int",
        {"Number of optimization criteria to approximate",
         "Available values: [0 .. number of optimization criteria] (default = 0)"},
-       [](Options& o, const char* a) { o.approx = to_int(a); }},
+       [](Options& o, const char* a) {
+         o.approx = to_int(a);
+         // the upper bound, the number of criteria, is checked once they are read;
+         // no number at all stays 0, as it always was
+         const long value = std::strtol(a, nullptr, 10);
+         if (value < 0 || value > INT_MAX)
+           refuse(o, "approx", a, "a number of criteria from 0 to the number of criteria");
+       }},
       {"approx-args", 0, "string", {"Arguments of the approximation tool"},
        [](Options& o, const char* a) { o.approx_args = a; }},
       {"calc-lb", 0, nullptr, {"Calculate lower bounds while running MaxSAT algorithms"},

@@ -210,7 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Rejected{"-count[version-lag,request", 26},           // unclosed bracket
                     Rejected{"-count[version-lag]", 19},                  // no set
                     Rejected{"-count[,request]", 7},                      // no property
-                    Rejected{"-sum[version-lag,request]", 4}));           // brackets for count only
+                    Rejected{"-sum[version-lag,request]", 4},             // brackets for count only
+                    Rejected{"-sum(solution,)", 14},                      // no property
+                    Rejected{"-sum()", 5},                                // short form, no property
+                    Rejected{"-aligned(solution,,b)", 18},                // no first property
+                    Rejected{"-aligned(solution,a,)", 20}));              // no second property
 
 TEST_F(Criteria, RejectedSpecificationThroughMakeCriteria) {
   std::vector<Objective> c;
