@@ -8,7 +8,12 @@
 #include "base/read_exception.h"
 
 int read_document(std::istream& in, Parser& builder) {
-  lexer = new Lexer(in);  // lives until the process ends, like the parse it serves
+  // Lives until the next document or the end of the process, like the parse
+  // it serves (its tokens are read while the run goes on).
+  static Lexer* own = nullptr;
+  delete own;
+  own = new Lexer(in);
+  lexer = own;
   for (const std::string& name : of_names) lexer->add_size_token(name.c_str());
   for (const std::string& name : attr_names) lexer->add_attr_token(name.c_str());
   parser_ = &builder;

@@ -175,9 +175,12 @@ void morvane_main(int argc, char** argv) {
   }
 
   IDManager id_manager;
-  // The solver and the builder live until the process ends: the memory of a
-  // universe's clauses goes with it, faster than freed clause by clause.
-  auto* settings = new LevelSettings(level_settings(options));
+  // This function never returns (every path ends the process), so its
+  // locals live until the end. The solver and the builder do too: the memory
+  // of a universe's clauses goes with the process, faster than freed clause
+  // by clause.
+  LevelSettings settings_of_run = level_settings(options);
+  LevelSettings* settings = &settings_of_run;
   SolverWrapper<void*>* solver = make_solver(*settings, id_manager);
   auto* builder = new ConverterMem(*solver, id_manager);
   Encoder* encoder = builder->get_encoder();

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Fuzzes the CUDF reader or the criteria parser with libFuzzer under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
-#   scripts/fuzz.sh [reader|criteria] [SECONDS]     (default: reader, 600)
+# Fuzzes the CUDF reader, the criteria parser or tavok2's formula reader and
+# search with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer.
+#   scripts/fuzz.sh [reader|criteria|wcnf] [SECONDS]     (default: reader, 600)
 # Builds with clang into build-fuzz/ (FUZZ_BUILD_DIR), seeds the corpus from
 # the benchmark documents (../shared/bench or MORVANE_BENCH) and the bundled
 # examples, and keeps what it finds in build-fuzz/corpus-TARGET; a crashing
@@ -13,7 +13,7 @@ SECONDS_TO_RUN=${2:-600}
 DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 BENCH=${MORVANE_BENCH:-../shared/bench}
 
-case "$TARGET" in reader|criteria) ;; *) echo "unknown target: $TARGET" >&2; exit 2 ;; esac
+case "$TARGET" in reader|criteria|wcnf) ;; *) echo "unknown target: $TARGET" >&2; exit 2 ;; esac
 
 if ! command -v clang++ >/dev/null || ! dpkg -s libfuzzer-14-dev >/dev/null 2>&1; then
   SUDO=""
@@ -47,6 +47,11 @@ for i in range(0, len(stanzas), 8):
 ' "$SEEDS" "$BENCH"
   fi
   MAXLEN=16384
+elif [ "$TARGET" = wcnf ]; then
+  printf 'p cnf 2 2\n1 2 0\n-1 0\n' > "$SEEDS/cnf"
+  printf 'p wcnf 3 4 10\n10 1 2 0\n3 -1 0\n5 -2 3 0\n1 -3 0\n' > "$SEEDS/wcnf"
+  printf 'c comment\np wcnf 3000000000 2 100\n100 2999999999 0\n7 -2999999999 0\n' > "$SEEDS/huge"
+  MAXLEN=2048
 else
   for c in paranoid trendy-size upgrade '' '-count(removed),-count(changed)' \
            '-sum(solution,installedsize),+count(new)' '-aligned(solution,source,sourceversion)' \

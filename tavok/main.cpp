@@ -130,8 +130,8 @@ int run(int argc, char** argv) {
     path = arg;
   }
   if (path.empty()) return usage_error("no file");
-  // never freed: its thread may outlive this function
-  auto* deadline = new Deadline(seconds);
+  // lives until the process ends: its thread may outlive this function
+  static Deadline* const deadline = new Deadline(seconds);
 
   tavok::Formula formula;
   std::string error;
@@ -154,8 +154,8 @@ int run(int argc, char** argv) {
               formula.soft.size());
   std::fflush(stdout);
 
-  // never freed either: the deadline may interrupt it until the process ends
-  auto* enumerator_object = new tavok::McsEnumerator(formula);
+  // the same: the deadline may interrupt it until the process ends
+  static tavok::McsEnumerator* const enumerator_object = new tavok::McsEnumerator(formula);
   tavok::McsEnumerator& enumerator = *enumerator_object;
   deadline->searching(enumerator_object);
   std::vector<uint64_t> set;

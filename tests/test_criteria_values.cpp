@@ -275,8 +275,14 @@ void check_modes(const std::vector<std::string>& modes, int documents_per_case) 
   EXPECT_GT(checked, 0);
 }
 
+#ifdef MORVANE_SANITIZE
+constexpr int documents_per_case = 2;  // each run of the instrumented binary is far slower
+#else
+constexpr int documents_per_case = 6;
+#endif
+
 TEST(CriteriaValues, EveryModeFindsTheOptimumOfSignedTermsAndPrintsItsValue) {
-  check_modes({"msu1", "msu3", "pm2", "pm2l", "binc", "bincb", "zorbic", "approx"}, 6);
+  check_modes({"msu1", "msu3", "pm2", "pm2l", "binc", "bincb", "zorbic", "approx"}, documents_per_case);
 }
 
 // Java makes each run slow: a document per case.

@@ -197,7 +197,11 @@ TEST(Tavok, MalformedFiles) {
 // time limit, in memory that follows the variables used (a limit of 200 MiB
 // of address space holds for a header of 2^30 variables).
 TEST(Tavok, HugeHeadersAndStalledInputs) {
+#ifdef MORVANE_SANITIZE
+  const std::string tavok = TAVOK2_PATH;  // the sanitizers' shadow memory needs far more
+#else
   const std::string tavok = std::string("ulimit -v 204800; ") + TAVOK2_PATH;
+#endif
   const struct {
     const char* text;
     const char* out;
