@@ -6,10 +6,13 @@
 #   - standard output holding one whole solution document (its end marker the
 #     last line) or the failure lines, never a partial document;
 #   - status 0 and "Terminating ..." last on standard error when the signal
-#     came before the normal end (or a normal end when it came after);
+#     came before the normal end (or a normal end when it came after); when
+#     it came before solving began, status 1, "Stopped before solving began:
+#     no answer." and neither a document nor FAIL;
 #   - no temporary file in its working directory and no process of its
 #     group (an outside tool) left.
-# Then SIGKILL at random moments with -o: the answer file is absent or whole.
+# Then SIGKILL at random moments with -o: the answer file is absent or whole;
+# and SIGKILL while tavok2 or Java may run: no process of the run left.
 # usage: probe-signals.sh MORVANE2 WORKDIR [ID-PREFIX...]   (default: F01 F12 F21)
 # Environment: MODES (default: every mode), ROUNDS per mode, list and signal
 # (default 1), DELAY (default 1.5), TAVOK (the folder of tavok2, put on PATH).
@@ -64,7 +67,11 @@ for doc in "$work"/docs/*.cudf; do
           what="$id $mode $list signal $sig after ${wait_for}s:"
           signalled=no
           grep -q '^# received external signal' err && signalled=yes
-          if [ $signalled = yes ]; then
+          if [ $signalled = yes ] && grep -qx 'Stopped before solving began: no answer.' err; then
+            [ $status -eq 1 ] || fail "$what status $status before solving began"
+            ! grep -q -e '^FAIL$' -e '^# beginning of solution' out || fail "$what an answer before solving began"
+            [ "$(tail -n 1 err)" = "Terminating ..." ] || fail "$what no Terminating line last"
+          elif [ $signalled = yes ]; then
             [ $status -eq 0 ] || fail "$what status $status"
             [ "$(tail -n 1 err)" = "Terminating ..." ] || fail "$what no Terminating line last"
           elif [ $status -eq $((128 + sig)) ] && [ ! -s out ]; then
@@ -107,6 +114,24 @@ for doc in "$work"/docs/*.cudf; do
         fail "$id SIGKILL after ${wait_for}s with -o: a partial answer file"
     fi
     rm -f answer .morvane2-answer-*
+  done
+  # SIGKILL while an outside tool may run: the tool dies with the solver
+  for mode_args in "--approx=1 --timeout-approx=60" "-m sat4j"; do
+    for ((r = 0; r < 3 * rounds; r++)); do
+      runs=$((runs + 1))
+      wait_for=$(random_delay)
+      setsid "$morvane" $mode_args -c "${lists[trendy]}" "$doc" > /dev/null 2>&1 &
+      pid=$!
+      sleep "$wait_for"
+      kill -KILL "$pid" 2> /dev/null
+      wait "$pid"
+      for ((t = 0; t < 50; t++)); do pgrep -g "$pid" > /dev/null 2>&1 || break; sleep 0.1; done
+      if pgrep -g "$pid" > /dev/null 2>&1; then
+        fail "$id $mode_args SIGKILL after ${wait_for}s: processes left: $(pgrep -g "$pid" -a | tr '\n' ' ')"
+        pkill -KILL -g "$pid"
+      fi
+      rm -f tavok_* sat4jpb_*
+    done
   done
 done
 echo "probed: $runs runs, $failures failures ($early signals before the program ran)"
