@@ -219,6 +219,10 @@ TEST(Driver, UnsatisfiableReportsOnBothChannels) {
   EXPECT_NE(r.err.find("# solving \n"), std::string::npos);
   EXPECT_NE(r.err.find("no solution\n"), std::string::npos);
   EXPECT_NE(r.err.find("# sol printed\n"), std::string::npos);
+  // two request items that no package satisfies: two empty clauses, stored once
+  r = run_morvane("-", "package: c\nversion: 1\n\nrequest: \nupgrade: c < 1\ninstall: c < 1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nFAIL\nno solution (UNSAT)\n"), std::string::npos) << r.out;
   // at every verbosity, as other CUDF solvers say it
   for (const char* verbosity : {"", "-v "}) {
     r = run_morvane(std::string(verbosity) + "-",
