@@ -244,4 +244,26 @@ TEST(Signals, KilledSolverTakesTheToolAlong) {
   std::remove(doc.c_str());
 }
 
+// Three runs at once in one folder, each in a PID namespace of its own (as
+// containers sharing a folder run, each as pid 1): the same host name and
+// process id, never the same temporary files.
+TEST(Signals, RunsSharingAProcessIdShareNoFiles) {
+  if (run_shell("unshare --pid --fork --mount-proc true").status != 0)
+    GTEST_SKIP() << "SKIPPED: no PID namespaces here (unshare --pid)";
+  const std::string doc = write_temp_file(installed_document(3));
+  const std::string dir = doc + ".d";
+  // a stand-in tool that waits until all three have made their files
+  run_shell("mkdir -p " + dir + "/bin && printf '#!/bin/sh\\nfor last; do :; done\\n"
+            "touch \"$last.seen\"\\nwhile [ $(ls " + dir + " | grep -c seen) -lt 3 ]; do sleep 0.02; done\\n"
+            "echo \"c MCS: 0\"\\n' > " + dir + "/bin/tavok2 && chmod +x " + dir + "/bin/tavok2");
+  ProgramResult r = run_shell("cd " + dir + " && for i in 1 2 3; do PATH=" + dir +
+                              "/bin:$PATH timeout 60 unshare --pid --fork --mount-proc " + MORVANE2_PATH +
+                              " --approx=1 " + doc + " > out$i 2> err$i & done; wait; "
+                              "grep -h '^s APPROX' out1 out2 out3; ls | grep -c seen");
+  EXPECT_EQ(r.out, "s APPROX FOUND\ns APPROX FOUND\ns APPROX FOUND\n3\n")
+      << r.err << read_file(dir + "/err1") << read_file(dir + "/err2");
+  run_shell("rm -rf " + dir);
+  std::remove(doc.c_str());
+}
+
 }  // namespace
