@@ -8,9 +8,6 @@
 #include "clauses/clause_set.h"
 #include "clauses/id_manager.h"
 
-// The pseudo-Boolean encoding in use; 1, the decision diagrams, is the only one.
-extern int32_t currentEnc;
-
 // Empties clauses, then fills it with the clauses of the constraint (fresh
 // auxiliary variables from ids). A negative k gives the empty clause.
 void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
@@ -23,5 +20,3 @@ void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long 
 void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
                       std::vector<long long>& weights, long long k,
                       const std::vector<int32_t>& choice);
-void cnf_encode_atmostN(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
-                        std::vector<long long>& weights, long long& k);

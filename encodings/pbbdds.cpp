@@ -6,8 +6,6 @@
 #include <set>
 #include <string>
 
-PbCons* PBBDDs::translator = nullptr;
-
 void PbCons::add_pb_constraint(std::vector<long long>& lits, std::vector<long long>& weights,
                                long long rhs, pb_inequality relation) {
   // A variable and its negation are one engine variable, so that the engine
@@ -96,26 +94,4 @@ void PbCons::add_clause(BasicClauseSet& clauses, std::vector<long long>& literal
   if (!remove_duplicates(sorted)) return;
   LitVector clause(sorted.begin(), sorted.end());
   clauses.set_cl_hard(clauses.create_clause(clause));
-}
-
-void PBBDDs::initialize() { translator = new PbCons(); }
-
-void PBBDDs::cnf_encode_atmostN(std::vector<long long>& lits, std::vector<long long>& weights,
-                                long long& k) {
-  if (translator == nullptr) initialize();
-  translator->add_pb_constraint(lits, weights, k, PB_LE);
-}
-
-void PBBDDs::cnf_encode_atmost_choices(std::vector<long long>& lits,
-                                       std::vector<long long>& weights, long long k,
-                                       const std::vector<int32_t>& choice) {
-  if (translator == nullptr) initialize();
-  translator->add_pb_choices(lits, weights, k, choice);
-}
-
-void PBBDDs::finalize(IDManager& ids, BasicClauseSet& clauses) {
-  if (translator == nullptr) return;
-  translator->transform_pb_constraints(ids, clauses, pbengine::CONVERT_BDD);
-  delete translator;
-  translator = nullptr;
 }

@@ -37,16 +37,3 @@ class PbCons {
   pbengine::PbSolver engine;
   std::map<int32_t, long long> var_map;  // engine variable -> the caller's positive literal
 };
-
-class PBBDDs {
- public:
-  static void initialize();
-  static void cnf_encode_atmostN(std::vector<long long>& lits, std::vector<long long>& weights,
-                                 long long& k);
-  static void cnf_encode_atmost_choices(std::vector<long long>& lits,
-                                        std::vector<long long>& weights, long long k,
-                                        const std::vector<int32_t>& choice);
-  static void finalize(IDManager& ids, BasicClauseSet& clauses);
-
-  static PbCons* translator;
-};
