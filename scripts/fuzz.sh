@@ -61,7 +61,12 @@ else
   MAXLEN=512
 fi
 
+# The reader target keeps every input's units in the arena, as the program
+# keeps its one document's: its memory only grows, so it runs in short jobs
+# of child processes (a job that runs out of memory still stops the run).
+EXTRA=""
+[ "$TARGET" = reader ] && EXTRA="-fork=1 -ignore_ooms=0"
 cd "$DIR"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   "./fuzz_$TARGET" -max_total_time="$SECONDS_TO_RUN" -max_len="$MAXLEN" -timeout=10 \
-  -rss_limit_mb=4096 -print_final_stats=1 "corpus-$TARGET" "seeds-$TARGET"
+  -rss_limit_mb=4096 -print_final_stats=1 $EXTRA "corpus-$TARGET" "seeds-$TARGET"
