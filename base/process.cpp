@@ -309,7 +309,9 @@ std::string answer_file_problem(const std::string& path) {
     if (!S_ISREG(st.st_mode)) return access(target.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
   }
   const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : target.substr(0, slash);
   struct stat dir_st;
   if (stat(dir.c_str(), &dir_st) != 0) return std::strerror(errno);
   if (!S_ISDIR(dir_st.st_mode)) return std::strerror(ENOTDIR);

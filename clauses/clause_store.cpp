@@ -12,7 +12,8 @@ uint32_t ClauseStore::hash(const int64_t* literals, size_t count) {
 bool ClauseStore::same(size_t clause, const int64_t* l, size_t count) const {
   // no memcmp of nothing: an empty clause's pointers may be null
   return starts[clause + 1] - starts[clause] == count &&
-         (count == 0 || std::memcmp(literals.data() + starts[clause], l, count * sizeof(int64_t)) == 0);
+         (count == 0 ||
+          std::memcmp(literals.data() + starts[clause], l, count * sizeof(int64_t)) == 0);
 }
 
 bool ClauseStore::insert(const int64_t* l, size_t count) {

@@ -130,8 +130,8 @@ void morvane_main(int argc, char** argv) {
   prepare_heap();
   // Until solving begins nothing is decided: a signal ends the run without
   // an answer, and says so.
-  set_signal_printer(
-      [] { std::cerr << "Stopped before solving began: no answer." << std::endl; }, 1);
+  set_signal_printer([] { std::cerr << "Stopped before solving began: no answer." << std::endl; },
+                     1);
   install_signal_thread();
   const char* program = argc > 0 ? argv[0] : nullptr;
 

@@ -140,19 +140,32 @@ void Encoder::slice_rewards() {
         continue;
       }
       unsigned bound = 0;
-      const bool has_bound = (o.set == UP || o.set == DOWN) &&
-                             installed_version_bound(units, o.set == UP, bound);
+      const bool has_bound =
+          (o.set == UP || o.set == DOWN) && installed_version_bound(units, o.set == UP, bound);
       for (InstallableUnit* u : units) {
         const bool reward = rewarded(term(u));
         bool wanted = false;
         switch (o.set) {
-          case SOLUTION: wanted = reward; break;
-          case NEW: wanted = reward && !installed_name; break;
-          case CHANGED: wanted = u->installed ? !reward && term(u) != 0 : reward; break;
-          case UP: wanted = reward && has_bound && u->version > bound; break;
-          case DOWN: wanted = reward && has_bound && u->version < bound; break;
-          case REQUEST: wanted = reward && request_names.count(name) != 0; break;
-          default: break;
+          case SOLUTION:
+            wanted = reward;
+            break;
+          case NEW:
+            wanted = reward && !installed_name;
+            break;
+          case CHANGED:
+            wanted = u->installed ? !reward && term(u) != 0 : reward;
+            break;
+          case UP:
+            wanted = reward && has_bound && u->version > bound;
+            break;
+          case DOWN:
+            wanted = reward && has_bound && u->version < bound;
+            break;
+          case REQUEST:
+            wanted = reward && request_names.count(name) != 0;
+            break;
+          default:
+            break;
         }
         if (wanted) need(u);
       }

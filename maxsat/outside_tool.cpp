@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <ctime>
+#include <iostream>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -143,7 +143,8 @@ std::string random_suffix() {
     // no kernel randomness: time and address still differ between runs
     const uint64_t mix = static_cast<uint64_t>(wall_seconds() * 1e6) ^
                          reinterpret_cast<uintptr_t>(&bytes) ^ static_cast<uint64_t>(getpid());
-    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] ^= static_cast<unsigned char>(mix >> (8 * i));
+    for (size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] ^= static_cast<unsigned char>(mix >> (8 * i));
   }
   std::string suffix;
   for (unsigned char b : bytes) suffix += letters[b % (sizeof letters - 1)];
@@ -170,8 +171,8 @@ bool FilePair::create_in(const std::string& dir, const std::string& input, int& 
     out_name = prefix + out_stem + suffix;
     bool written_in = false, written_out = false;
     errno = 0;
-    const bool made = in_file.create(in_name, input, written_in) &&
-                      out_file.create(out_name, "", written_out);
+    const bool made =
+        in_file.create(in_name, input, written_in) && out_file.create(out_name, "", written_out);
     error = errno != 0 ? errno : EIO;
     if (made && written_in && written_out) return true;
     remove();

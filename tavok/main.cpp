@@ -7,9 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <string>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 
 #include "tavok/mcs.h"

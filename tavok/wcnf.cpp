@@ -73,7 +73,8 @@ bool read_wcnf(std::istream& in, Formula& f, std::string& error) {
       if (!parse_integer(word, value)) return fail("not a number: \"" + word + "\"");
       if (weighted && !in_clause) {
         if (value < 1) return fail("a clause weight must be positive");
-        if (f.soft.size() + dense.size() >= max_vars)  // the clause's selector would be one too many
+        if (f.soft.size() + dense.size() >=
+            max_vars)  // the clause's selector would be one too many
           return fail("more than " + std::to_string(max_vars) + " variables and soft clauses");
         weight = value;
         in_clause = true;
@@ -95,7 +96,8 @@ bool read_wcnf(std::istream& in, Formula& f, std::string& error) {
         continue;
       }
       // the magnitude without negating: -INT64_MIN does not exist
-      const uint64_t v = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+      const uint64_t v =
+          value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
       if (v > declared_vars)
         return fail("variable " + word.substr(word[0] == '-' ? 1 : 0) + " above the " +
                     std::to_string(declared_vars) + " of the header");

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "maxsat/level_settings.h"
 #include "maxsat/bmo_ext.h"
+#include "maxsat/level_settings.h"
 #include "maxsat/outside_tool.h"
 #include "tests/as_the_driver.h"
 #include "tests/run_program.h"
@@ -395,7 +395,9 @@ TEST(OutsideTool, PairsOfOneProcessIdNeverCollide) {
   for (int i = 0; i < 50; ++i) {
     pairs.push_back(std::make_unique<outside_tool::FilePair>("tavok_in", "tavok_out"));
     ASSERT_TRUE(pairs.back()->create("p cnf 1 1\n1 0\n")) << i;
-    EXPECT_EQ(pairs.back()->in_path().rfind(dir + "/" + outside_tool::temp_name("tavok_in") + "_", 0), 0u);
+    EXPECT_EQ(
+        pairs.back()->in_path().rfind(dir + "/" + outside_tool::temp_name("tavok_in") + "_", 0),
+        0u);
     names.insert(pairs.back()->in_path());
     names.insert(pairs.back()->out_path());
   }

@@ -190,31 +190,31 @@ TEST_P(RejectedSpecification, CaretUnderTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RejectedSpecification,
-    testing::Values(Rejected{"-sum(solution)", 13},                       // under the ")"
-                    Rejected{"-count(removed) -count(changed)", 15},      // under the blank
-                    Rejected{"-count(removed);-count(changed)", 15},      // under the ";"
-                    Rejected{"count(removed)", 0},                        // no sign
-                    Rejected{"-count(removed),", 16},                     // trailing comma
-                    Rejected{"-count(removed)-count(changed)", 16},       // missing separator
-                    Rejected{"-counts(removed)", 6},                      // extra letter
-                    Rejected{"-cont(removed)", 3},                        // misspelt keyword
-                    Rejected{"-xcount(removed)", 1},                      // unknown function
-                    Rejected{"-count(everything)", 7},                    // unknown set
-                    Rejected{"-count(removed", 14},                       // unclosed
-                    Rejected{"-aligned(solution,source)", 25},            // one name only
-                    Rejected{"-", 1},                                     // sign only
-                    Rejected{"-COUNT(REMOVED)", 1},                       // keywords are lower case
-                    Rejected{"-removedx", 1},                             // no such short form
-                    Rejected{"-sum(installedsize", 5},                    // unclosed short form
-                    Rejected{"-unsatrecommend(solution)", 6},             // misspelt alias
-                    Rejected{"-count[version-lag,request", 26},           // unclosed bracket
-                    Rejected{"-count[version-lag]", 19},                  // no set
-                    Rejected{"-count[,request]", 7},                      // no property
-                    Rejected{"-sum[version-lag,request]", 4},             // brackets for count only
-                    Rejected{"-sum(solution,)", 14},                      // no property
-                    Rejected{"-sum()", 5},                                // short form, no property
-                    Rejected{"-aligned(solution,,b)", 18},                // no first property
-                    Rejected{"-aligned(solution,a,)", 20}));              // no second property
+    testing::Values(Rejected{"-sum(solution)", 13},                   // under the ")"
+                    Rejected{"-count(removed) -count(changed)", 15},  // under the blank
+                    Rejected{"-count(removed);-count(changed)", 15},  // under the ";"
+                    Rejected{"count(removed)", 0},                    // no sign
+                    Rejected{"-count(removed),", 16},                 // trailing comma
+                    Rejected{"-count(removed)-count(changed)", 16},   // missing separator
+                    Rejected{"-counts(removed)", 6},                  // extra letter
+                    Rejected{"-cont(removed)", 3},                    // misspelt keyword
+                    Rejected{"-xcount(removed)", 1},                  // unknown function
+                    Rejected{"-count(everything)", 7},                // unknown set
+                    Rejected{"-count(removed", 14},                   // unclosed
+                    Rejected{"-aligned(solution,source)", 25},        // one name only
+                    Rejected{"-", 1},                                 // sign only
+                    Rejected{"-COUNT(REMOVED)", 1},                   // keywords are lower case
+                    Rejected{"-removedx", 1},                         // no such short form
+                    Rejected{"-sum(installedsize", 5},                // unclosed short form
+                    Rejected{"-unsatrecommend(solution)", 6},         // misspelt alias
+                    Rejected{"-count[version-lag,request", 26},       // unclosed bracket
+                    Rejected{"-count[version-lag]", 19},              // no set
+                    Rejected{"-count[,request]", 7},                  // no property
+                    Rejected{"-sum[version-lag,request]", 4},         // brackets for count only
+                    Rejected{"-sum(solution,)", 14},                  // no property
+                    Rejected{"-sum()", 5},                            // short form, no property
+                    Rejected{"-aligned(solution,,b)", 18},            // no first property
+                    Rejected{"-aligned(solution,a,)", 20}));          // no second property
 
 TEST_F(Criteria, RejectedSpecificationThroughMakeCriteria) {
   std::vector<Objective> c;

@@ -30,7 +30,9 @@ struct Constraint {
     if (op == ">") return v > version;
     return v < version;  // "<"
   }
-  std::string text() const { return op.empty() ? name : name + " " + op + " " + std::to_string(version); }
+  std::string text() const {
+    return op.empty() ? name : name + " " + op + " " + std::to_string(version);
+  }
 };
 
 struct Unit {
@@ -51,9 +53,11 @@ struct Document {
 
 using Installation = std::vector<bool>;  // by unit
 
-bool holds(const Document& d, const Installation& s, const Constraint& c, size_t except = SIZE_MAX) {
+bool holds(const Document& d, const Installation& s, const Constraint& c,
+           size_t except = SIZE_MAX) {
   for (size_t i = 0; i < d.units.size(); ++i)
-    if (s[i] && i != except && d.units[i].name == c.name && c.accepts(d.units[i].version)) return true;
+    if (s[i] && i != except && d.units[i].name == c.name && c.accepts(d.units[i].version))
+      return true;
   return false;
 }
 
@@ -79,7 +83,8 @@ struct Criterion {
   bool sum;  // else count
   std::string set;
   std::string text() const {
-    return std::string(maximise ? "+" : "-") + (sum ? "sum(" + set + ",installedsize)" : "count(" + set + ")");
+    return std::string(maximise ? "+" : "-") +
+           (sum ? "sum(" + set + ",installedsize)" : "count(" + set + ")");
   }
 };
 
@@ -155,7 +160,8 @@ Document random_document(std::mt19937& rng, int size_sign) {
       text << "depends: ";
       for (size_t k = 0; k < u.depends.size(); ++k) {
         text << (k ? ", " : "");
-        for (size_t a = 0; a < u.depends[k].size(); ++a) text << (a ? " | " : "") << u.depends[k][a].text();
+        for (size_t a = 0; a < u.depends[k].size(); ++a)
+          text << (a ? " | " : "") << u.depends[k][a].text();
       }
       text << "\n";
     }
@@ -239,14 +245,17 @@ void check_modes(const std::vector<std::string>& modes, int documents_per_case) 
           const std::string path = write_temp_file(d.text);
           for (const std::string& mode : modes) {
             // unweighted levels only (a removed name counts its installed versions)
-            if ((mode == "pm2" || mode == "pm2l") && (kind != 2 || criteria.find("removed") != std::string::npos))
+            if ((mode == "pm2" || mode == "pm2l") &&
+                (kind != 2 || criteria.find("removed") != std::string::npos))
               continue;
-            const std::string tavok_dir = std::string(TAVOK2_PATH).substr(0, std::string(TAVOK2_PATH).rfind('/'));
-            const std::string command = mode == "approx"
-                                            ? "PATH=" + tavok_dir + ":$PATH '" + MORVANE2_PATH + "' --approx=1"
-                                            : std::string("'") + MORVANE2_PATH + "' -m " + mode;
+            const std::string tavok_dir =
+                std::string(TAVOK2_PATH).substr(0, std::string(TAVOK2_PATH).rfind('/'));
+            const std::string command =
+                mode == "approx" ? "PATH=" + tavok_dir + ":$PATH '" + MORVANE2_PATH + "' --approx=1"
+                                 : std::string("'") + MORVANE2_PATH + "' -m " + mode;
             const ProgramResult r = run_shell(command + " -vv -c '" + criteria + "' " + path);
-            const std::string where = mode + " -c '" + criteria + "' on\n" + d.text + "\n" + r.out + r.err;
+            const std::string where =
+                mode + " -c '" + criteria + "' on\n" + d.text + "\n" + r.out + r.err;
             ASSERT_EQ(r.status, 0) << where;
             const Answer a = read_answer(d, r.out);
             ASSERT_TRUE(a.unknown.empty()) << a.unknown << ": " << where;
@@ -282,7 +291,8 @@ constexpr int documents_per_case = 6;
 #endif
 
 TEST(CriteriaValues, EveryModeFindsTheOptimumOfSignedTermsAndPrintsItsValue) {
-  check_modes({"msu1", "msu3", "pm2", "pm2l", "binc", "bincb", "zorbic", "approx"}, documents_per_case);
+  check_modes({"msu1", "msu3", "pm2", "pm2l", "binc", "bincb", "zorbic", "approx"},
+              documents_per_case);
 }
 
 // Java makes each run slow: a document per case.

@@ -90,10 +90,10 @@ TEST(Driver, PositionalOutputAndCriteriaAndVersion) {
 // A time budget that is negative or no number of seconds the clocks count
 // is refused, before anything is read.
 TEST(Driver, RefusedTimeouts) {
-  for (const char* option : {"--timeout-exact=-5", "--timeout-exact=inf", "--timeout-exact=nan",
-                             "--timeout-exact=1e30", "--timeout-approx=-1", "--timeout-approx=1e30",
-                             "--timeout-explain=-1", "--timeout-explain=nan", "--approx=-1",
-                             "--approx=2147483648"}) {
+  for (const char* option :
+       {"--timeout-exact=-5", "--timeout-exact=inf", "--timeout-exact=nan", "--timeout-exact=1e30",
+        "--timeout-approx=-1", "--timeout-approx=1e30", "--timeout-explain=-1",
+        "--timeout-explain=nan", "--approx=-1", "--approx=2147483648"}) {
     ProgramResult r = run_morvane(std::string(option) + " /no/such/file");
     EXPECT_EQ(r.status, 1) << option;
     EXPECT_EQ(r.out, "") << option;
@@ -106,10 +106,12 @@ TEST(Driver, RefusedTimeouts) {
 
 // More criteria to approximate than the list has: refused once the list is read.
 TEST(Driver, ApproxBeyondTheCriteria) {
-  ProgramResult r = run_morvane("--approx=3 -c paranoid -", "package: a\nversion: 1\n\nrequest: \n");
+  ProgramResult r =
+      run_morvane("--approx=3 -c paranoid -", "package: a\nversion: 1\n\nrequest: \n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Invalid value for --approx: '3' (the criteria list has 2 criteria). Exiting.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find("Invalid value for --approx: '3' (the criteria list has 2 criteria). Exiting.\n"),
+      std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("# solving"), std::string::npos) << r.err;
 }
@@ -243,7 +245,8 @@ TEST(Driver, ErrorsWhereCallersLook) {
   for (const char* path : {"/nonexistent/dir/x", "/", "/proc/version/x"}) {
     r = run_morvane(std::string("-o ") + path + " -", "package: a\nversion: 1\n\nrequest: \n");
     EXPECT_EQ(r.status, 1) << path;
-    EXPECT_NE(r.err.find(std::string("Cannot write the output file ") + path + ": "), std::string::npos)
+    EXPECT_NE(r.err.find(std::string("Cannot write the output file ") + path + ": "),
+              std::string::npos)
         << path << r.err;
     EXPECT_EQ(r.err.find("# solving"), std::string::npos) << path << r.err;
   }

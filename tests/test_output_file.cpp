@@ -113,17 +113,18 @@ TEST_F(OutputFile, EarlyStopReadsTheInput) {
 TEST_F(OutputFile, SignalLeavesAWholeAnswer) {
   run_shell("echo old > " + answer);
   // the writer holds the pipe open until the program has been signalled
-  ProgramResult r = run_shell(
-      "mkfifo " + dir + "/in; { printf 'package: a\\nversion: 1\\n\\n'; " +
-      shell_wait_until("[ -e " + dir + "/go ]") + "} > " + dir + "/in & " + MORVANE2_PATH + " -o " +
-      answer + " " + dir + "/in > " + dir + "/out 2> " + dir + "/err & pid=$!; " +
-      shell_wait_until(shell_blocked_on("pipe_read")) + "kill -TERM $pid; wait $pid; echo $?; touch " +
-      dir + "/go; wait");
+  ProgramResult r =
+      run_shell("mkfifo " + dir + "/in; { printf 'package: a\\nversion: 1\\n\\n'; " +
+                shell_wait_until("[ -e " + dir + "/go ]") + "} > " + dir + "/in & " +
+                MORVANE2_PATH + " -o " + answer + " " + dir + "/in > " + dir + "/out 2> " + dir +
+                "/err & pid=$!; " + shell_wait_until(shell_blocked_on("pipe_read")) +
+                "kill -TERM $pid; wait $pid; echo $?; touch " + dir + "/go; wait");
   EXPECT_EQ(r.out, "1\n");
   EXPECT_EQ(read_file(answer), "old\n");
   EXPECT_EQ(read_file(dir + "/out").find("FAIL"), std::string::npos);
-  EXPECT_NE(read_file(dir + "/err").find("Stopped before solving began: no answer.\nTerminating ...\n"),
-            std::string::npos)
+  EXPECT_NE(
+      read_file(dir + "/err").find("Stopped before solving began: no answer.\nTerminating ...\n"),
+      std::string::npos)
       << read_file(dir + "/err");
   run_shell("rm -f " + dir + "/in " + dir + "/go " + dir + "/out " + dir + "/err " + answer);
   EXPECT_EQ(others(), "");

@@ -219,23 +219,26 @@ TEST(Signals, DuringTheOutsideTool) {
 // folder is not stopped by them.
 TEST(Signals, KilledSolverTakesTheToolAlong) {
   const std::string doc = write_temp_file(installed_document(3));
-  const std::string tavok_dir = std::string(TAVOK2_PATH).substr(0, std::string(TAVOK2_PATH).rfind('/'));
+  const std::string tavok_dir =
+      std::string(TAVOK2_PATH).substr(0, std::string(TAVOK2_PATH).rfind('/'));
   for (const auto& [tool, options] : {std::make_pair("tavok2", "--approx=1 --timeout-approx=60"),
                                       std::make_pair("java", "-m sat4j")}) {
     const std::string what = std::string(tool) + " " + options;
     const std::string dir = doc + ".d";
-    run_shell("mkdir -p " + dir + "/bin && printf '#!/bin/sh\\necho $$ > " + dir + "/pid.tmp && mv " +
-              dir + "/pid.tmp " + dir + "/pid\\nexec sleep 60\\n' > " + dir + "/bin/" + tool +
-              " && chmod +x " + dir + "/bin/" + tool);
-    const std::string gone = "s=$(cut -d' ' -f3 /proc/$(cat " + dir + "/pid)/stat 2>/dev/null); [ -z \"$s\" ] || [ \"$s\" = Z ]";
-    ProgramResult r = run_shell("cd " + dir + " && PATH=" + dir + "/bin:$PATH " + MORVANE2_PATH + " " +
-                                options + " " + doc + " > out 2> err & pid=$!; " +
-                                shell_wait_until("[ -s " + dir + "/pid ]") + "kill -KILL $pid; wait $pid; echo $?; " +
-                                shell_wait_until(gone) + "(" + gone + ") || echo running; ls " + dir +
-                                " | grep -c _in_");
+    run_shell("mkdir -p " + dir + "/bin && printf '#!/bin/sh\\necho $$ > " + dir +
+              "/pid.tmp && mv " + dir + "/pid.tmp " + dir + "/pid\\nexec sleep 60\\n' > " + dir +
+              "/bin/" + tool + " && chmod +x " + dir + "/bin/" + tool);
+    const std::string gone = "s=$(cut -d' ' -f3 /proc/$(cat " + dir +
+                             "/pid)/stat 2>/dev/null); [ -z \"$s\" ] || [ \"$s\" = Z ]";
+    ProgramResult r = run_shell("cd " + dir + " && PATH=" + dir + "/bin:$PATH " + MORVANE2_PATH +
+                                " " + options + " " + doc + " > out 2> err & pid=$!; " +
+                                shell_wait_until("[ -s " + dir + "/pid ]") +
+                                "kill -KILL $pid; wait $pid; echo $?; " + shell_wait_until(gone) +
+                                "(" + gone + ") || echo running; ls " + dir + " | grep -c _in_");
     EXPECT_EQ(r.out, "137\n1\n") << what << r.err;  // killed; the tool gone; its input left
     if (std::string(tool) == "tavok2") {
-      r = run_shell("cd " + dir + " && PATH=" + tavok_dir + ":$PATH " + MORVANE2_PATH + " " + options + " " + doc);
+      r = run_shell("cd " + dir + " && PATH=" + tavok_dir + ":$PATH " + MORVANE2_PATH + " " +
+                    options + " " + doc);
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_NE(r.out.find("s APPROX FOUND\no 0\n"), std::string::npos) << r.out << r.err;
     }
@@ -253,12 +256,17 @@ TEST(Signals, RunsSharingAProcessIdShareNoFiles) {
   const std::string doc = write_temp_file(installed_document(3));
   const std::string dir = doc + ".d";
   // a stand-in tool that waits until all three have made their files
-  run_shell("mkdir -p " + dir + "/bin && printf '#!/bin/sh\\nfor last; do :; done\\n"
-            "touch \"$last.seen\"\\nwhile [ $(ls " + dir + " | grep -c seen) -lt 3 ]; do sleep 0.02; done\\n"
-            "echo \"c MCS: 0\"\\n' > " + dir + "/bin/tavok2 && chmod +x " + dir + "/bin/tavok2");
+  run_shell("mkdir -p " + dir +
+            "/bin && printf '#!/bin/sh\\nfor last; do :; done\\n"
+            "touch \"$last.seen\"\\nwhile [ $(ls " +
+            dir +
+            " | grep -c seen) -lt 3 ]; do sleep 0.02; done\\n"
+            "echo \"c MCS: 0\"\\n' > " +
+            dir + "/bin/tavok2 && chmod +x " + dir + "/bin/tavok2");
   ProgramResult r = run_shell("cd " + dir + " && for i in 1 2 3; do PATH=" + dir +
-                              "/bin:$PATH timeout 60 unshare --pid --fork --mount-proc " + MORVANE2_PATH +
-                              " --approx=1 " + doc + " > out$i 2> err$i & done; wait; "
+                              "/bin:$PATH timeout 60 unshare --pid --fork --mount-proc " +
+                              MORVANE2_PATH + " --approx=1 " + doc +
+                              " > out$i 2> err$i & done; wait; "
                               "grep -h '^s APPROX' out1 out2 out3; ls | grep -c seen");
   EXPECT_EQ(r.out, "s APPROX FOUND\ns APPROX FOUND\ns APPROX FOUND\n3\n")
       << r.err << read_file(dir + "/err1") << read_file(dir + "/err2");

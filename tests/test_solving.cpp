@@ -41,110 +41,157 @@ struct Case {
 };
 
 const Case kCases[] = {
-      {"removing a name with two installed versions costs 2", "paranoid",
-       "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\ninstalled: true\n\n"
-       "request: \nremove: a\n",
-       {2, 2}, {}, true},
-      {"sizes near the 64-bit limit add up exactly", "-sum(solution,installedsize)",
-       "package: a\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
-       "package: b\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
-       "request: \ninstall: a, b\n",
-       {9223372036854775806}, {"a=1", "b=1"}},
-      {"a negative size rewards keeping the unit", "-sum(solution,installedsize)",
-       "package: a\nversion: 1\ndepends: b\ninstalledsize: -5\n\n"
-       "package: b\nversion: 1\ninstalledsize: 3\n\n"
-       "package: d\nversion: 1\ninstalledsize: 1\n\n"
-       "package: r\nversion: 1\ndepends: a | d\n\nrequest: \ninstall: r\n",
-       {-2}, {"a=1", "b=1", "r=1"}},
-      {"maximised size", "+sum(solution,installedsize)",
-       "package: a\nversion: 1\ninstalledsize: 4\nconflicts: b\n\n"
-       "package: b\nversion: 1\ninstalledsize: 3\n\n"
-       "package: r\nversion: 1\ndepends: a | b\n\nrequest: \ninstall: r\n",
-       {4}, {"a=1", "r=1"}},
-      {"new versions count per version", "-count(new)",
-       "package: a\nversion: 1\n\npackage: a\nversion: 2\n\nrequest: \ninstall: a = 1, a = 2\n",
-       {2}, {"a=1", "a=2"}},
-      {"one new version suffices", "-count(new)",
-       "package: a\nversion: 1\n\npackage: a\nversion: 2\n\nrequest: \ninstall: a\n",
-       {1}, {}},
-      {"a required name pinned to its old version is not up to date", "-notuptodate(solution)",
-       "package: a\nversion: 1\ninstalled: true\nconflicts: a\n\n"
-       "package: a\nversion: 2\nconflicts: a\n\nrequest: \ninstall: a = 1\n",
-       {1}, {"a=1"}},
-      {"an old version alone costs 1 unless the latest joins", "-notuptodate(solution),-count(changed)",
-       "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\n\nrequest: \n",
-       {0, 1}, {"a=1", "a=2"}},
-      {"a single version is never out of date", "-notuptodate(solution)",
-       "package: a\nversion: 1\ninstalled: true\n\nrequest: \ninstall: a\n", {0}, {"a=1"}},
-      {"two source versions of one source cost 1", "-aligned(solution,source,sourceversion)",
-       "package: x\nversion: 1\nsource: s\nsourceversion: 1\n\n"
-       "package: y\nversion: 1\nsource: s\nsourceversion: 1\n\n"
-       "package: z\nversion: 1\nsource: s\nsourceversion: 2\n\n"
-       "request: \ninstall: x, y, z\n",
-       {1}, {"x=1", "y=1", "z=1"}},
-      {"three source versions cost 2", "-aligned(solution,source,sourceversion)",
-       "package: x\nversion: 1\nsource: s\nsourceversion: 1\n\n"
-       "package: y\nversion: 1\nsource: s\nsourceversion: 2\n\n"
-       "package: z\nversion: 1\nsource: s\nsourceversion: 3\n\n"
-       "request: \ninstall: x, y, z\n",
-       {2}, {"x=1", "y=1", "z=1"}},
-      {"one source version costs nothing", "-aligned(solution,source,sourceversion)",
-       "package: x\nversion: 1\nsource: s\nsourceversion: 1\n\n"
-       "package: y\nversion: 1\nsource: s\nsourceversion: 1\n\n"
-       "package: z\nversion: 1\nsource: s\nsourceversion: 2\n\n"
-       "request: \ninstall: x, y\n",
-       {0}, {"x=1", "y=1"}},
-      {"an unsatisfied recommendation costs 1", "-unsat_recommends(solution)",
-       "package: a\nversion: 1\nrecommends: b\n\npackage: b\nversion: 1\nconflicts: c\n\n"
-       "package: c\nversion: 1\n\nrequest: \ninstall: a, c\n",
-       {1}, {"a=1", "c=1"}},
-      {"recommendations followed", "-unsat_recommends(solution),-count(solution)",
-       "package: a\nversion: 1\nrecommends: b | c\n\npackage: b\nversion: 1\n\n"
-       "package: c\nversion: 1\n\nrequest: \ninstall: a\n",
-       {0, 2}, {}},
-      {"maximised unsatisfied recommendations", "+unsat_recommends(solution)",
-       "package: a\nversion: 1\nrecommends: b\n\npackage: b\nversion: 1\n\n"
-       "request: \ninstall: a\n",
-       {1}, {"a=1"}},
-      {"maximised count", "+count(solution)",
-       "package: a\nversion: 1\nconflicts: b\n\npackage: b\nversion: 1\n\n"
-       "package: r\nversion: 1\ndepends: a | b\n\nrequest: \ninstall: r\n",
-       {2}, {}},
-      {"up: a version above the highest installed", "-count(up)",
-       "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\n\n"
-       "package: a\nversion: 3\n\nrequest: \ninstall: a > 1\n",
-       {1}, {}},
-      {"down: a version below the lowest installed", "-count(down),-count(solution)",
-       "package: a\nversion: 1\n\npackage: a\nversion: 2\ninstalled: true\n\n"
-       "request: \ninstall: a < 2\n",
-       {1, 1}, {"a=1"}},
-      {"maximised removals", "+count(removed)",
-       "package: a\nversion: 1\ninstalled: true\n\npackage: b\nversion: 1\ninstalled: true\n\n"
-       "request: \ninstall: a\n",
-       {1}, {"a=1"}},
-      {"aligned on changed counts like count", "-aligned(changed,source,sourceversion)",
-       "package: a\nversion: 1\ninstalled: true\n\npackage: b\nversion: 1\n\n"
-       "request: \ninstall: b\n",
-       {1}, {"a=1", "b=1"}},
-      {"opam's install criteria: the version without avoid-version, its lag counted on the "
-       "request and as a change",
-       "-removed,-count[avoid-version,changed],-count[version-lag,request],"
-       "-count[version-lag,changed],-count[missing-depexts,changed],-changed",
-       "preamble: \nproperty: version-lag: nat = [0], avoid-version: int = [0]\n\n"
-       "package: a\nversion: 1\nversion-lag: 1\n\npackage: a\nversion: 2\navoid-version: 1\n\n"
-       "package: c\nversion: 1\nversion-lag: 5\n\n"
-       "package: b\nversion: 1\ninstalled: true\n\nrequest: \ninstall: a\n",
-       {0, 0, 1, 1, 0, 1}, {"a=1", "b=1"}},
-      {"trendy by name: the newer version, where paranoid would keep the old", "trendy",
-       "package: a\nversion: 1\ninstalled: true\nconflicts: a\n\n"
-       "package: a\nversion: 2\nconflicts: a\n\nrequest: \ninstall: a\n",
-       {0, 0, 0, 0}, {"a=2"}},
-      {"removal of a name that is also provided elsewhere", "-count(removed),-count(changed)",
-       "package: a\nversion: 1\ninstalled: true\nconflicts: c\n\n"
-       "package: b\nversion: 1\nprovides: a\n\npackage: c\nversion: 1\n\n"
-       "package: d\nversion: 1\ninstalled: true\ndepends: a\n\n"
-       "request: \ninstall: c\n",
-       {1, 3}, {"b=1", "c=1", "d=1"}},
+    {"removing a name with two installed versions costs 2",
+     "paranoid",
+     "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\ninstalled: true\n\n"
+     "request: \nremove: a\n",
+     {2, 2},
+     {},
+     true},
+    {"sizes near the 64-bit limit add up exactly",
+     "-sum(solution,installedsize)",
+     "package: a\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
+     "package: b\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
+     "request: \ninstall: a, b\n",
+     {9223372036854775806},
+     {"a=1", "b=1"}},
+    {"a negative size rewards keeping the unit",
+     "-sum(solution,installedsize)",
+     "package: a\nversion: 1\ndepends: b\ninstalledsize: -5\n\n"
+     "package: b\nversion: 1\ninstalledsize: 3\n\n"
+     "package: d\nversion: 1\ninstalledsize: 1\n\n"
+     "package: r\nversion: 1\ndepends: a | d\n\nrequest: \ninstall: r\n",
+     {-2},
+     {"a=1", "b=1", "r=1"}},
+    {"maximised size",
+     "+sum(solution,installedsize)",
+     "package: a\nversion: 1\ninstalledsize: 4\nconflicts: b\n\n"
+     "package: b\nversion: 1\ninstalledsize: 3\n\n"
+     "package: r\nversion: 1\ndepends: a | b\n\nrequest: \ninstall: r\n",
+     {4},
+     {"a=1", "r=1"}},
+    {"new versions count per version",
+     "-count(new)",
+     "package: a\nversion: 1\n\npackage: a\nversion: 2\n\nrequest: \ninstall: a = 1, a = 2\n",
+     {2},
+     {"a=1", "a=2"}},
+    {"one new version suffices",
+     "-count(new)",
+     "package: a\nversion: 1\n\npackage: a\nversion: 2\n\nrequest: \ninstall: a\n",
+     {1},
+     {}},
+    {"a required name pinned to its old version is not up to date",
+     "-notuptodate(solution)",
+     "package: a\nversion: 1\ninstalled: true\nconflicts: a\n\n"
+     "package: a\nversion: 2\nconflicts: a\n\nrequest: \ninstall: a = 1\n",
+     {1},
+     {"a=1"}},
+    {"an old version alone costs 1 unless the latest joins",
+     "-notuptodate(solution),-count(changed)",
+     "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\n\nrequest: \n",
+     {0, 1},
+     {"a=1", "a=2"}},
+    {"a single version is never out of date",
+     "-notuptodate(solution)",
+     "package: a\nversion: 1\ninstalled: true\n\nrequest: \ninstall: a\n",
+     {0},
+     {"a=1"}},
+    {"two source versions of one source cost 1",
+     "-aligned(solution,source,sourceversion)",
+     "package: x\nversion: 1\nsource: s\nsourceversion: 1\n\n"
+     "package: y\nversion: 1\nsource: s\nsourceversion: 1\n\n"
+     "package: z\nversion: 1\nsource: s\nsourceversion: 2\n\n"
+     "request: \ninstall: x, y, z\n",
+     {1},
+     {"x=1", "y=1", "z=1"}},
+    {"three source versions cost 2",
+     "-aligned(solution,source,sourceversion)",
+     "package: x\nversion: 1\nsource: s\nsourceversion: 1\n\n"
+     "package: y\nversion: 1\nsource: s\nsourceversion: 2\n\n"
+     "package: z\nversion: 1\nsource: s\nsourceversion: 3\n\n"
+     "request: \ninstall: x, y, z\n",
+     {2},
+     {"x=1", "y=1", "z=1"}},
+    {"one source version costs nothing",
+     "-aligned(solution,source,sourceversion)",
+     "package: x\nversion: 1\nsource: s\nsourceversion: 1\n\n"
+     "package: y\nversion: 1\nsource: s\nsourceversion: 1\n\n"
+     "package: z\nversion: 1\nsource: s\nsourceversion: 2\n\n"
+     "request: \ninstall: x, y\n",
+     {0},
+     {"x=1", "y=1"}},
+    {"an unsatisfied recommendation costs 1",
+     "-unsat_recommends(solution)",
+     "package: a\nversion: 1\nrecommends: b\n\npackage: b\nversion: 1\nconflicts: c\n\n"
+     "package: c\nversion: 1\n\nrequest: \ninstall: a, c\n",
+     {1},
+     {"a=1", "c=1"}},
+    {"recommendations followed",
+     "-unsat_recommends(solution),-count(solution)",
+     "package: a\nversion: 1\nrecommends: b | c\n\npackage: b\nversion: 1\n\n"
+     "package: c\nversion: 1\n\nrequest: \ninstall: a\n",
+     {0, 2},
+     {}},
+    {"maximised unsatisfied recommendations",
+     "+unsat_recommends(solution)",
+     "package: a\nversion: 1\nrecommends: b\n\npackage: b\nversion: 1\n\n"
+     "request: \ninstall: a\n",
+     {1},
+     {"a=1"}},
+    {"maximised count",
+     "+count(solution)",
+     "package: a\nversion: 1\nconflicts: b\n\npackage: b\nversion: 1\n\n"
+     "package: r\nversion: 1\ndepends: a | b\n\nrequest: \ninstall: r\n",
+     {2},
+     {}},
+    {"up: a version above the highest installed",
+     "-count(up)",
+     "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\n\n"
+     "package: a\nversion: 3\n\nrequest: \ninstall: a > 1\n",
+     {1},
+     {}},
+    {"down: a version below the lowest installed",
+     "-count(down),-count(solution)",
+     "package: a\nversion: 1\n\npackage: a\nversion: 2\ninstalled: true\n\n"
+     "request: \ninstall: a < 2\n",
+     {1, 1},
+     {"a=1"}},
+    {"maximised removals",
+     "+count(removed)",
+     "package: a\nversion: 1\ninstalled: true\n\npackage: b\nversion: 1\ninstalled: true\n\n"
+     "request: \ninstall: a\n",
+     {1},
+     {"a=1"}},
+    {"aligned on changed counts like count",
+     "-aligned(changed,source,sourceversion)",
+     "package: a\nversion: 1\ninstalled: true\n\npackage: b\nversion: 1\n\n"
+     "request: \ninstall: b\n",
+     {1},
+     {"a=1", "b=1"}},
+    {"opam's install criteria: the version without avoid-version, its lag counted on the "
+     "request and as a change",
+     "-removed,-count[avoid-version,changed],-count[version-lag,request],"
+     "-count[version-lag,changed],-count[missing-depexts,changed],-changed",
+     "preamble: \nproperty: version-lag: nat = [0], avoid-version: int = [0]\n\n"
+     "package: a\nversion: 1\nversion-lag: 1\n\npackage: a\nversion: 2\navoid-version: 1\n\n"
+     "package: c\nversion: 1\nversion-lag: 5\n\n"
+     "package: b\nversion: 1\ninstalled: true\n\nrequest: \ninstall: a\n",
+     {0, 0, 1, 1, 0, 1},
+     {"a=1", "b=1"}},
+    {"trendy by name: the newer version, where paranoid would keep the old",
+     "trendy",
+     "package: a\nversion: 1\ninstalled: true\nconflicts: a\n\n"
+     "package: a\nversion: 2\nconflicts: a\n\nrequest: \ninstall: a\n",
+     {0, 0, 0, 0},
+     {"a=2"}},
+    {"removal of a name that is also provided elsewhere",
+     "-count(removed),-count(changed)",
+     "package: a\nversion: 1\ninstalled: true\nconflicts: c\n\n"
+     "package: b\nversion: 1\nprovides: a\n\npackage: c\nversion: 1\n\n"
+     "package: d\nversion: 1\ninstalled: true\ndepends: a\n\n"
+     "request: \ninstall: c\n",
+     {1, 3},
+     {"b=1", "c=1", "d=1"}},
 };
 
 std::vector<std::string> working_mode_names() {

@@ -218,11 +218,14 @@ TEST(Tavok, HugeHeadersAndStalledInputs) {
   // the limit covers reading: a writer that stops before the end
   char pattern[] = "/tmp/tavok-stall-XXXXXX";
   const std::string dir = mkdtemp(pattern);
-  ProgramResult r = run_shell("cd " + dir + " && mkfifo f && { (printf 'p cnf 2 1\\n1 '; exec sleep 30) > f 2>/dev/null & } && " +
-                              tavok + " -T 1 f; status=$?; kill $! 2>/dev/null; exit $status");
+  ProgramResult r = run_shell(
+      "cd " + dir +
+      " && mkfifo f && { (printf 'p cnf 2 1\\n1 '; exec sleep 30) > f 2>/dev/null & } && " + tavok +
+      " -T 1 f; status=$?; kill $! 2>/dev/null; exit $status");
   run_shell("rm -rf '" + dir + "'");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("c time limit reached after 0 correction sets\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("c time limit reached after 0 correction sets\n"), std::string::npos)
+      << r.out;
 }
 
 }  // namespace
