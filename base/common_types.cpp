@@ -14,7 +14,7 @@ const char* to_string_af(AGGREGATE_FUNCTION f) {
 }
 
 const char* to_string_ps(PACKAGE_SET s) {
-  static const char* const texts[] = {"SOLUTION", "CHANGED", "NEW", "REMOVED",
+  static const char* const texts[] = {"SOLUTION", "CHANGED", "NEW",    "REMOVED",
                                       "UP",       "DOWN",    "REQUEST"};
   return s <= REQUEST ? texts[s] : "ERROR";
 }
@@ -68,25 +68,41 @@ bool match(const char* keyword_rest, const char* text, size_t& pos) {
 
 bool parse_aggregate_function(const char* text, size_t& pos, AGGREGATE_FUNCTION& out) {
   switch (text[pos++]) {
-    case 'a': out = ALIGNED; return match("ligned", text, pos);
-    case 'c': out = COUNT; return match("ount", text, pos);
-    case 'n': out = NOT_UP_TO_DATE; return match("otuptodate", text, pos);
-    case 's': out = SUM; return match("um", text, pos);
+    case 'a':
+      out = ALIGNED;
+      return match("ligned", text, pos);
+    case 'c':
+      out = COUNT;
+      return match("ount", text, pos);
+    case 'n':
+      out = NOT_UP_TO_DATE;
+      return match("otuptodate", text, pos);
+    case 's':
+      out = SUM;
+      return match("um", text, pos);
     case 'u':
       out = UNSAT_RECOMMENDS;
       // unsatrecommends is apt-cudf's spelling
       if (text[pos] == 'n' && std::strncmp(text + pos, "nsatrecommends", 14) == 0)
         return match("nsatrecommends", text, pos);
       return match("nsat_recommends", text, pos);
-    default: --pos; return false;
+    default:
+      --pos;
+      return false;
   }
 }
 
 bool parse_package_set(const char* text, size_t& pos, PACKAGE_SET& out) {
   switch (text[pos++]) {
-    case 'c': out = CHANGED; return match("hanged", text, pos);
-    case 'd': out = DOWN; return match("own", text, pos);
-    case 'n': out = NEW; return match("ew", text, pos);
+    case 'c':
+      out = CHANGED;
+      return match("hanged", text, pos);
+    case 'd':
+      out = DOWN;
+      return match("own", text, pos);
+    case 'n':
+      out = NEW;
+      return match("ew", text, pos);
     case 'r':
       if (text[pos] == 'e' && text[pos + 1] == 'q') {
         out = REQUEST;
@@ -94,9 +110,15 @@ bool parse_package_set(const char* text, size_t& pos, PACKAGE_SET& out) {
       }
       out = REMOVED;
       return match("emoved", text, pos);
-    case 's': out = SOLUTION; return match("olution", text, pos);
-    case 'u': out = UP; return match("p", text, pos);
-    default: --pos; return false;
+    case 's':
+      out = SOLUTION;
+      return match("olution", text, pos);
+    case 'u':
+      out = UP;
+      return match("p", text, pos);
+    default:
+      --pos;
+      return false;
   }
 }
 
@@ -165,7 +187,8 @@ bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o
     // opam's (and mccs's) count[PROPERTY,SET]: the sum of the property over the set
     ++pos;
     const std::string property = read_to(',', text, pos);
-    if (text[pos] != ',' || property.empty() || property.find(']') != std::string::npos) return false;
+    if (text[pos] != ',' || property.empty() || property.find(']') != std::string::npos)
+      return false;
     ++pos;
     if (!parse_package_set(text, pos, o.set)) return false;
     if (text[pos] != ']') return false;
@@ -257,8 +280,8 @@ bool make_criteria(const std::string& criterion, std::vector<Objective>& out) {
   } else if (criterion == "trendy") {
     out.insert(out.end(), {removed, notuptodate, recommends, fresh});
   } else if (criterion == "trendy-size") {
-    out.insert(out.end(), {removed, minimize_sum(SOLUTION, "installedsize"), notuptodate,
-                           recommends, fresh});
+    out.insert(out.end(),
+               {removed, minimize_sum(SOLUTION, "installedsize"), notuptodate, recommends, fresh});
   } else if (criterion == "dist-upgrade") {
     out.insert(out.end(),
                {notuptodate, minimize_aligned("source", "sourceversion"), recommends, fresh});
@@ -266,8 +289,7 @@ bool make_criteria(const std::string& criterion, std::vector<Objective>& out) {
     out.insert(out.end(), {minimize(COUNT, DOWN), notuptodate,
                            minimize_aligned("source", "sourceversion"), recommends, fresh});
   } else if (criterion == "slowlink") {
-    out.insert(out.end(),
-               {minimize_sum(CHANGED, "installedsize"), removed, notuptodate, changed});
+    out.insert(out.end(), {minimize_sum(CHANGED, "installedsize"), removed, notuptodate, changed});
   } else if (!criterion.empty()) {
     return parse_lexicographic_specification(criterion.c_str(), out);
   }

@@ -118,7 +118,6 @@ class LineBuffer : public std::streambuf {
     return *text[slot];
   }
 
-
   const int fd;
   const int slot;
 };
@@ -371,7 +370,7 @@ void prepare_heap() {
   mallopt(M_TOP_PAD, static_cast<int>(step));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * step));
   mallopt(M_MMAP_THRESHOLD, 64 << 20);  // large tables come from the heap too
-  void* probe = std::malloc(1 << 20);  // more than the heap holds yet: it takes its padded step
+  void* probe = std::malloc(1 << 20);   // more than the heap holds yet: it takes its padded step
   auto begin = reinterpret_cast<uintptr_t>(probe);
   auto end = reinterpret_cast<uintptr_t>(sbrk(0));
   begin = (begin + huge_page - 1) & ~(huge_page - 1);

@@ -3,9 +3,9 @@
 
 #include <iostream>
 
-#include "cudf/lexer.h"
 #include "base/common_types.h"
 #include "base/read_exception.h"
+#include "cudf/lexer.h"
 
 int read_document(std::istream& in, Parser& builder) {
   // Lives until the next document or the end of the process, like the parse

@@ -4,22 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ext/stdio_filebuf.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ext/stdio_filebuf.h>
 #include <fstream>
-#include <limits>
 #include <iostream>
+#include <limits>
 #include <memory>
 
+#include "base/common_types.h"
+#include "base/fatal_error.h"
+#include "base/process.h"
 #include "clauses/id_manager.h"
 #include "cudf/converter_mem.h"
 #include "cudf/reader.h"
-#include "base/common_types.h"
-#include "base/fatal_error.h"
 #include "driver/options.h"
-#include "base/process.h"
 #include "maxsat/modes.h"
 #include "maxsat/outside_tool.h"
 #include "wrappers/bmo_wrap.h"
@@ -206,8 +206,8 @@ void morvane_main(int argc, char** argv) {
     finish_process(1);
   }
   struct stat input_stat;
-  const int known = file ? stat(options.input_files[0].c_str(), &input_stat)
-                         : fstat(STDIN_FILENO, &input_stat);
+  const int known =
+      file ? stat(options.input_files[0].c_str(), &input_stat) : fstat(STDIN_FILENO, &input_stat);
   if (known == 0 && S_ISREG(input_stat.st_mode)) {
     encoder->expect_input_size(static_cast<uint64_t>(input_stat.st_size));
     prefault_heap(static_cast<size_t>(input_stat.st_size));
@@ -220,8 +220,8 @@ void morvane_main(int argc, char** argv) {
 
   std::vector<Objective> criteria;
   if (!make_criteria(options.criterion, criteria)) {
-    std::cerr << "Failed to parse the user defined criteria '" << options.criterion
-              << "'. Exiting." << std::endl;
+    std::cerr << "Failed to parse the user defined criteria '" << options.criterion << "'. Exiting."
+              << std::endl;
     read_to_end(options);
     finish_process(1);
   }

@@ -34,7 +34,9 @@ struct OptionRow {
 // In the order of the usage text.
 const std::vector<OptionRow>& option_table() {
   static const std::vector<OptionRow> table = {
-      {"approx", 'a', "int",
+      {"approx",
+       'a',
+       "int",
        {"Number of optimization criteria to approximate",
         "Available values: [0 .. number of optimization criteria] (default = 0)"},
        [](Options& o, const char* a) {
@@ -45,30 +47,52 @@ const std::vector<OptionRow>& option_table() {
          if (value < 0 || value > INT_MAX)
            refuse(o, "approx", a, "a number of criteria from 0 to the number of criteria");
        }},
-      {"approx-args", 0, "string", {"Arguments of the approximation tool"},
+      {"approx-args",
+       0,
+       "string",
+       {"Arguments of the approximation tool"},
        [](Options& o, const char* a) { o.approx_args = a; }},
-      {"calc-lb", 0, nullptr, {"Calculate lower bounds while running MaxSAT algorithms"},
+      {"calc-lb",
+       0,
+       nullptr,
+       {"Calculate lower bounds while running MaxSAT algorithms"},
        [](Options& o, const char*) { o.calc_lb = true; }},
-      {"criterion", 'c', "string",
+      {"criterion",
+       'c',
+       "string",
        {"Criterion used for optimization",
         "Available values: any user-defined criterion, dist-upgrade, embedded, paranoid, "
         "paranoid-size, slowlink, trendy, trendy-size, upgrade (default = paranoid)"},
        [](Options& o, const char* a) { o.criterion = a; }},
-      {"determ", 'd', nullptr, {"Accepted for compatibility; no effect (runs are always reproducible)"},
+      {"determ",
+       'd',
+       nullptr,
+       {"Accepted for compatibility; no effect (runs are always reproducible)"},
        [](Options& o, const char*) { ++o.determ; }},
       {"help", 'h', nullptr, {"Show this message"}, [](Options& o, const char*) { o.help = true; }},
-      {"leave-temp", 0, nullptr,
+      {"leave-temp",
+       0,
+       nullptr,
        {"Accepted for compatibility; no effect (temporary files are always deleted)"},
        [](Options& o, const char*) { o.leave_temp = true; }},
-      {"mapping-file", 0, "string", {"Accepted for compatibility; no effect"},
+      {"mapping-file",
+       0,
+       "string",
+       {"Accepted for compatibility; no effect"},
        [](Options& o, const char* a) { o.mapping_file = a; }},
-      {"mode", 'm', "string",
+      {"mode",
+       'm',
+       "string",
        {"MaxSAT algorithm to use", "Available values: " + all_modes() + " (default = msu1)"},
        [](Options& o, const char* a) { o.mode = a; }},
-      {"rel-polar", 0, nullptr,
+      {"rel-polar",
+       0,
+       nullptr,
        {"Set default relaxation vars' polarity to false while preprocessing"},
        [](Options& o, const char*) { o.rel_polar = true; }},
-      {"temp-dir", 0, "string",
+      {"temp-dir",
+       0,
+       "string",
        {"Where temporary files should be placed",
         "Default value: the working directory, or $TMPDIR (else /tmp) when it cannot be "
         "written"},
@@ -76,7 +100,9 @@ const std::vector<OptionRow>& option_table() {
          o.temp_dir = a;
          o.temp_dir_given = true;
        }},
-      {"timeout-approx", 0, "int",
+      {"timeout-approx",
+       0,
+       "int",
        {"Timeout used to limit the approximation phase",
         "Available values: [0 .. MAX_INT] (default = 5)"},
        [](Options& o, const char* a) {
@@ -84,7 +110,9 @@ const std::vector<OptionRow>& option_table() {
          const double seconds = std::strtod(a, nullptr);
          if (!(seconds >= 0 && seconds <= INT_MAX)) refuse(o, "timeout-approx", a);
        }},
-      {"timeout-exact", 0, "float",
+      {"timeout-exact",
+       0,
+       "float",
        {"Timeout used to limit the phase of exact solving",
         "Available values: [0 .. MAX_FLOAT] (default = 0.0)"},
        [](Options& o, const char* a) {
@@ -93,19 +121,31 @@ const std::vector<OptionRow>& option_table() {
          const double seconds = std::strtod(a, nullptr);
          if (!(seconds >= 0 && seconds <= INT_MAX)) refuse(o, "timeout-exact", a);
        }},
-      {"use-tavok-lib", 0, nullptr, {"Skip the approximation phase"},
+      {"use-tavok-lib",
+       0,
+       nullptr,
+       {"Skip the approximation phase"},
        [](Options& o, const char*) { o.use_tavok_lib = true; }},
-      {"verb", 'v', nullptr, {"Set level of verbosity"},
+      {"verb",
+       'v',
+       nullptr,
+       {"Set level of verbosity"},
        [](Options& o, const char*) { ++o.verbosity; }},
-      {"output", 'o', "string",
+      {"output",
+       'o',
+       "string",
        {"Write the solution document, or FAIL, to this file (whatever the verbosity)"},
        [](Options& o, const char* a) { o.output = a; }},
-      {"explain", 0, nullptr,
+      {"explain",
+       0,
+       nullptr,
        {"After FAIL, name a smallest set of request items and package relations that cannot "
         "all hold; after a solution, say why each installed package it removes or replaces "
         "goes"},
        [](Options& o, const char*) { o.explain = true; }},
-      {"timeout-explain", 0, "float",
+      {"timeout-explain",
+       0,
+       "float",
        {"CPU seconds for the reasons of --explain after a solution (the answer is given first)",
         "Available values: [0 .. MAX_FLOAT] (default = 5.0)"},
        [](Options& o, const char* a) {
@@ -113,7 +153,10 @@ const std::vector<OptionRow>& option_table() {
          if (!(o.timeout_explain >= 0 && o.timeout_explain <= INT_MAX))
            refuse(o, "timeout-explain", a);
        }},
-      {"version", 0, nullptr, {"Print the program's name and version"},
+      {"version",
+       0,
+       nullptr,
+       {"Print the program's name and version"},
        [](Options& o, const char*) { o.version = true; }},
   };
   return table;
@@ -142,7 +185,8 @@ bool Options::parse(int argc, char** argv) {
     const int code = row.letter != 0 ? row.letter : 256 + static_cast<int>(i);
     long_options.push_back(
         {row.name, row.argument != nullptr ? required_argument : no_argument, nullptr, code});
-    if (row.letter != 0) letters += std::string(1, row.letter) + (row.argument != nullptr ? ":" : "");
+    if (row.letter != 0)
+      letters += std::string(1, row.letter) + (row.argument != nullptr ? ":" : "");
   }
   long_options.push_back({nullptr, 0, nullptr, 0});
   bool ok = true;

@@ -41,7 +41,8 @@ void Encoder::add_unit(InstallableUnit* u) {
                                : PackageVersions(p.name, NONE, 0),
                 "keep ");
       break;
-    case KEEP_NONE: break;
+    case KEEP_NONE:
+      break;
   }
 }
 
@@ -109,8 +110,9 @@ void Encoder::encode() {
   slice();
   solver.set_level_count(criteria.size());
   for (auto& entry : slice_units)
-    std::sort(entry.second.begin(), entry.second.end(),
-              [](const InstallableUnit* a, const InstallableUnit* b) { return a->version < b->version; });
+    std::sort(
+        entry.second.begin(), entry.second.end(),
+        [](const InstallableUnit* a, const InstallableUnit* b) { return a->version < b->version; });
   for (auto& entry : slice_feature_versions) std::sort(entry.second.begin(), entry.second.end());
   encode_provides();
   for (auto& entry : slice_units) {
@@ -136,7 +138,7 @@ void Encoder::encode() {
   for (const Relation& r : relations) solver.output_unary_clause(r.guard);
   encode_lexicographic();
   for (uint64_t level = 0; level < level_values.size(); ++level)
-    solver.set_level_value(level, level_values[level].maximise, level_values[level].offset);
+    solver.set_level_value(level, level_values[level]);
   process_interval_variables();
 }
 
@@ -210,7 +212,8 @@ void Encoder::emit_binary(int64_t a, int64_t b) {
 
 std::string request_text(const PackageVersions& r) {
   std::string text(r.name.str());
-  if (r.op != NONE) text += std::string(" ") + version_operators::to_string(r.op) + " " + std::to_string(r.version);
+  if (r.op != NONE)
+    text += std::string(" ") + version_operators::to_string(r.op) + " " + std::to_string(r.version);
   return text;
 }
 
@@ -289,16 +292,34 @@ struct Ranges {
 Ranges ranges_of(Operator op, unsigned v) {
   Ranges r;
   switch (op) {
-    case NONE: r.up = true; r.up_from = 0; break;
-    case GREATER_EQUAL: r.up = true; r.up_from = v; break;
-    case GREATER: r.up = v != UINT_MAX; r.up_from = v + 1; break;
-    case LESS_EQUAL: r.down = true; r.down_to = v; break;
-    case LESS: r.down = v != 0; r.down_to = v - 1; break;
-    case NOT_EQUAL:
-      r.up = v != UINT_MAX; r.up_from = v + 1;
-      r.down = v != 0; r.down_to = v - 1;
+    case NONE:
+      r.up = true;
+      r.up_from = 0;
       break;
-    case EQUAL: break;
+    case GREATER_EQUAL:
+      r.up = true;
+      r.up_from = v;
+      break;
+    case GREATER:
+      r.up = v != UINT_MAX;
+      r.up_from = v + 1;
+      break;
+    case LESS_EQUAL:
+      r.down = true;
+      r.down_to = v;
+      break;
+    case LESS:
+      r.down = v != 0;
+      r.down_to = v - 1;
+      break;
+    case NOT_EQUAL:
+      r.up = v != UINT_MAX;
+      r.up_from = v + 1;
+      r.down = v != 0;
+      r.down_to = v - 1;
+      break;
+    case EQUAL:
+      break;
   }
   return r;
 }
@@ -440,4 +461,3 @@ void Encoder::encode_recommends(InstallableUnit* u) {
     recommends_clauses.push_back(std::move(clause));
   }
 }
-

@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "clauses/id_manager.h"
 #include "base/common_types.h"
+#include "clauses/id_manager.h"
 #include "package/encoder_types.h"
 #include "package/pack_ver_vars.h"
 #include "wrappers/solver_wrapper.h"
@@ -63,7 +63,7 @@ class Encoder {
   bool recommends_needed = false;
   unsigned interval_threshold = 3;
   bool solution_printed = false;
-  std::string answer_file;     // -o: where the answer goes; empty: nowhere
+  std::string answer_file;  // -o: where the answer goes; empty: nowhere
   bool answer_written = false;
   // Explaining a failure (--explain, -o): the clauses of each request item
   // (an install, remove or upgrade line, a kept package) carry the negation
@@ -138,7 +138,7 @@ class Encoder {
   std::unordered_map<Name, unsigned> down_reference;
   std::unordered_set<PackageVersions> required;
   std::vector<PackageVersions> upgrade_requests;
-  std::unordered_set<Name> request_names;  // named by an install or upgrade item
+  std::unordered_set<Name> request_names;          // named by an install or upgrade item
   std::vector<const InstallableUnit*> kept_units;  // keep: version
   std::vector<Name> kept_names;                    // keep: package
   std::vector<PackageVersions> remove_requests;
@@ -190,7 +190,8 @@ class Encoder {
 
   // Criteria: the soft clauses of one criterion on its level. attr is the
   // property index of SUM, -1 otherwise.
-  void encode_solution_set(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
+  void encode_solution_set(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
+                           int64_t attr);
   void encode_request_set(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
   void encode_changed(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
   void encode_new(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
@@ -200,12 +201,7 @@ class Encoder {
   void encode_solution_aligned(uint64_t level, bool maximise, int64_t attr1, int64_t attr2);
   void encode_unsat_recommends(uint64_t level, bool maximise);
   void encode_not_up_to_date(uint64_t level, bool maximise);
-  // What a level's cost means as the value of its criterion, as evaluated on
-  // the answer: cost + offset when minimised, offset - cost when maximised.
-  struct LevelValue {
-    bool maximise = false;
-    int64_t offset = 0;
-  };
+  // What each level's cost means as the value of its criterion.
   std::vector<LevelValue> level_values;
   int64_t criterion_value(uint64_t level, int64_t cost) const;
 
@@ -245,12 +241,11 @@ class Encoder {
   std::unordered_map<Name, std::vector<int64_t>> protect_guards;  // items that protect a name
   // COUNT: soft (wanted, 1); SUM: the unit's value of attr as the weight, the
   // literal negated for a negative value.
-  void weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level, bool maximise,
+  void weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level,
                   AGGREGATE_FUNCTION function, int64_t attr);
   // The soft clause of a criterion's term a: (wanted, a), or (-wanted, -a)
   // for a negative a; the level's value offset follows.
-  void weigh(int64_t wanted, uint64_t level, bool maximise, int64_t a);
-  void count_in_value(uint64_t level, bool maximise, int64_t a);
+  void weigh(int64_t wanted, uint64_t level, int64_t a);
   void count_unadmitted(uint64_t level, const Objective& o);
   // A unit's term in a counted criterion: 1, or its value of the property.
   static int64_t criterion_term(const Objective& o, const InstallableUnit* u);

@@ -13,30 +13,53 @@ int64_t lit(const InstallableUnit* u) { return static_cast<int64_t>(u->variable)
 }  // namespace
 
 void Encoder::encode_lexicographic() {
+  level_values.assign(criteria.size(), LevelValue());
   for (size_t i = 0; i < criteria.size(); ++i) {
     const Objective& o = criteria[i];
     const uint64_t level = i;
+    // aligned on the solution is minimised whatever its sign
+    level_values[i].maximise = o.maximize && !(o.set == SOLUTION && o.function == ALIGNED);
     const int64_t attr = o.function == SUM ? o.property : -1;
     switch (o.set) {
       case SOLUTION:
         switch (o.function) {
           case COUNT:
-          case SUM: encode_solution_set(level, o.maximize, o.function, attr); break;
+          case SUM:
+            encode_solution_set(level, o.maximize, o.function, attr);
+            break;
           case ALIGNED:
             encode_solution_aligned(level, o.maximize, o.attribute1, o.attribute2);
             break;
-          case UNSAT_RECOMMENDS: encode_unsat_recommends(level, o.maximize); break;
-          case NOT_UP_TO_DATE: encode_not_up_to_date(level, o.maximize); break;
-          default: break;
+          case UNSAT_RECOMMENDS:
+            encode_unsat_recommends(level, o.maximize);
+            break;
+          case NOT_UP_TO_DATE:
+            encode_not_up_to_date(level, o.maximize);
+            break;
+          default:
+            break;
         }
         break;
-      case CHANGED: encode_changed(level, o.maximize, o.function, attr); break;
-      case NEW: encode_new(level, o.maximize, o.function, attr); break;
-      case REMOVED: encode_removed(level, o.maximize, o.function, attr); break;
-      case UP: encode_up(level, o.maximize, o.function, attr); break;
-      case DOWN: encode_down(level, o.maximize, o.function, attr); break;
-      case REQUEST: encode_request_set(level, o.maximize, o.function, attr); break;
-      default: break;
+      case CHANGED:
+        encode_changed(level, o.maximize, o.function, attr);
+        break;
+      case NEW:
+        encode_new(level, o.maximize, o.function, attr);
+        break;
+      case REMOVED:
+        encode_removed(level, o.maximize, o.function, attr);
+        break;
+      case UP:
+        encode_up(level, o.maximize, o.function, attr);
+        break;
+      case DOWN:
+        encode_down(level, o.maximize, o.function, attr);
+        break;
+      case REQUEST:
+        encode_request_set(level, o.maximize, o.function, attr);
+        break;
+      default:
+        break;
     }
     count_unadmitted(level, o);
   }
@@ -65,53 +88,44 @@ void Encoder::count_unadmitted(uint64_t level, const Objective& o) {
           __builtin_add_overflow(constant, criterion_term(o, u), &constant))
         weight_overflow(level);
   }
-  if (level >= level_values.size()) level_values.resize(level + 1);
-  LevelValue& v = level_values[level];
-  v.maximise = o.maximize && !(o.set == SOLUTION && o.function == ALIGNED);
-  if (__builtin_add_overflow(v.offset, constant, &v.offset)) weight_overflow(level);
+  int64_t& offset = level_values[level].offset;
+  if (__builtin_add_overflow(offset, constant, &offset)) weight_overflow(level);
 }
 
 // The criterion's value is the level's cost plus the offset (minimised), or
 // the offset less the cost (maximised): a soft clause on the wanted literal
 // costs a when the criterion counts a against it, one on the negated literal
 // (a negative a) costs -a when the criterion does not count a.
-void Encoder::count_in_value(uint64_t level, bool maximise, int64_t a) {
-  if (level >= level_values.size()) level_values.resize(level + 1);
-  LevelValue& v = level_values[level];
-  v.maximise = maximise;
-  if (maximise ? a > 0 : a < 0) v.offset += a;  // within the level's total, checked by the wrapper
-}
-
-void Encoder::weigh(int64_t wanted, uint64_t level, bool maximise, int64_t a) {
+void Encoder::weigh(int64_t wanted, uint64_t level, int64_t a) {
   if (a == INT64_MIN) weight_overflow(level);  // no positive weight of that size
   if (a > 0)
     solver.output_unary_weighted_clause(wanted, level, a);
   else if (a < 0)
     solver.output_unary_weighted_clause(-wanted, level, -a);
-  count_in_value(level, maximise, a);
+  LevelValue& v = level_values[level];
+  if (v.maximise ? a > 0 : a < 0)
+    v.offset += a;  // within the level's total, checked by the wrapper
 }
 
 int64_t Encoder::criterion_value(uint64_t level, int64_t cost) const {
-  if (level >= level_values.size()) return cost;
-  const LevelValue& v = level_values[level];
-  return v.maximise ? v.offset - cost : cost + v.offset;
+  return level < level_values.size() ? level_values[level].of(cost) : cost;
 }
 
-void Encoder::weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level, bool maximise,
+void Encoder::weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level,
                          AGGREGATE_FUNCTION function, int64_t attr) {
   if (function != SUM) {
-    weigh(wanted, level, maximise, 1);
+    weigh(wanted, level, 1);
     return;
   }
   if (u->sizes.empty()) return;
-  weigh(wanted, level, maximise, u->size(static_cast<size_t>(attr)));
+  weigh(wanted, level, u->size(static_cast<size_t>(attr)));
 }
 
 void Encoder::encode_solution_set(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
                                   int64_t attr) {
   for (const auto& entry : slice_units)
     for (const InstallableUnit* u : entry.second)
-      weigh_unit(u, maximise ? lit(u) : -lit(u), level, maximise, function, attr);
+      weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
 }
 
 void Encoder::encode_request_set(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
@@ -119,7 +133,7 @@ void Encoder::encode_request_set(uint64_t level, bool maximise, AGGREGATE_FUNCTI
   for (const auto& entry : slice_units) {
     if (request_names.count(entry.first) == 0) continue;
     for (const InstallableUnit* u : entry.second)
-      weigh_unit(u, maximise ? lit(u) : -lit(u), level, maximise, function, attr);
+      weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
   }
 }
 
@@ -128,25 +142,23 @@ void Encoder::encode_changed(uint64_t level, bool maximise, AGGREGATE_FUNCTION f
   for (const auto& entry : slice_units) {
     for (const InstallableUnit* u : entry.second) {
       const int64_t stay = u->installed ? lit(u) : -lit(u);
-      weigh_unit(u, maximise ? -stay : stay, level, maximise, function, attr);
+      weigh_unit(u, maximise ? -stay : stay, level, function, attr);
     }
   }
 }
 
-void Encoder::encode_new(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
-                         int64_t attr) {
+void Encoder::encode_new(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr) {
   for (const auto& entry : slice_units) {
     // new: no version of the name was installed, admitted or not
     bool any_installed = false;
     for (const InstallableUnit* u : all_units[entry.first]) any_installed |= u->installed;
     if (any_installed) continue;
     for (const InstallableUnit* u : entry.second)
-      weigh_unit(u, maximise ? lit(u) : -lit(u), level, maximise, function, attr);
+      weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
   }
 }
 
-void Encoder::encode_up(uint64_t level, bool maximise, AGGREGATE_FUNCTION function,
-                        int64_t attr) {
+void Encoder::encode_up(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr) {
   encode_beyond_reference(up_reference, true, level, maximise, function, attr);
 }
 
@@ -164,7 +176,7 @@ void Encoder::encode_beyond_reference(const std::unordered_map<Name, unsigned>& 
     if (ref == reference.end()) continue;
     for (const InstallableUnit* u : entry.second)
       if (above ? u->version > ref->second : u->version < ref->second)
-        weigh_unit(u, maximise ? lit(u) : -lit(u), level, maximise, function, attr);
+        weigh_unit(u, maximise ? lit(u) : -lit(u), level, function, attr);
   }
 }
 
@@ -201,7 +213,7 @@ void Encoder::encode_removed(uint64_t level, bool maximise, AGGREGATE_FUNCTION f
       solver.output_clause(any);
       v = maximise ? -kept : kept;
     }
-    weigh(v, level, maximise, s);
+    weigh(v, level, s);
   }
 }
 
@@ -222,7 +234,7 @@ void Encoder::encode_unsat_recommends(uint64_t level, bool maximise) {
         const auto g = static_cast<int64_t>(id_manager.new_id());
         solver.output_binary_clause(-g, f);
         solver.output_binary_clause(-g, lit(u));
-        weigh(g, level, true, 1);
+        weigh(g, level, 1);
       }
     }
   }
@@ -234,7 +246,7 @@ void Encoder::encode_not_up_to_date(uint64_t level, bool maximise) {
     if (units.size() < 2) continue;
     const int64_t latest = lit(units.back());
     if (protect_required && not_removed.get_names().count(entry.first) != 0) {
-      weigh(maximise ? -latest : latest, level, maximise, 1);
+      weigh(maximise ? -latest : latest, level, 1);
       continue;
     }
     const auto f = static_cast<int64_t>(id_manager.new_id());
@@ -248,7 +260,7 @@ void Encoder::encode_not_up_to_date(uint64_t level, bool maximise) {
       const auto g = static_cast<int64_t>(id_manager.new_id());
       solver.output_binary_clause(-g, f);
       solver.output_binary_clause(-g, -latest);
-      weigh(g, level, true, 1);
+      weigh(g, level, 1);
     }
   }
 }

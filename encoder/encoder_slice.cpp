@@ -125,6 +125,8 @@ void Encoder::slice_rewards() {
   for (const Objective& o : criteria) {
     const bool counted = o.function == COUNT || o.function == SUM;
     if (!counted && (o.set == SOLUTION || o.set == REMOVED)) continue;
+    // a minimised count rewards nothing: the rules above admit what it wants
+    if (o.function != SUM && !o.maximize) continue;
     auto term = [&](const InstallableUnit* u) { return criterion_term(o, u); };
     // being in the set makes the criterion better
     auto rewarded = [&](int64_t t) { return o.maximize ? t > 0 : t < 0; };

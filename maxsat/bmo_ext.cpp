@@ -97,18 +97,20 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
     std::cerr << "fatal error: unknown mode " << (mode != nullptr ? mode->name : "") << std::endl;
     throw FatalError(1);
   }
-  if (!mode->weighted && std::any_of(weights.begin(), weights.end(), [](int64_t w) { return w != 1; }))
+  if (!mode->weighted &&
+      std::any_of(weights.begin(), weights.end(), [](int64_t w) { return w != 1; }))
     refuse_weighted_level(*mode);
-  engine = mode->engine(EngineArgs{hard_clauses, soft, weights, id_manager, limit, settings.calc_lb,
-                                   settings.rel_polar, verbose, false,
-                                   settings.close_at_lower_bound});
+  engine =
+      mode->engine(EngineArgs{hard_clauses, soft, weights, id_manager, limit, settings.calc_lb,
+                              settings.rel_polar, verbose, false, settings.close_at_lower_bound});
 }
 
 // The mode takes unweighted levels only, and this level weighs some of its
 // soft clauses above 1: which criterion that is, and which modes take it.
 void BMOExt::refuse_weighted_level(const Mode& mode) {
   std::string name;
-  if (current_level < settings.criteria.size()) name = " (" + settings.criteria[current_level] + ")";
+  if (current_level < settings.criteria.size())
+    name = " (" + settings.criteria[current_level] + ")";
   std::cerr << "Error! Currently the WPM2 algorithm is not supported." << std::endl
             << "The mode " << mode.name << " takes unweighted criteria only, and criterion "
             << current_level + 1 << name
@@ -121,8 +123,8 @@ void BMOExt::refuse_weighted_level(const Mode& mode) {
 // A quiet satisfiability run over the hard clauses, without time limit.
 sat::lbool BMOExt::solve_without_soft() {
   engine.reset();
-  engine = std::make_unique<WMSU1>(EngineArgs{hard_clauses, no_soft, no_weights, id_manager, -1.0,
-                                             false, false, false});
+  engine = std::make_unique<WMSU1>(
+      EngineArgs{hard_clauses, no_soft, no_weights, id_manager, -1.0, false, false, false});
   return engine->solve();
 }
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "clauses/id_manager.h"
+#include "clauses/sat_types.h"
 #include "maxsat/level_settings.h"
 #include "maxsat/outside_tool.h"
-#include "clauses/sat_types.h"
 #include "maxsat/wms_base.h"
 
 class BMOSolv {

@@ -8,6 +8,14 @@
 
 #include "maxsat/modes.h"
 
+// What a level's cost means as the value of its criterion, as evaluated on
+// the answer: cost + offset when minimised, offset - cost when maximised.
+struct LevelValue {
+  bool maximise = false;
+  int64_t offset = 0;
+  int64_t of(int64_t cost) const { return maximise ? offset - cost : cost + offset; }
+};
+
 struct LevelSettings {
   const Mode* mode = find_mode("msu1");  // the engine of each level, or sat4j's driver
   int approx = 0;                        // last levels approximated by the MCS tool
@@ -18,17 +26,12 @@ struct LevelSettings {
   float timeout_exact = 0;               // CPU seconds of the exact phase; 0 = none
   bool use_tavok_lib = false;            // skip the approximation phase
   int verbosity = 0;
-  std::vector<std::string> criteria;     // each level's criterion as printed, for messages
-  bool close_at_lower_bound = true;      // EngineArgs::close_at_lower_bound (tests)
-  // A level's cost as the value of its criterion: cost + offset, or offset -
-  // cost for a maximised criterion; a level without an entry shows its cost.
-  struct Value {
-    bool maximise = false;
-    int64_t offset = 0;
-  };
-  std::vector<Value> values;
+  std::vector<std::string> criteria;  // each level's criterion as printed, for messages
+  bool close_at_lower_bound = true;   // EngineArgs::close_at_lower_bound (tests)
+  // Each level's cost as the value of its criterion (a level without an
+  // entry shows its cost).
+  std::vector<LevelValue> values;
   int64_t value_of(uint64_t level, int64_t cost) const {
-    if (level >= values.size()) return cost;
-    return values[level].maximise ? values[level].offset - cost : cost + values[level].offset;
+    return level < values.size() ? values[level].of(cost) : cost;
   }
 };

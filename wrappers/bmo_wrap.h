@@ -7,9 +7,9 @@
 
 #include "clauses/clause_store.h"
 #include "clauses/id_manager.h"
-#include "maxsat/level_settings.h"
-#include "maxsat/bmo_ext.h"
 #include "clauses/sat_types.h"
+#include "maxsat/bmo_ext.h"
+#include "maxsat/level_settings.h"
 #include "wrappers/level_wrapper.h"
 
 class BMOWrapper : public LevelWrapper {
@@ -17,14 +17,15 @@ class BMOWrapper : public LevelWrapper {
   BMOWrapper(IDManager& ids, LevelSettings& settings) : id_manager(ids), settings(settings) {}
   ~BMOWrapper() override;
 
-  void set_level_value(uint64_t level, bool maximise, int64_t offset) override {
+  void set_level_value(uint64_t level, const LevelValue& value) override {
     if (level >= settings.values.size()) settings.values.resize(level + 1);
-    settings.values[level] = {maximise, offset};
+    settings.values[level] = value;
   }
   bool solve() override;
   int get_verbosity() override { return settings.verbosity; }
   std::vector<int64_t> level_costs() override;
-  bool optimum_with(const LitVector& units, double cpu_seconds, std::vector<int64_t>& costs) override;
+  bool optimum_with(const LitVector& units, double cpu_seconds,
+                    std::vector<int64_t>& costs) override;
 
   IDManager& id_manager;
   LevelSettings& settings;

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "clauses/basic_clause.h"
 #include "base/read_exception.h"
+#include "clauses/basic_clause.h"
+#include "maxsat/level_settings.h"
 
 // Thrown (as an input error) when the weights of one level, the costs of one
 // criterion, would sum beyond what the engines count in: a total that wrapped
@@ -32,9 +33,8 @@ class SolverWrapper {
   virtual void output_unary_weighted_clause(int64_t a, uint64_t level, int64_t weight) = 0;
   virtual void output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level,
                                              int64_t weight) = 0;
-  // A level's cost c is its criterion's value c + offset, or offset - c for
-  // a maximised one: the value is what the result lines show.
-  virtual void set_level_value(uint64_t /*level*/, bool /*maximise*/, int64_t /*offset*/) {}
+  // What a level's cost means as its criterion's value, for the result lines.
+  virtual void set_level_value(uint64_t /*level*/, const LevelValue& /*value*/) {}
   virtual bool solve() = 0;
   virtual const LitVector& get_model() = 0;
   virtual bool has_solution() = 0;
