@@ -4,9 +4,6 @@
 #include <cstring>
 #include <iostream>
 
-std::vector<std::string> of_names;
-std::vector<std::string> attr_names;
-
 const char* to_string_af(AGGREGATE_FUNCTION f) {
   static const char* const texts[] = {"COUNT", "SUM", "ALIGNED", "UNSAT_RECOMMENDS",
                                       "NOT_UP_TO_DATE"};
@@ -19,24 +16,25 @@ const char* to_string_ps(PACKAGE_SET s) {
   return s <= REQUEST ? texts[s] : "ERROR";
 }
 
-std::string to_string(const Objective& o) {
+std::string to_string(const Objective& o, const PropertyNames& properties) {
   std::string s = o.maximize ? "+" : "-";
   s += to_string_af(o.function);
   s += "(";
   s += to_string_ps(o.set);
   if (o.function == SUM) {
-    s += ", " + of_names[o.property];
+    s += ", " + properties.sizes[o.property];
   } else if (o.function == ALIGNED) {
-    s += ", " + attr_names[o.attribute1] + ", " + attr_names[o.attribute2];
+    s += ", " + properties.strings[o.attribute1] + ", " + properties.strings[o.attribute2];
   }
   s += ")";
   return s;
 }
 
-std::ostream& print(const std::vector<Objective>& criteria, std::ostream& out) {
+std::ostream& print(const std::vector<Objective>& criteria, const PropertyNames& properties,
+                    std::ostream& out) {
   const char* sep = "";
   for (const Objective& o : criteria) {
-    out << sep << to_string(o);
+    out << sep << to_string(o, properties);
     sep = ",";
   }
   return out;
@@ -44,17 +42,24 @@ std::ostream& print(const std::vector<Objective>& criteria, std::ostream& out) {
 
 namespace {
 
-int64_t index_in(std::vector<std::string>& names, const std::string& name) {
+int64_t find_in(const std::vector<std::string>& names, const std::string& name) {
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == name) return static_cast<int64_t>(i);
+  return -1;
+}
+
+int64_t index_in(std::vector<std::string>& names, const std::string& name) {
+  const int64_t found = find_in(names, name);
+  if (found >= 0) return found;
   names.push_back(name);
   return static_cast<int64_t>(names.size() - 1);
 }
 
 }  // namespace
 
-int64_t get_field_index(const std::string& name) { return index_in(of_names, name); }
-int64_t get_attrb_index(const std::string& name) { return index_in(attr_names, name); }
+int64_t PropertyNames::size_index(const std::string& name) { return index_in(sizes, name); }
+int64_t PropertyNames::string_index(const std::string& name) { return index_in(strings, name); }
+int64_t PropertyNames::find_string(const std::string& name) const { return find_in(strings, name); }
 
 namespace {
 
@@ -126,7 +131,7 @@ bool parse_package_set(const char* text, size_t& pos, PACKAGE_SET& out) {
 // them in apt-cudf.conf: removed, new, changed (counted), notuptodate and
 // unsat_recommends (of the solution), and sum(PROPERTY) over the solution.
 // True when one starts at pos; pos is then left after it.
-bool parse_short_form(const char* text, size_t& pos, Objective& o) {
+bool parse_short_form(const char* text, size_t& pos, Objective& o, PropertyNames& properties) {
   size_t end = pos;
   while (text[end] != '\0' && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '_')) ++end;
   const std::string word(text + pos, end - pos);
@@ -142,7 +147,7 @@ bool parse_short_form(const char* text, size_t& pos, Objective& o) {
       return false;
     o.function = SUM;
     o.set = SOLUTION;
-    o.property = get_field_index(property);
+    o.property = properties.size_index(property);
     pos = close + 1;
     return true;
   }
@@ -177,11 +182,12 @@ bool report(const char* text, size_t pos) {
 }
 
 // One criterion starting with its sign; pos is left after its ")".
-bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o) {
+bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o,
+                     PropertyNames& properties) {
   if (text[pos] != '+' && text[pos] != '-') return false;
   o.maximize = text[pos++] == '+';
   if (!separated) return false;
-  if (parse_short_form(text, pos, o)) return true;
+  if (parse_short_form(text, pos, o, properties)) return true;
   if (!parse_aggregate_function(text, pos, o.function)) return false;
   if (o.function == COUNT && text[pos] == '[') {
     // opam's (and mccs's) count[PROPERTY,SET]: the sum of the property over the set
@@ -194,7 +200,7 @@ bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o
     if (text[pos] != ']') return false;
     ++pos;
     o.function = SUM;
-    o.property = get_field_index(property);
+    o.property = properties.size_index(property);
     return true;
   }
   if (text[pos] != '(') return false;
@@ -206,7 +212,7 @@ bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o
     ++pos;
     const std::string property = read_to(')', text, pos);
     if (property.empty()) return false;
-    o.property = get_field_index(property);
+    o.property = properties.size_index(property);
   } else if (o.function == ALIGNED) {
     if (text[pos] != ',') return false;
     ++pos;
@@ -215,8 +221,8 @@ bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o
     ++pos;
     const std::string second = read_to(')', text, pos);
     if (second.empty()) return false;
-    o.attribute1 = get_attrb_index(first);
-    o.attribute2 = get_attrb_index(second);
+    o.attribute1 = properties.string_index(first);
+    o.attribute2 = properties.string_index(second);
   }
   if (text[pos] != ')') return false;
   ++pos;
@@ -225,13 +231,14 @@ bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o
 
 }  // namespace
 
-bool parse_lexicographic_specification(const char* text, std::vector<Objective>& out) {
+bool parse_lexicographic_specification(const char* text, std::vector<Objective>& out,
+                                       PropertyNames& properties) {
   size_t pos = 0;
   bool separated = true;
   if (text[0] == '\0') return true;
   for (;;) {
     Objective o;
-    if (!parse_criterion(text, pos, separated, o)) return report(text, pos);
+    if (!parse_criterion(text, pos, separated, o, properties)) return report(text, pos);
     out.push_back(o);
     if (text[pos] == '\0') return true;
     if (text[pos] == ',')
@@ -241,57 +248,28 @@ bool parse_lexicographic_specification(const char* text, std::vector<Objective>&
   }
 }
 
-namespace {
+const PredefinedCriteria kPredefinedCriteria[] = {
+    {"paranoid", "-count(removed),-count(changed)"},
+    {"paranoid-size", "-count(removed),-sum(solution,installedsize),-count(changed)"},
+    {"embedded", "-sum(solution,installedsize),-count(removed)"},
+    {"trendy", "-count(removed),-notuptodate(solution),-unsat_recommends(solution),-count(new)"},
+    {"trendy-size",
+     "-count(removed),-sum(solution,installedsize),-notuptodate(solution),"
+     "-unsat_recommends(solution),-count(new)"},
+    {"dist-upgrade",
+     "-notuptodate(solution),-aligned(solution,source,sourceversion),"
+     "-unsat_recommends(solution),-count(new)"},
+    {"upgrade",
+     "-count(down),-notuptodate(solution),-aligned(solution,source,sourceversion),"
+     "-unsat_recommends(solution),-count(new)"},
+    {"slowlink",
+     "-sum(changed,installedsize),-count(removed),-notuptodate(solution),-count(changed)"},
+};
+const size_t kPredefinedCriteriaCount = sizeof kPredefinedCriteria / sizeof kPredefinedCriteria[0];
 
-Objective minimize(AGGREGATE_FUNCTION f, PACKAGE_SET s) {
-  Objective o;
-  o.function = f;
-  o.set = s;
-  return o;
-}
-
-Objective minimize_sum(PACKAGE_SET s, const char* property) {
-  Objective o = minimize(SUM, s);
-  o.property = get_field_index(property);
-  return o;
-}
-
-Objective minimize_aligned(const char* a1, const char* a2) {
-  Objective o = minimize(ALIGNED, SOLUTION);
-  o.attribute1 = get_attrb_index(a1);
-  o.attribute2 = get_attrb_index(a2);
-  return o;
-}
-
-}  // namespace
-
-bool make_criteria(const std::string& criterion, std::vector<Objective>& out) {
-  const Objective removed = minimize(COUNT, REMOVED);
-  const Objective changed = minimize(COUNT, CHANGED);
-  const Objective notuptodate = minimize(NOT_UP_TO_DATE, SOLUTION);
-  const Objective recommends = minimize(UNSAT_RECOMMENDS, SOLUTION);
-  const Objective fresh = minimize(COUNT, NEW);
-  if (criterion == "paranoid") {
-    out.insert(out.end(), {removed, changed});
-  } else if (criterion == "paranoid-size") {
-    out.insert(out.end(), {removed, minimize_sum(SOLUTION, "installedsize"), changed});
-  } else if (criterion == "embedded") {
-    out.insert(out.end(), {minimize_sum(SOLUTION, "installedsize"), removed});
-  } else if (criterion == "trendy") {
-    out.insert(out.end(), {removed, notuptodate, recommends, fresh});
-  } else if (criterion == "trendy-size") {
-    out.insert(out.end(),
-               {removed, minimize_sum(SOLUTION, "installedsize"), notuptodate, recommends, fresh});
-  } else if (criterion == "dist-upgrade") {
-    out.insert(out.end(),
-               {notuptodate, minimize_aligned("source", "sourceversion"), recommends, fresh});
-  } else if (criterion == "upgrade") {
-    out.insert(out.end(), {minimize(COUNT, DOWN), notuptodate,
-                           minimize_aligned("source", "sourceversion"), recommends, fresh});
-  } else if (criterion == "slowlink") {
-    out.insert(out.end(), {minimize_sum(CHANGED, "installedsize"), removed, notuptodate, changed});
-  } else if (!criterion.empty()) {
-    return parse_lexicographic_specification(criterion.c_str(), out);
-  }
-  return true;
+bool make_criteria(const std::string& criterion, std::vector<Objective>& out,
+                   PropertyNames& properties) {
+  for (const PredefinedCriteria& p : kPredefinedCriteria)
+    if (criterion == p.name) return parse_lexicographic_specification(p.text, out, properties);
+  return parse_lexicographic_specification(criterion.c_str(), out, properties);
 }

@@ -29,29 +29,46 @@ struct Objective {
   bool maximize = false;
   AGGREGATE_FUNCTION function = COUNT;
   PACKAGE_SET set = SOLUTION;
-  int64_t property = -1;    // SUM: index in of_names
-  int64_t attribute1 = -1;  // ALIGNED: index in attr_names
-  int64_t attribute2 = -1;  // ALIGNED: index in attr_names
+  int64_t property = -1;    // SUM: index in the sizes of PropertyNames
+  int64_t attribute1 = -1;  // ALIGNED: index in the strings of PropertyNames
+  int64_t attribute2 = -1;  // ALIGNED: index in the strings of PropertyNames
 };
 
-// Names of the numeric (summed) and string (aligned) properties criteria use;
-// the position of a name is its index in criteria, tokens and unit arrays.
-extern std::vector<std::string> of_names;
-extern std::vector<std::string> attr_names;
+// Names of the numeric (summed) and string properties a run reads: those of
+// its criteria, and the strings explanations show; the position of a name
+// is its index in criteria, tokens and unit arrays.
+struct PropertyNames {
+  std::vector<std::string> sizes;
+  std::vector<std::string> strings;
+  // Index of the first equal name, appended if absent.
+  int64_t size_index(const std::string& name);
+  int64_t string_index(const std::string& name);
+  // Index of the string property, -1 when it is not read.
+  int64_t find_string(const std::string& name) const;
+};
 
 const char* to_string_af(AGGREGATE_FUNCTION f);  // "COUNT", ...; "ERROR" out of range
 const char* to_string_ps(PACKAGE_SET s);         // "SOLUTION", ...; "ERROR" out of range
-std::string to_string(const Objective& o);       // e.g. "-SUM(SOLUTION, installedsize)"
-std::ostream& print(const std::vector<Objective>& criteria, std::ostream& out);
+// e.g. "-SUM(SOLUTION, installedsize)"
+std::string to_string(const Objective& o, const PropertyNames& properties);
+std::ostream& print(const std::vector<Objective>& criteria, const PropertyNames& properties,
+                    std::ostream& out);
 
-// Index of the first equal name in of_names / attr_names, appended if absent.
-int64_t get_field_index(const std::string& name);
-int64_t get_attrb_index(const std::string& name);
+// Appends the criteria of a user-defined criteria text to out, their
+// properties to properties. On a syntax error, reports the position with a
+// caret on standard error and returns false.
+bool parse_lexicographic_specification(const char* text, std::vector<Objective>& out,
+                                       PropertyNames& properties);
 
-// Appends the criteria of a user-defined criteria text to out. On a syntax
-// error, reports the position with a caret on standard error and returns false.
-bool parse_lexicographic_specification(const char* text, std::vector<Objective>& out);
+// The predefined criteria lists, by name, as criteria texts.
+struct PredefinedCriteria {
+  const char* name;
+  const char* text;
+};
+extern const PredefinedCriteria kPredefinedCriteria[];
+extern const size_t kPredefinedCriteriaCount;
 
 // The criterion option as a list: a predefined name, "" (no criteria) or a
 // user-defined criteria text. False when the text is rejected.
-bool make_criteria(const std::string& criterion, std::vector<Objective>& out);
+bool make_criteria(const std::string& criterion, std::vector<Objective>& out,
+                   PropertyNames& properties);

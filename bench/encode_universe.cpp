@@ -8,11 +8,13 @@
 #include <iostream>
 #include <vector>
 
-#include "cudf/converter_mem.h"
-#include "cudf/reader.h"
 #include "base/common_types.h"
-#include "maxsat/level_settings.h"
+#include "base/fatal_error.h"
 #include "base/process.h"
+#include "cudf/reader.h"
+#include "cudf/unit_builder.h"
+#include "encoder/encoder.h"
+#include "maxsat/level_settings.h"
 #include "wrappers/bmo_wrap.h"
 
 namespace {
@@ -30,7 +32,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<Objective> criteria;
-  if (!make_criteria(argc > 2 ? argv[2] : "paranoid", criteria)) return 2;
+  PropertyNames properties;
+  if (!make_criteria(argc > 2 ? argv[2] : "paranoid", criteria, properties)) return 2;
   std::ifstream in(argv[1], std::ios::binary);
   if (!in.good()) {
     std::cerr << "cannot open " << argv[1] << std::endl;
@@ -41,18 +44,28 @@ int main(int argc, char** argv) {
   LevelSettings settings;
   IDManager ids;
   EncodeOnly wrapper(ids, settings);
-  ConverterMem builder(wrapper, ids);
-  Encoder* encoder = builder.get_encoder();
+  NameTable names;
+  auto* encoder = new Encoder(wrapper, ids);  // its units stay, as in the program
   encoder->edges_enabled = 1;
   encoder->interval_threshold = 3;
   encoder->protect_required = true;
-  encoder->set_lexicographic(criteria);
+  encoder->set_lexicographic(criteria, properties);
   struct stat input_stat;
   if (stat(argv[1], &input_stat) == 0) {
     encoder->expect_input_size(static_cast<uint64_t>(input_stat.st_size));
     prefault_heap(static_cast<size_t>(input_stat.st_size));
   }
-  const int result = read_document(in, builder);
+  UnitBuilder builder(*encoder, names, properties);
+  DocumentReader reader(in, builder, properties);
+  int result = 0;
+  try {
+    reader.read_request();
+    encoder->encode();
+    reader.read_rest();
+  } catch (const FatalError& e) {
+    std::cerr << e.output << e.message << std::endl;
+    result = 1;
+  }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   size_t soft = 0;

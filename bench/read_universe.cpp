@@ -7,11 +7,10 @@
 #include <iostream>
 #include <vector>
 
-#include "cudf/reader.h"
-#include "cudf/unit_builder.h"
 #include "base/common_types.h"
+#include "base/fatal_error.h"
 #include "base/process.h"
-
+#include "cudf/reader.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -20,8 +19,9 @@ int main(int argc, char** argv) {
   }
   prepare_heap();
   std::vector<Objective> criteria;
-  if (!make_criteria(argc > 2 ? argv[2] : "trendy-size", criteria)) return 2;
-  make_criteria("upgrade", criteria);  // registers the string properties too
+  PropertyNames properties;
+  if (!make_criteria(argc > 2 ? argv[2] : "trendy-size", criteria, properties)) return 2;
+  make_criteria("upgrade", criteria, properties);  // registers the string properties too
   std::ifstream in(argv[1], std::ios::binary);
   if (!in.good()) {
     std::cerr << "cannot open " << argv[1] << std::endl;
@@ -31,7 +31,14 @@ int main(int argc, char** argv) {
   if (stat(argv[1], &input_stat) == 0) prefault_heap(static_cast<size_t>(input_stat.st_size));
   const auto t0 = std::chrono::steady_clock::now();
   UnitCollector collector;
-  const int result = read_document(in, collector);
+  NameTable names;
+  int result = 0;
+  try {
+    read_document(in, collector, names, properties);
+  } catch (const FatalError& e) {
+    std::cerr << e.output << e.message << std::endl;
+    result = 1;
+  }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   size_t installed = 0, depends = 0, provides = 0;
@@ -40,9 +47,9 @@ int main(int argc, char** argv) {
     depends += u->depends.size();
     provides += u->provides.size();
   }
-  std::cout << "result " << result << " complete " << collector.complete << " units "
-            << collector.units.size() << " installed " << installed << " disjunctions " << depends
-            << " provides " << provides << " request_lines " << collector.request_lines << " names " << global_names().size()
+  std::cout << "result " << result << " units " << collector.units.size() << " installed "
+            << installed << " disjunctions " << depends << " provides " << provides
+            << " request_lines " << collector.request_lines << " names " << names.size()
             << " seconds " << seconds << std::endl;
-  return result == 0 && collector.complete ? 0 : 1;
+  return result;
 }

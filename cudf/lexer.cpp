@@ -9,11 +9,6 @@
 #include "base/process.h"
 #include "package/name.h"
 
-Lexer* lexer = nullptr;
-
-int yylex() { return lexer->yylex_internal(); }
-unsigned get_current_line() { return lexer->get_current_line(); }
-
 namespace {
 
 enum : uint8_t { BLANK = 1, NAME = 2, LOWER = 4, DIGIT = 8, PROPERTY = 16, ATTR_STOP = 32 };
@@ -71,7 +66,7 @@ int classify(const char* text, unsigned length) {
 
 }  // namespace
 
-Lexer::Lexer(std::istream& in) : input(&in), names(global_names()) {}
+Lexer::Lexer(std::istream& in, NameTable& names) : input(&in), names(names) {}
 
 void Lexer::add_size_token(const char* name) {
   std::string text = std::string(name) + ": ";
@@ -107,8 +102,7 @@ bool Lexer::refill() {
     n = source != nullptr ? source->sgetn(buffer + kept, BUFFER_SIZE - kept) : 0;
   } catch (const std::exception&) {
     // a directory, a closed descriptor, an I/O error: the stream buffer throws
-    std::cerr << "Failed to read the input file. Exiting." << std::endl;
-    throw FatalError(1);
+    throw FatalError(1, "Failed to read the input file. Exiting.");
   }
   if (n <= 0) {
     exhausted = true;
@@ -118,10 +112,7 @@ bool Lexer::refill() {
   return true;
 }
 
-void Lexer::out_of_room() {
-  std::cerr << "OUT OF BUFFER SPACE" << std::endl;
-  throw FatalError(1);
-}
+void Lexer::out_of_room() { throw FatalError(1, "OUT OF BUFFER SPACE"); }
 
 void Lexer::set_last_text(const char* text, unsigned length) {
   std::memcpy(last_text, text, length);
@@ -141,15 +132,15 @@ int Lexer::text_token(int code) {
     const uint64_t h = start == ahead_start && last_length == ahead_length
                            ? ahead_hash
                            : string_hash(last_text, last_length);
-    yylval.name = names.intern(last_text, last_length, h).data();
+    value_->name = names.intern(last_text, last_length, h).data();
     if (mode == VALUE) look_ahead(pos, true);
   } else if (code == TOK_NUMBER) {
     char* text = numbers[next_number++ % NUMBER_SLOTS];
     std::memcpy(text, last_text, last_length);
     text[last_length] = '\0';
-    yylval.number = text;
+    value_->number = text;
   } else {
-    yylval.text = mkstring(last_text, last_length);
+    value_->text = mkstring(last_text, last_length);
   }
   return code;
 }
@@ -184,9 +175,8 @@ void Lexer::look_ahead(unsigned from, bool after_separator) {
 }
 
 void Lexer::lexical_error(int found, const char* expected) {
-  std::cout << "LEXER ERROR: " << line << ":";
-  std::cout.write(last_text, last_length);
-  std::cout << std::flush;
+  std::string output = "LEXER ERROR: " + std::to_string(line) + ":";
+  output.append(last_text, last_length);
   std::string what;
   if (found < 0)
     what = "the end of the input";
@@ -198,14 +188,15 @@ void Lexer::lexical_error(int found, const char* expected) {
     what = std::string("'") + static_cast<char>(found) + "'";
   else
     what = "the byte " + std::to_string(found);
-  std::cerr << "line " << line << ": found " << what << " where " << expected
-            << " was expected (a CUDF document has stanzas of \"property: value\" lines, "
-               "property names in lower case)"
-            << std::endl;
-  throw FatalError(1);
+  throw FatalError(1,
+                   "line " + std::to_string(line) + ": found " + what + " where " + expected +
+                       " was expected (a CUDF document has stanzas of \"property: value\" lines, "
+                       "property names in lower case)",
+                   output);
 }
 
-int Lexer::yylex_internal() {
+int Lexer::next(YYSTYPE& out) {
+  value_ = &out;
   switch (mode) {
     case LINE_START: return line_start();
     case VALUE: return value();
@@ -286,7 +277,7 @@ int Lexer::line_start() {
     for (unsigned i = 0; i < size_tokens.size(); ++i) {
       if (size_tokens[i].first == length && std::memcmp(word, size_tokens[i].second.data(), length) == 0) {
         end_token();
-        yylval.index = i;
+        value_->index = i;
         mode = VALUE;
         return TOK_SIZE_DEF;
       }
@@ -294,7 +285,7 @@ int Lexer::line_start() {
     for (unsigned i = 0; i < attr_tokens.size(); ++i) {
       if (attr_tokens[i].first == length && std::memcmp(word, attr_tokens[i].second.data(), length) == 0) {
         end_token();
-        yylval.index = i;
+        value_->index = i;
         mode = ATTR_VALUE;
         return TOK_ATTR_DEF;
       }

@@ -24,13 +24,16 @@ class Lexer {
   static constexpr unsigned TOKEN_ROOM = 124;
   static constexpr unsigned BUFFER_SIZE = 1 << 16;
 
-  explicit Lexer(std::istream& in);
+  // Names are interned in names.
+  Lexer(std::istream& in, NameTable& names);
 
   void add_size_token(const char* name);
   void add_attr_token(const char* name);
 
-  // The next token code (0 at the end of input); sets yylval for value tokens.
-  int yylex_internal();
+  // The next token code (0 at the end of input), with its value for value
+  // tokens. A document that is not CUDF, a token too long or a failed read
+  // throws FatalError.
+  int next(YYSTYPE& out);
   unsigned get_current_line() const { return static_cast<unsigned>(line); }
   // The text of the last token produced, for error messages.
   std::string last_token_text() const { return std::string(last_text, last_length); }
@@ -86,6 +89,7 @@ class Lexer {
   std::vector<std::pair<unsigned, std::string>> size_tokens;
   std::istream* input;
   class NameTable& names;  // where names are interned
+  YYSTYPE* value_ = nullptr;  // the value of the token being read
   std::unique_ptr<char[]> buffer_storage{new char[BUFFER_SIZE]};
   char* buffer = buffer_storage.get();
   int line = 1;
@@ -109,7 +113,3 @@ class Lexer {
   uint64_t ahead_hash = 0;
   int ahead_code = 0;
 };
-
-extern Lexer* lexer;
-int yylex();
-unsigned get_current_line();

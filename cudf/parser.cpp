@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/read_exception.h"
-
-Parser* parser_ = nullptr;
+#include "base/fatal_error.h"
 
 namespace {
 
@@ -40,7 +38,7 @@ bool read_version_number(const char* text, unsigned& out) {
 
 bool read_size_number(const char* text, int64_t& out) { return read_long(text, out); }
 
-Parser::Parser() : current_feature(Name(), 0), names(global_names()) {}
+Parser::Parser(NameTable& names) : current_feature(Name(), 0), names(names) {}
 
 char* text_of(const NameData* name) {
   char* copy = new char[name->length + 1];
@@ -54,12 +52,12 @@ void Parser::action_package_name(const char* text) {
 
 void Parser::action_version(const char* text) {
   if (!read_version_number(text, version_value))
-    throw ReadException(std::string("Invalid version number: ") + text);
+    throw input_error(std::string("Invalid version number: ") + text);
 }
 
 void Parser::action_size(unsigned long index, const char* text) {
   if (!read_size_number(text, size_value))
-    throw ReadException(std::string("Invalid size number: ") + text);
+    throw input_error(std::string("Invalid size number: ") + text);
   package_size(index, size_value);
 }
 

@@ -3,10 +3,12 @@
 // Parser assembles what several stanzas share (names, version numbers,
 // operators, reference lists, the conjunctive form of dependencies) and
 // interns package names; every decision about the universe is left to a
-// subclass through the pure virtual actions, called by yyparse in input order.
+// subclass through the pure virtual actions, called by the grammar in input
+// order.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "package/name.h"
@@ -14,7 +16,7 @@
 
 class Parser {
  public:
-  Parser();
+  explicit Parser(NameTable& names);
   virtual ~Parser() = default;
 
   virtual void start_package() = 0;
@@ -66,15 +68,27 @@ class Parser {
   void take_disjunction();
 };
 
-// The action object of the running parse.
-extern Parser* parser_;
+// One parse as the grammar sees it: the action object, whether the request
+// stanza is complete, and the first syntax error with the line of the token
+// where it was found.
+class GrammarRun {
+ public:
+  explicit GrammarRun(Parser& actions) : actions(actions) {}
+
+  Parser& actions;
+  bool request_complete = false;
+  unsigned line = 0;  // the line of the token being parsed
+  std::string error;  // empty while there is none
+  unsigned error_line = 0;
+  void syntax_error(const char* message) {
+    if (!error.empty()) return;
+    error = message;
+    error_line = line;
+  }
+};
 
 // A heap copy of an interned name's text, for actions that take a text.
 char* text_of(const NameData* name);
-
-// Parses the document from yylex(); 0 accepted, 1 syntax error, 2 stack exhausted.
-int yyparse();
-void yyerror(const char* message);
 
 // Decimal text as the C library's "%d" / "%ld" read it, with defined results:
 // sizes saturate to the 64-bit range. False when the text does not start with a

@@ -1,9 +1,13 @@
 /* Grammar of CUDF documents: optional preamble, package stanzas, request. */
 %define parse.error verbose
 %define api.token.prefix {TOK_}
+%define api.pure full
+%define api.push-pull push
+%parse-param {GrammarRun& run}
 
 %code requires {
 #include "package/name.h"
+class GrammarRun;
 }
 
 %code {
@@ -14,6 +18,8 @@
 #include "cudf/parser.h"
 
 #define YYMAXDEPTH 10000
+
+void yyerror(GrammarRun& run, const char* message);
 
 using namespace version_operators;
 }
@@ -46,8 +52,8 @@ using namespace version_operators;
 %%
 
 input
-  : preamble packages new_lines { parser_->close_universe(); }
-    request { parser_->close_input(); } new_lines
+  : preamble packages new_lines { run.actions.close_universe(); }
+    request { run.actions.close_input(); run.request_complete = true; } new_lines
   ;
 
 preamble
@@ -61,8 +67,8 @@ packages
   ;
 
 package
-  : PACKAGE package_name { parser_->start_package(); } break_line package_descriptions
-      { parser_->close_package(); }
+  : PACKAGE package_name { run.actions.start_package(); } break_line package_descriptions
+      { run.actions.close_package(); }
   ;
 
 package_descriptions
@@ -72,15 +78,15 @@ package_descriptions
 
 package_description
   : VERSION NUMBER break_line
-      { parser_->action_version($2); parser_->end_processed_package_version(); }
-  | PROVIDES feature_list break_line { parser_->package_provides(); }
-  | CONFLICTS package_versions_list break_line { parser_->package_conflicts(); }
-  | DEPENDS package_cnf break_line { parser_->package_depends(); }
-  | KEEP keep_value break_line { parser_->package_keep(); }
-  | RECOMMENDS package_cnf break_line { parser_->package_recommends(); }
-  | INSTALLED boolean_value break_line { parser_->package_installed($2 != 0); }
-  | SIZE_DEF NUMBER break_line { parser_->action_size($1, $2); }
-  | ATTR_DEF attr_value break_line { parser_->package_attr($1, $2); }
+      { run.actions.action_version($2); run.actions.end_processed_package_version(); }
+  | PROVIDES feature_list break_line { run.actions.package_provides(); }
+  | CONFLICTS package_versions_list break_line { run.actions.package_conflicts(); }
+  | DEPENDS package_cnf break_line { run.actions.package_depends(); }
+  | KEEP keep_value break_line { run.actions.package_keep(); }
+  | RECOMMENDS package_cnf break_line { run.actions.package_recommends(); }
+  | INSTALLED boolean_value break_line { run.actions.package_installed($2 != 0); }
+  | SIZE_DEF NUMBER break_line { run.actions.action_size($1, $2); }
+  | ATTR_DEF attr_value break_line { run.actions.package_attr($1, $2); }
   ;
 
 attr_value
@@ -91,54 +97,54 @@ attr_value
   ;
 
 package_cnf
-  : TRUE_BANG { parser_->action_CNF_true(); }
-  | FALSE_BANG { parser_->action_CNF_false(); }
+  : TRUE_BANG { run.actions.action_CNF_true(); }
+  | FALSE_BANG { run.actions.action_CNF_false(); }
   | conjunction_plus
   ;
 
 package_versions_list
-  : %empty { parser_->versions_list.clear(); }
+  : %empty { run.actions.versions_list.clear(); }
   | package_versions_list_plus
   ;
 
 package_versions_list_plus
   : package_versions
-      { parser_->versions_list.clear(); parser_->versions_list.push_back(parser_->current_versions); }
+      { run.actions.versions_list.clear(); run.actions.versions_list.push_back(run.actions.current_versions); }
   | package_versions_list_plus COMMA package_versions
-      { parser_->versions_list.push_back(parser_->current_versions); }
+      { run.actions.versions_list.push_back(run.actions.current_versions); }
   ;
 
 conjunction_plus
-  : disjunction_plus { parser_->action_first_disjunction(); }
-  | conjunction_plus COMMA disjunction_plus { parser_->action_next_disjunction(); }
+  : disjunction_plus { run.actions.action_first_disjunction(); }
+  | conjunction_plus COMMA disjunction_plus { run.actions.action_next_disjunction(); }
   ;
 
 disjunction_plus
-  : package_versions { parser_->action_first_literal(); }
-  | disjunction_plus PIPE package_versions { parser_->action_next_literal(); }
+  : package_versions { run.actions.action_first_literal(); }
+  | disjunction_plus PIPE package_versions { run.actions.action_next_literal(); }
   ;
 
 package_versions
   : package_name version_specification
       {
-        Parser& p = *parser_;
+        Parser& p = run.actions;
         p.current_versions = PackageVersions(p.current_name, p.current_op,
                                              p.current_op != NONE ? p.version_value : 0);
       }
   ;
 
 version_specification
-  : %empty { parser_->current_op = NONE; }
-  | operator NUMBER { parser_->action_version($2); }
+  : %empty { run.actions.current_op = NONE; }
+  | operator NUMBER { run.actions.action_version($2); }
   ;
 
 operator
-  : EQUALS { parser_->current_op = EQUAL; }
-  | NOT_EQUALS { parser_->current_op = NOT_EQUAL; }
-  | GREATER_EQUALS { parser_->current_op = GREATER_EQUAL; }
-  | GREATER { parser_->current_op = version_operators::GREATER; }
-  | LESS_EQUALS { parser_->current_op = LESS_EQUAL; }
-  | LESS { parser_->current_op = version_operators::LESS; }
+  : EQUALS { run.actions.current_op = EQUAL; }
+  | NOT_EQUALS { run.actions.current_op = NOT_EQUAL; }
+  | GREATER_EQUALS { run.actions.current_op = GREATER_EQUAL; }
+  | GREATER { run.actions.current_op = version_operators::GREATER; }
+  | LESS_EQUALS { run.actions.current_op = LESS_EQUAL; }
+  | LESS { run.actions.current_op = version_operators::LESS; }
   ;
 
 request
@@ -151,38 +157,38 @@ request_descriptions
   ;
 
 request_description
-  : INSTALL package_versions_list break_line { parser_->request_install(); }
-  | REMOVE package_versions_list break_line { parser_->request_remove(); }
-  | UPGRADE package_versions_list break_line { parser_->upgrade(); }
+  : INSTALL package_versions_list break_line { run.actions.request_install(); }
+  | REMOVE package_versions_list break_line { run.actions.request_remove(); }
+  | UPGRADE package_versions_list break_line { run.actions.upgrade(); }
   ;
 
 package_name
-  : PACKAGE_NAME { parser_->current_name = Name($1); }
-  | IDENTIFIER { parser_->current_name = Name($1); }
-  | NUMBER { parser_->action_package_name($1); }
+  : PACKAGE_NAME { run.actions.current_name = Name($1); }
+  | IDENTIFIER { run.actions.current_name = Name($1); }
+  | NUMBER { run.actions.action_package_name($1); }
   ;
 
 feature_list
-  : %empty { parser_->feature_list.clear(); }
+  : %empty { run.actions.feature_list.clear(); }
   | feature_list_plus
   ;
 
 feature_list_plus
-  : feature { parser_->feature_list.clear(); parser_->feature_list.push_back(parser_->current_feature); }
-  | feature_list_plus COMMA feature { parser_->feature_list.push_back(parser_->current_feature); }
+  : feature { run.actions.feature_list.clear(); run.actions.feature_list.push_back(run.actions.current_feature); }
+  | feature_list_plus COMMA feature { run.actions.feature_list.push_back(run.actions.current_feature); }
   ;
 
 feature
   : package_name feature_version
       {
-        Parser& p = *parser_;
+        Parser& p = run.actions;
         p.current_feature = PackageVersion(p.current_name, p.current_op != NONE ? p.version_value : 0);
       }
   ;
 
 feature_version
-  : %empty { parser_->current_op = NONE; }
-  | EQUALS NUMBER { parser_->current_op = EQUAL; parser_->action_version($2); }
+  : %empty { run.actions.current_op = NONE; }
+  | EQUALS NUMBER { run.actions.current_op = EQUAL; run.actions.action_version($2); }
   ;
 
 boolean_value
@@ -191,10 +197,10 @@ boolean_value
   ;
 
 keep_value
-  : KEEP_NONE_TOKEN { parser_->keep_value = KEEP_NONE; }
-  | KEEP_VERSION_TOKEN { parser_->keep_value = KEEP_VERSION; }
-  | KEEP_PACKAGE_TOKEN { parser_->keep_value = KEEP_PACKAGE; }
-  | KEEP_FEATURE_TOKEN { parser_->keep_value = KEEP_FEATURE; }
+  : KEEP_NONE_TOKEN { run.actions.keep_value = KEEP_NONE; }
+  | KEEP_VERSION_TOKEN { run.actions.keep_value = KEEP_VERSION; }
+  | KEEP_PACKAGE_TOKEN { run.actions.keep_value = KEEP_PACKAGE; }
+  | KEEP_FEATURE_TOKEN { run.actions.keep_value = KEEP_FEATURE; }
   ;
 
 break_line
@@ -209,8 +215,4 @@ new_lines
 
 %%
 
-void yyerror(const char* message) {
-  std::cout << "ERROR(PARSER): " << get_current_line() << ": " << message << std::endl;
-  // also where a caller that keeps only standard error looks
-  std::cerr << "line " << get_current_line() << ": " << message << std::endl;
-}
+void yyerror(GrammarRun& run, const char* message) { run.syntax_error(message); }

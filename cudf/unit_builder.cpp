@@ -6,8 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/common_types.h"
-#include "base/read_exception.h"
+#include "base/fatal_error.h"
 
 void UnitBuilder::start_package() {
   void* room = global_arena().allocate_array<InstallableUnit>(1);
@@ -42,9 +41,14 @@ void UnitBuilder::close_package() {
     // Two stanzas for one package version: which one holds is anybody's guess.
     const std::string text = "Duplicate package stanza: package " + std::string(current_unit->name.str()) +
                              ", version " + std::to_string(current_unit->version);
-    throw ReadException(text);
+    throw input_error(text);
   }
-  take_unit(current_unit);
+  sink.add_unit(current_unit);
+}
+
+void UnitBuilder::close_input() {
+  std::vector<uint64_t>().swap(seen);
+  names.release_index();
 }
 
 void UnitBuilder::end_processed_package_version() { current_unit->version = version_value; }
@@ -90,15 +94,15 @@ void UnitBuilder::package_installed(bool value) { current_unit->installed = valu
 
 void UnitBuilder::package_size(unsigned long index, long long value) {
   ArenaList<int64_t>& sizes = current_unit->sizes;
-  sizes.grow_to(std::max<size_t>(index + 1, sizes.empty() ? of_names.size() : 0), 0);
+  sizes.grow_to(std::max<size_t>(index + 1, sizes.empty() ? properties.sizes.size() : 0), 0);
   sizes[index] = value;
 }
 
 void UnitBuilder::package_attr(unsigned long index, char* text) {
   std::unique_ptr<char[]> owned(text);
   ArenaList<const char*>& attributes = current_unit->attributes;
-  attributes.grow_to(std::max<size_t>(index + 1, attributes.empty() ? attr_names.size() : 0),
-                     nullptr);
+  attributes.grow_to(
+      std::max<size_t>(index + 1, attributes.empty() ? properties.strings.size() : 0), nullptr);
   const size_t length = std::strlen(text);
   char* copy = global_arena().allocate_array<char>(length + 1);
   std::memcpy(copy, text, length + 1);

@@ -1,18 +1,22 @@
-// Parser actions that fill one InstallableUnit per package stanza.
-//
-// What happens to a finished unit and to the request lines is left to
-// subclasses: the universe builder hands them to the encoder, tools and tests
-// may simply keep them.
+// Parser actions that fill one InstallableUnit per package stanza and hand
+// each finished unit and each request line to a sink.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "base/common_types.h"
 #include "cudf/parser.h"
 #include "package/encoder_types.h"
+#include "package/unit_sink.h"
 
 class UnitBuilder : public Parser {
  public:
+  // Units are named in names; a stanza's sizes and strings have a place for
+  // each of properties.
+  UnitBuilder(UnitSink& sink, NameTable& names, const PropertyNames& properties)
+      : Parser(names), sink(sink), properties(properties) {}
+
   void start_package() override;
   // Checks that no earlier stanza had the same name and version (a
   // ReadException naming it otherwise), then hands the unit on.
@@ -26,16 +30,19 @@ class UnitBuilder : public Parser {
   void package_installed(bool value) override;
   void package_size(unsigned long index, long long value) override;
   void package_attr(unsigned long index, char* text) override;
-
- protected:
-  // Receives every finished unit, in input order.
-  virtual void take_unit(InstallableUnit* unit) = 0;
-
-  InstallableUnit* current_unit = nullptr;  // the unit of the stanza being read
-  // Frees the duplicate-stanza set once the last stanza is read.
-  void release_reading_tables() { std::vector<uint64_t>().swap(seen); }
+  void close_universe() override {}
+  // Reading is over: what only served it goes before the encoding and the
+  // solving need memory.
+  void close_input() override;
+  void request_install() override { sink.add_install(versions_list); }
+  void request_remove() override { sink.add_remove(versions_list); }
+  void upgrade() override { sink.add_upgrade(versions_list); }
 
  private:
+  UnitSink& sink;
+  const PropertyNames& properties;
+  InstallableUnit* current_unit = nullptr;  // the unit of the stanza being read
+
   // The name and version of every stanza so far, in an open-addressing set
   // of keys (0 marks a free slot): one probe of a flat array per stanza.
   std::vector<uint64_t> seen = std::vector<uint64_t>(1024, 0);
@@ -48,22 +55,4 @@ class UnitBuilder : public Parser {
   bool first_stanza(const PackageVersion& p);
   // The slot of the key: its own, or the free one where it goes.
   size_t seen_slot(uint64_t key) const;
-};
-
-// Keeps every unit and counts the request lines: for tools and tests that read
-// a document without encoding it.
-class UnitCollector : public UnitBuilder {
- public:
-  void close_universe() override {}
-  void close_input() override { complete = true; }
-  void request_install() override { ++request_lines; }
-  void request_remove() override { ++request_lines; }
-  void upgrade() override { ++request_lines; }
-
-  std::vector<InstallableUnit*> units;
-  size_t request_lines = 0;
-  bool complete = false;  // the request stanza was read to its end
-
- protected:
-  void take_unit(InstallableUnit* unit) override { units.push_back(unit); }
 };

@@ -17,11 +17,13 @@
 #include "base/fatal_error.h"
 #include "base/process.h"
 #include "clauses/id_manager.h"
-#include "cudf/converter_mem.h"
 #include "cudf/reader.h"
+#include "cudf/unit_builder.h"
 #include "driver/options.h"
+#include "encoder/encoder.h"
 #include "maxsat/modes.h"
 #include "maxsat/outside_tool.h"
+#include "package/name.h"
 #include "wrappers/bmo_wrap.h"
 #include "wrappers/zorbic_wrap.h"
 
@@ -176,14 +178,14 @@ void morvane_main(int argc, char** argv) {
 
   IDManager id_manager;
   // This function never returns (every path ends the process), so its
-  // locals live until the end. The solver and the builder do too: the memory
-  // of a universe's clauses goes with the process, faster than freed clause
-  // by clause.
+  // locals live until the end. The solver, the encoder and the names do
+  // too: the memory of a universe's clauses goes with the process, faster
+  // than freed clause by clause.
   LevelSettings settings_of_run = level_settings(options);
   LevelSettings* settings = &settings_of_run;
   SolverWrapper<void*>* solver = make_solver(*settings, id_manager);
-  auto* builder = new ConverterMem(*solver, id_manager);
-  Encoder* encoder = builder->get_encoder();
+  auto* encoder = new Encoder(*solver, id_manager);
+  auto* names = new NameTable();
 
   std::unique_ptr<std::ifstream> file;
   std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> stdin_buffer;
@@ -219,7 +221,8 @@ void morvane_main(int argc, char** argv) {
   encoder->protect_required = true;
 
   std::vector<Objective> criteria;
-  if (!make_criteria(options.criterion, criteria)) {
+  PropertyNames properties;
+  if (!make_criteria(options.criterion, criteria, properties)) {
     std::cerr << "Failed to parse the user defined criteria '" << options.criterion << "'. Exiting."
               << std::endl;
     read_to_end(options);
@@ -232,10 +235,12 @@ void morvane_main(int argc, char** argv) {
     read_to_end(options);
     finish_process(1);
   }
-  encoder->set_lexicographic(criteria);
-  for (const Objective& o : encoder->criteria) settings->criteria.push_back(to_string(o));
+  if (options.explain) keep_version_properties(properties);
+  encoder->set_lexicographic(criteria, properties);
+  for (const Objective& o : encoder->criteria)
+    settings->criteria.push_back(to_string(o, properties));
   std::cout << "# crit: ";
-  print(encoder->criteria, std::cout) << std::endl;
+  print(encoder->criteria, properties, std::cout) << std::endl;
 
   encoder->output = &std::cout;
   encoder->answer_file = options.output;
@@ -243,32 +248,36 @@ void morvane_main(int argc, char** argv) {
   encoder->explain_on_stdout = options.explain;
   encoder->explain_relations = options.explain;
   encoder->explain_seconds = options.timeout_explain;
-  if (options.explain) Encoder::keep_version_properties();
 
-  // The run: read the document; once its request is complete, encode it,
-  // solve the levels and give the answer. A step that cannot go on has said
-  // why and ends the run with its status.
-  builder->on_request_complete = [encoder] {
+  // The run: read the document up to the end of its request, encode it,
+  // solve the levels, give the answer, then read the rest of the input (a
+  // writer may hold it open until it has the answer). A step that cannot go
+  // on throws what went wrong and the run's status.
+  auto* builder = new UnitBuilder(*encoder, *names, properties);
+  DocumentReader reader(*input, *builder, properties);
+  try {
+    reader.read_request();
     encoder->encode();
     // from here a signal gives the best answer known
     set_signal_printer([encoder] { encoder->print_solution(); });
     encoder->solve();
     encoder->report();
-  };
-  int read = 0;
-  try {
-    read = read_document(*input, *builder);
+    reader.read_rest();
   } catch (const FatalError& e) {
+    set_signal_printer(nullptr);
+    if (!e.output.empty()) std::cout << e.output << std::flush;
+    if (!e.message.empty()) std::cerr << e.message << std::endl;
+    if (!options.output.empty() && !encoder->answer_written)
+      input->ignore(std::numeric_limits<std::streamsize>::max());
     finish_process(e.status);
   }
 
   set_signal_printer(nullptr);  // a late signal prints nothing more
   if (!options.output.empty() && !encoder->answer_written) {
-    // a document that was refused, or an answer that could not be written
+    // an answer that could not be written
     input->ignore(std::numeric_limits<std::streamsize>::max());
     finish_process(1);
   }
-  // a grammar error or a refused document: 1; with -o the status is the
-  // answer file's, whatever became of standard output
-  finish_process(read == 0 ? 0 : 1, !options.output.empty());
+  // with -o the status is the answer file's, whatever became of standard output
+  finish_process(0, !options.output.empty());
 }

@@ -68,8 +68,10 @@ void Encoder::add_remove(const std::vector<PackageVersions>& list) {
   remove_requests.insert(remove_requests.end(), list.begin(), list.end());
 }
 
-void Encoder::set_lexicographic(const std::vector<Objective>& list) {
+void Encoder::set_lexicographic(const std::vector<Objective>& list,
+                                const PropertyNames& properties) {
   criteria.insert(criteria.end(), list.begin(), list.end());
+  properties_ = properties;
   recommends_needed = latest_needed = false;
   for (const Objective& o : criteria) {
     if (o.maximize) continue;

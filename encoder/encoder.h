@@ -17,28 +17,38 @@
 #include "clauses/id_manager.h"
 #include "package/encoder_types.h"
 #include "package/pack_ver_vars.h"
+#include "package/unit_sink.h"
 #include "wrappers/solver_wrapper.h"
 
 // A request line's constraint as the document writes it: "a", "a >= 2".
 std::string request_text(const PackageVersions& r);
 
-class Encoder {
+// Names and versions as the package manager knows them, in explanations:
+// the version of a stanza's "number" (apt) or "opam-version" (opam) property
+// when it has one. Before reading, so that the stanzas keep those properties.
+void keep_version_properties(PropertyNames& properties);
+
+class Encoder : public UnitSink {
  public:
   Encoder(SolverWrapper<void*>& solver, IDManager& ids);
-  virtual ~Encoder() = default;
+  ~Encoder() override = default;
   // Room in the registries for a document of so many bytes, so that reading
   // a large universe does not rehash them again and again.
   void expect_input_size(uint64_t bytes);
 
-  void add_unit(InstallableUnit* unit);
-  void add_install(const std::vector<PackageVersions>& list);
-  void add_upgrade(const std::vector<PackageVersions>& list);
-  void add_remove(const std::vector<PackageVersions>& list);
-  void set_lexicographic(const std::vector<Objective>& list);
+  void add_unit(InstallableUnit* unit) override;
+  void add_install(const std::vector<PackageVersions>& list) override;
+  void add_upgrade(const std::vector<PackageVersions>& list) override;
+  void add_remove(const std::vector<PackageVersions>& list) override;
+  // The criteria, with the names of the properties they and the
+  // explanations read.
+  void set_lexicographic(const std::vector<Objective>& list,
+                         const PropertyNames& properties = PropertyNames());
 
   void encode();
-  // Solves the levels through the wrapper, with the timing lines.
-  int solve();
+  // Solves the levels through the wrapper, with the timing lines; the
+  // wrapper knows whether there is a solution.
+  void solve();
   // The answer: the solution document (with -vv, and to the answer file) and,
   // after a failure, the explanation when one was asked for.
   void report();
@@ -116,9 +126,8 @@ class Encoder {
   double explain_seconds = 5.0;
   // Names and versions as the package manager knows them: the name with its
   // %XX escapes decoded, the version of the stanza's "number" (apt) or
-  // "opam-version" (opam) property when it has one, else the CUDF version.
-  // Before reading: the stanzas keep those properties.
-  static void keep_version_properties();
+  // "opam-version" (opam) property when it has one (see
+  // keep_version_properties), else the CUDF version.
   std::string shown_name(Name name) const;
   std::string shown_version(const InstallableUnit* u) const;
   std::string shown_request(const PackageVersions& r) const;
@@ -262,6 +271,7 @@ class Encoder {
   // Candidate versions of a name in ascending order, with their literals.
   void candidates(Name name, std::vector<unsigned>& versions, LitVector& literals) const;
 
+  PropertyNames properties_;
   std::vector<InstallableUnit*> pending_units;  // admitted, not yet followed
   bool draining = false;
 };

@@ -41,24 +41,17 @@ std::string decoded(std::string_view name) {
 // The properties that carry the package manager's own version.
 const char* const kVersionProperties[] = {"number", "opam-version"};
 
-// The place of a string property among those read, -1 when it was not.
-int64_t index_of_attribute(const char* name) {
-  for (size_t i = 0; i < attr_names.size(); ++i)
-    if (attr_names[i] == name) return static_cast<int64_t>(i);
-  return -1;
-}
-
 }  // namespace
 
-void Encoder::keep_version_properties() {
-  for (const char* property : kVersionProperties) get_attrb_index(property);
+void keep_version_properties(PropertyNames& properties) {
+  for (const char* property : kVersionProperties) properties.string_index(property);
 }
 
 std::string Encoder::shown_name(Name name) const { return decoded(name.str()); }
 
 std::string Encoder::shown_version(const InstallableUnit* u) const {
   for (const char* property : kVersionProperties) {
-    const int64_t index = index_of_attribute(property);
+    const int64_t index = properties_.find_string(property);
     if (index < 0) continue;
     if (const char* text = u->attribute(static_cast<size_t>(index))) return text;
   }
@@ -240,8 +233,9 @@ std::vector<Encoder::Reason> Encoder::explain_changes() {
         text += "costs the same under every criterion (another optimum)\n";
       else
         text += "is worse under criterion " + std::to_string(k + 1) + " (" +
-                to_string(criteria[k]) + "): " + std::to_string(criterion_value(k, kept[k])) +
-                " against " + std::to_string(criterion_value(k, plan[k])) + "\n";
+                to_string(criteria[k], properties_) +
+                "): " + std::to_string(criterion_value(k, kept[k])) + " against " +
+                std::to_string(criterion_value(k, plan[k])) + "\n";
     }
   }
   return reasons;

@@ -7,13 +7,12 @@
 #include "base/rusage.h"
 #include "encoder/encoder.h"
 
-int Encoder::solve() {
+void Encoder::solve() {
   std::cerr << "# solving " << std::endl;
   const double t0 = RUSAGE::read_cpu_time();
-  const int result = solver.solve();
+  solver.solve();
   const double t1 = RUSAGE::read_cpu_time();
   std::cerr << "# solving time: " << t1 << "--" << t0 << "s" << std::endl;
-  return result;
 }
 
 void Encoder::report() {

@@ -94,8 +94,8 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
   const bool verbose = settings.verbosity > 0;
   const Mode* mode = settings.mode;
   if (mode == nullptr || !mode->built() || mode->driver != LevelDriver::CORE_GUIDED) {
-    std::cerr << "fatal error: unknown mode " << (mode != nullptr ? mode->name : "") << std::endl;
-    throw FatalError(1);
+    throw FatalError(
+        1, std::string("fatal error: unknown mode ") + (mode != nullptr ? mode->name : ""));
   }
   if (!mode->weighted &&
       std::any_of(weights.begin(), weights.end(), [](int64_t w) { return w != 1; }))
@@ -111,13 +111,13 @@ void BMOExt::refuse_weighted_level(const Mode& mode) {
   std::string name;
   if (current_level < settings.criteria.size())
     name = " (" + settings.criteria[current_level] + ")";
-  std::cerr << "Error! Currently the WPM2 algorithm is not supported." << std::endl
-            << "The mode " << mode.name << " takes unweighted criteria only, and criterion "
-            << current_level + 1 << name
-            << " weighs some packages above 1 (a sum of a property such as sizes, or a name "
-               "with several installed versions). Modes that take it: "
-            << weighted_modes() << "." << std::endl;
-  throw FatalError(1);
+  throw FatalError(1, std::string("Error! Currently the WPM2 algorithm is not supported.\n") +
+                          "The mode " + mode.name +
+                          " takes unweighted criteria only, and criterion " +
+                          std::to_string(current_level + 1) + name +
+                          " weighs some packages above 1 (a sum of a property such as sizes, "
+                          "or a name with several installed versions). Modes that take it: " +
+                          weighted_modes() + ".");
 }
 
 // A quiet satisfiability run over the hard clauses, without time limit.
@@ -172,7 +172,8 @@ void BMOExt::run_tavok_ext(uint64_t level, int64_t& best) {
   std::ostringstream formula;
   dump_formula(level, formula);
   // no place for the files is no answer of the tool's: the run cannot go on
-  if (!files->create(formula.str())) throw FatalError(1);
+  std::string why;
+  if (!files->create(formula.str(), why)) throw FatalError(1, why);
   std::string command = "tavok2 ";
   const int limit = settings.timeout_approx;
   double remaining = 0;
@@ -260,9 +261,9 @@ void BMOExt::calc_approx_model(const std::vector<int>& set, uint64_t level) {
   start_time = RUSAGE::read_cpu_time();
   if (solve_without_soft() != sat::l_True) {
     remove_temp_files();
-    std::cerr << "fatal error: tavok2 produced an empty MCS but the instance is not satisfiable"
-              << std::endl;
-    throw FatalError(1);
+    throw FatalError(1,
+                     "fatal error: tavok2 produced an empty MCS but the instance is not "
+                     "satisfiable");
   }
   extract_model(approx_model);
 }

@@ -145,7 +145,8 @@ int64_t BMOSat4j::run_sat4j(uint64_t level) {
   std::ostringstream formula;
   dump_formula(level, formula);
   // no place for the files is no answer of the solver's: the run cannot go on
-  if (!files->create(formula.str())) throw FatalError(1);
+  std::string why;
+  if (!files->create(formula.str(), why)) throw FatalError(1, why);
   int seconds = 0;
   if (settings.timeout_exact != 0) {
     seconds = outside_tool::seconds_left(settings.timeout_exact, start_time);
@@ -184,9 +185,7 @@ int64_t BMOSat4j::get_sat4j_result(const std::string& path, uint64_t level) {
         break;
       }
       if (!parse_sat4j_model(line.substr(2), line_literals)) {
-        std::cerr << "fatal error: the model given by sat4jpb was not parsed successfully"
-                  << std::endl;
-        throw FatalError(1);
+        throw FatalError(1, "fatal error: the model given by sat4jpb was not parsed successfully");
       }
       literals.insert(literals.end(), line_literals.begin(), line_literals.end());
       have_model = true;

@@ -30,8 +30,8 @@ namespace {
 int to_external(Lit l) {
   uint64_t v = var(l);
   if (v == 0 || v > static_cast<uint64_t>(INT_MAX)) {
-    std::cerr << "fatal error: variable " << v << " outside the SAT solver's range" << std::endl;
-    throw FatalError(1);
+    throw FatalError(
+        1, "fatal error: variable " + std::to_string(v) + " outside the SAT solver's range");
   }
   return sign(l) ? -static_cast<int>(v) : static_cast<int>(v);
 }

@@ -182,7 +182,7 @@ bool FilePair::create_in(const std::string& dir, const std::string& input, int& 
   return false;
 }
 
-bool FilePair::create(const std::string& input) {
+bool FilePair::create(const std::string& input, std::string& why) {
   std::string given;
   {
     Live& l = live();
@@ -203,9 +203,8 @@ bool FilePair::create(const std::string& input) {
     // the next place, if any: the working directory may be one the solver
     // cannot write
     if (i + 1 == places.size()) {
-      std::cerr << "cannot create the temporary files " << in_name << " and " << out_name
-                << " in " << (places[i].empty() ? "the current directory" : places[i]) << ": "
-                << std::strerror(error) << std::endl;
+      why = "cannot create the temporary files " + in_name + " and " + out_name + " in " +
+            (places[i].empty() ? "the current directory" : places[i]) + ": " + std::strerror(error);
       return false;
     }
   }

@@ -65,9 +65,9 @@ class FilePair {
   FilePair(const std::string& in_prefix, const std::string& out_prefix);
   // Names without a directory until create() has placed them.
   // Both files made and the input written, in the first place that takes
-  // them (see set_temp_dir); otherwise a line on standard error naming the
-  // place and the system's reason, nothing left behind, and false.
-  bool create(const std::string& input);
+  // them (see set_temp_dir); otherwise why names the place and the system's
+  // reason, nothing is left behind, and false.
+  bool create(const std::string& input, std::string& why);
   void remove();
   const std::string& in_path() const { return in_name; }
   const std::string& out_path() const { return out_name; }

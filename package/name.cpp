@@ -100,8 +100,3 @@ bool NameTable::find(const std::string& text, Name& out) const {
   out = Name(found);
   return true;
 }
-
-NameTable& global_names() {
-  static NameTable* table = new NameTable();  // never destroyed: names outlive every user
-  return *table;
-}

@@ -133,6 +133,3 @@ class NameTable {
   mutable std::vector<Slot> slots_;  // empty once released
   size_t count_ = 0;
 };
-
-// The process-wide table shared by the reader and by code that builds units directly.
-NameTable& global_names();

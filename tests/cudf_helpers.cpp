@@ -5,7 +5,8 @@
 
 #include <map>
 
-#include "base/read_exception.h"
+#include "base/fatal_error.h"
+#include "cudf/reader.h"
 #include "package/collections.h"
 
 namespace {
@@ -56,33 +57,46 @@ std::string text_of(const T& collection) {
 
 }  // namespace
 
+NameTable& test_names() {
+  static NameTable names;  // names outlive the units of every test
+  return names;
+}
+
 std::vector<std::string> tokens_of(const std::string& document, const std::vector<std::string>& sizes,
                                    const std::vector<std::string>& attrs) {
   std::istringstream in(document);
-  Lexer lex(in);
+  Lexer lex(in, test_names());
   for (const std::string& s : sizes) lex.add_size_token(s.c_str());
   for (const std::string& a : attrs) lex.add_attr_token(a.c_str());
-  lexer = &lex;
   std::vector<std::string> out;
-  for (int code = lex.yylex_internal(); code != 0; code = lex.yylex_internal()) {
+  YYSTYPE value;
+  for (int code = lex.next(value); code != 0; code = lex.next(value)) {
     std::string t = token_name(code);
     if (code == TOK_PACKAGE_NAME || code == TOK_IDENTIFIER) {
-      t += "(" + std::string(yylval.name->text()) + ")";
+      t += "(" + std::string(value.name->text()) + ")";
     } else if (code == TOK_NUMBER) {
-      t += "(" + std::string(yylval.number) + ")";
+      t += "(" + std::string(value.number) + ")";
     } else if (has_text(code)) {
-      t += "(" + std::string(yylval.text) + ")";
-      delete[] yylval.text;
+      t += "(" + std::string(value.text) + ")";
+      delete[] value.text;
     } else if (code == TOK_PREAMBLE || code == TOK_REQUEST) {
       t += "(" + lex.last_token_text() + ")";
     } else if (code == TOK_SIZE_DEF || code == TOK_ATTR_DEF) {
-      t += "(" + std::to_string(yylval.index) + ")";
+      t += "(" + std::to_string(value.index) + ")";
     }
     out.push_back(t);
   }
-  EXPECT_EQ(lex.yylex_internal(), 0);  // stays at the end
-  lexer = nullptr;
+  EXPECT_EQ(lex.next(value), 0);  // stays at the end
   return out;
+}
+
+FatalError tokenizing_error(const std::string& document, const std::vector<std::string>& attrs) {
+  try {
+    tokens_of(document, {}, attrs);
+  } catch (const FatalError& e) {
+    return e;
+  }
+  return FatalError(-1, "no error");
 }
 
 void RecordingParser::start_package() { log.push_back("start_package " + std::string(current_name.str())); }
@@ -115,22 +129,20 @@ void RecordingParser::upgrade() { log.push_back("upgrade " + text_of(versions_li
 ParseOutcome parse_document(const std::string& document, const std::vector<std::string>& sizes,
                             const std::vector<std::string>& attrs) {
   std::istringstream in(document);
-  Lexer lex(in);
-  for (const std::string& s : sizes) lex.add_size_token(s.c_str());
-  for (const std::string& a : attrs) lex.add_attr_token(a.c_str());
+  PropertyNames properties{sizes, attrs};
   RecordingParser recorder;
-  lexer = &lex;
-  parser_ = &recorder;
+  DocumentReader reader(in, recorder, properties);
   ParseOutcome outcome;
-  testing::internal::CaptureStdout();
   try {
-    outcome.result = yyparse();
-  } catch (const ReadException& e) {
-    outcome.error = e.what();
+    reader.read_request();
+    outcome.request_read = true;
+    reader.read_rest();
+    outcome.result = 0;
+  } catch (const FatalError& e) {
+    outcome.result = e.status;
+    outcome.out = e.output;
+    outcome.error = e.message;
   }
-  outcome.out = testing::internal::GetCapturedStdout();
   outcome.log = recorder.log;
-  lexer = nullptr;
-  parser_ = nullptr;
   return outcome;
 }

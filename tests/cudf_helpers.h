@@ -5,17 +5,26 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "cudf/lexer.h"
 #include "cudf/parser.h"
+
+// The names of the tests' units; they live as long as the process.
+NameTable& test_names();
 
 // "KIND" or "KIND(text)" per token up to the end of input.
 std::vector<std::string> tokens_of(const std::string& document,
                                    const std::vector<std::string>& sizes = {},
                                    const std::vector<std::string>& attrs = {});
 
+// What tokenizing the document to its end threw (status -1 when nothing).
+FatalError tokenizing_error(const std::string& document,
+                            const std::vector<std::string>& attrs = {});
+
 // Records every action as a line of text.
 class RecordingParser : public Parser {
  public:
+  RecordingParser() : Parser(test_names()) {}
   void start_package() override;
   void close_package() override { log.push_back("close_package"); }
   void end_processed_package_version() override;
@@ -37,13 +46,15 @@ class RecordingParser : public Parser {
 };
 
 struct ParseOutcome {
-  int result = -1;
-  std::string out;  // what the parse printed on standard output
+  int result = -1;            // 0, or the status of the error that ended the parse
+  bool request_read = false;  // the request stanza was read to its end
+  std::string out;            // what the error has for standard output
   std::vector<std::string> log;
-  std::string error;  // the message of a ReadException that ended the parse
+  std::string error;  // the error's message for standard error
 };
 
-// Parses document with a RecordingParser, with the given registered properties.
+// Reads document with a RecordingParser as the program does (up to the end of
+// the request stanza, then the rest), with the given registered properties.
 ParseOutcome parse_document(const std::string& document,
                             const std::vector<std::string>& sizes = {},
                             const std::vector<std::string>& attrs = {});

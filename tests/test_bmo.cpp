@@ -15,7 +15,7 @@
 #include "maxsat/bmo_ext.h"
 #include "maxsat/level_settings.h"
 #include "maxsat/outside_tool.h"
-#include "tests/as_the_driver.h"
+#include "tests/error_of.h"
 #include "tests/run_program.h"
 #include "tests/sat_helpers.h"
 #include "wrappers/bmo_wrap.h"
@@ -359,8 +359,10 @@ TEST_F(Approximation, LevelCutShortByTheBudgetGoesToTheTool) {
 TEST_F(Approximation, AnswerThatBreaksTheHardClausesIsFatal) {
   LevelSettings options;
   options.approx = 3;  // level 0 too: keeping both x1 and x2 is impossible
-  EXPECT_EXIT(as_the_driver([&] { run(options, "c MCS: 0", true); }), testing::ExitedWithCode(1),
-              "fatal error: tavok2 produced an empty MCS but the instance is not satisfiable");
+  const FatalError e = error_of([&] { run(options, "c MCS: 0", true); });
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.message,
+            "fatal error: tavok2 produced an empty MCS but the instance is not satisfiable");
   EXPECT_FALSE(temp_files_left());
 }
 
@@ -394,7 +396,8 @@ TEST(OutsideTool, PairsOfOneProcessIdNeverCollide) {
   std::set<std::string> names;
   for (int i = 0; i < 50; ++i) {
     pairs.push_back(std::make_unique<outside_tool::FilePair>("tavok_in", "tavok_out"));
-    ASSERT_TRUE(pairs.back()->create("p cnf 1 1\n1 0\n")) << i;
+    std::string why;
+    ASSERT_TRUE(pairs.back()->create("p cnf 1 1\n1 0\n", why)) << i << why;
     EXPECT_EQ(
         pairs.back()->in_path().rfind(dir + "/" + outside_tool::temp_name("tavok_in") + "_", 0),
         0u);

@@ -9,15 +9,12 @@ namespace {
 
 class Criteria : public testing::Test {
  protected:
-  void SetUp() override {
-    of_names.clear();
-    attr_names.clear();
-  }
-  static std::string text(const std::vector<Objective>& c) {
+  std::string text(const std::vector<Objective>& c) const {
     std::ostringstream out;
-    print(c, out);
+    print(c, properties, out);
     return out.str();
   }
+  PropertyNames properties;
 };
 
 struct Predefined {
@@ -32,10 +29,10 @@ class PredefinedCriteria : public Criteria, public testing::WithParamInterface<P
 TEST_P(PredefinedCriteria, ListAndRegisteredNames) {
   const Predefined& p = GetParam();
   std::vector<Objective> c;
-  ASSERT_TRUE(make_criteria(p.name, c));
+  ASSERT_TRUE(make_criteria(p.name, c, properties));
   EXPECT_EQ(text(c), p.printed);
-  EXPECT_EQ(of_names, p.of);
-  EXPECT_EQ(attr_names, p.attr);
+  EXPECT_EQ(properties.sizes, p.of);
+  EXPECT_EQ(properties.strings, p.attr);
   for (const Objective& o : c) EXPECT_FALSE(o.maximize);
 }
 
@@ -87,8 +84,8 @@ TEST_F(Criteria, Texts) {
 
 TEST_F(Criteria, UserSpecificationEqualToParanoid) {
   std::vector<Objective> user, predefined;
-  ASSERT_TRUE(make_criteria("-count(removed),-count(changed)", user));
-  ASSERT_TRUE(make_criteria("paranoid", predefined));
+  ASSERT_TRUE(make_criteria("-count(removed),-count(changed)", user, properties));
+  ASSERT_TRUE(make_criteria("paranoid", predefined, properties));
   EXPECT_EQ(text(user), "-COUNT(REMOVED),-COUNT(CHANGED)");
   EXPECT_EQ(text(user), text(predefined));
 }
@@ -98,7 +95,7 @@ TEST_F(Criteria, SumAndAlignedRegisterTheirNames) {
   ASSERT_TRUE(parse_lexicographic_specification(
       "+sum(solution,installedsize),-sum(changed,installedsize),-aligned(solution,source,"
       "sourceversion),-notuptodate(changed)",
-      c));
+      c, properties));
   ASSERT_EQ(c.size(), 4u);
   EXPECT_TRUE(c[0].maximize);
   EXPECT_EQ(c[0].function, SUM);
@@ -113,8 +110,8 @@ TEST_F(Criteria, SumAndAlignedRegisterTheirNames) {
   EXPECT_EQ(c[3].function, NOT_UP_TO_DATE);
   EXPECT_EQ(c[3].set, CHANGED);
   EXPECT_EQ(c[3].property, -1);
-  EXPECT_EQ(of_names, std::vector<std::string>{"installedsize"});
-  EXPECT_EQ(attr_names, (std::vector<std::string>{"source", "sourceversion"}));
+  EXPECT_EQ(properties.sizes, std::vector<std::string>{"installedsize"});
+  EXPECT_EQ(properties.strings, (std::vector<std::string>{"source", "sourceversion"}));
   EXPECT_EQ(text(c),
             "+SUM(SOLUTION, installedsize),-SUM(CHANGED, installedsize),-ALIGNED(SOLUTION, "
             "source, sourceversion),-NOT_UP_TO_DATE(CHANGED)");
@@ -125,7 +122,7 @@ TEST_F(Criteria, EveryKeyword) {
   ASSERT_TRUE(parse_lexicographic_specification(
       "-count(solution),-count(changed),-count(new),-count(removed),-count(up),-count(down),"
       "-unsat_recommends(solution)",
-      c));
+      c, properties));
   EXPECT_EQ(text(c),
             "-COUNT(SOLUTION),-COUNT(CHANGED),-COUNT(NEW),-COUNT(REMOVED),-COUNT(UP),"
             "-COUNT(DOWN),-UNSAT_RECOMMENDS(SOLUTION)");
@@ -137,14 +134,14 @@ TEST_F(Criteria, AptCudfNamesAndShortForms) {
   ASSERT_TRUE(parse_lexicographic_specification(
       "-removed,-new,+changed,-notuptodate,-unsat_recommends,-unsatrecommends,"
       "-sum(installedsize),+unsatrecommends(new)",
-      short_forms));
+      short_forms, properties));
   ASSERT_TRUE(parse_lexicographic_specification(
       "-count(removed),-count(new),+count(changed),-notuptodate(solution),"
       "-unsat_recommends(solution),-unsat_recommends(solution),-sum(solution,installedsize),"
       "+unsat_recommends(new)",
-      long_forms));
+      long_forms, properties));
   EXPECT_EQ(text(short_forms), text(long_forms));
-  EXPECT_EQ(of_names, std::vector<std::string>{"installedsize"});
+  EXPECT_EQ(properties.sizes, std::vector<std::string>{"installedsize"});
 }
 
 // opam's criteria verbatim: count[PROPERTY,SET] is the sum of the property
@@ -154,20 +151,21 @@ TEST_F(Criteria, OpamDefaults) {
   ASSERT_TRUE(parse_lexicographic_specification(
       "-removed,-count[avoid-version,changed],-count[version-lag,request],"
       "-count[version-lag,changed],-count[missing-depexts,changed],-changed",
-      install));
+      install, properties));
   EXPECT_EQ(text(install),
             "-COUNT(REMOVED),-SUM(CHANGED, avoid-version),-SUM(REQUEST, version-lag),"
             "-SUM(CHANGED, version-lag),-SUM(CHANGED, missing-depexts),-COUNT(CHANGED)");
   ASSERT_TRUE(parse_lexicographic_specification(
       "-removed,-count[avoid-version,changed],-count[version-lag,solution],"
       "-count[missing-depexts,changed],-new",
-      upgrade));
+      upgrade, properties));
   ASSERT_TRUE(parse_lexicographic_specification(
       "-count(removed),-sum(changed,avoid-version),-sum(solution,version-lag),"
       "-sum(changed,missing-depexts),-count(new)",
-      long_forms));
+      long_forms, properties));
   EXPECT_EQ(text(upgrade), text(long_forms));
-  EXPECT_EQ(of_names, (std::vector<std::string>{"avoid-version", "version-lag", "missing-depexts"}));
+  EXPECT_EQ(properties.sizes,
+            (std::vector<std::string>{"avoid-version", "version-lag", "missing-depexts"}));
 }
 
 struct Rejected {
@@ -181,7 +179,7 @@ TEST_P(RejectedSpecification, CaretUnderTheFault) {
   const Rejected& r = GetParam();
   std::vector<Objective> c;
   testing::internal::CaptureStderr();
-  const bool ok = parse_lexicographic_specification(r.text, c);
+  const bool ok = parse_lexicographic_specification(r.text, c, properties);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(ok);
   EXPECT_EQ(err, "parsing problem on:\n" + std::string(r.text) + "\n" + std::string(r.caret, ' ') +
@@ -219,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Criteria, RejectedSpecificationThroughMakeCriteria) {
   std::vector<Objective> c;
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(make_criteria("paranoid-plus", c));  // not a predefined name
+  EXPECT_FALSE(make_criteria("paranoid-plus", c, properties));  // not a predefined name
   testing::internal::GetCapturedStderr();
 }
 

@@ -1,14 +1,15 @@
 // Real documents made from Debian's package lists read to their end.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "cudf/lexer.h"
+#include "base/fatal_error.h"
+#include "cudf/reader.h"
 #include "cudf/unit_builder.h"
+#include "tests/cudf_helpers.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -24,20 +25,23 @@ struct ReadOutcome {
 
 ReadOutcome read_text(const std::string& text) {
   std::istringstream in(text);
-  Lexer lex(in);
   UnitCollector collector;
-  lexer = &lex;
-  parser_ = &collector;
-  testing::internal::CaptureStdout();
   ReadOutcome r;
-  r.result = yyparse();
-  r.out = testing::internal::GetCapturedStdout();
+  const PropertyNames properties;
+  UnitBuilder builder(collector, test_names(), properties);
+  DocumentReader reader(in, builder, properties);
+  try {
+    reader.read_request();
+    r.complete = true;
+    reader.read_rest();
+    r.result = 0;
+  } catch (const FatalError& e) {
+    r.result = e.status;
+    r.out = e.output + e.message;
+  }
   r.units = collector.units.size();
   for (const InstallableUnit* u : collector.units) r.installed += u->installed ? 1 : 0;
   r.request_lines = collector.request_lines;
-  r.complete = collector.complete;
-  lexer = nullptr;
-  parser_ = nullptr;
   return r;
 }
 

@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "encoder/encoder.h"
+#include "tests/cudf_helpers.h"
 #include "tests/recording_wrapper.h"
 
 namespace {
 
 using namespace version_operators;
 
-Name n(const char* text) { return global_names().intern(text); }
+Name n(const char* text) { return test_names().intern(text); }
 
 class EncoderTest : public testing::Test {
  protected:
@@ -191,8 +192,9 @@ TEST(Slicing, AdmittedUnits) {
     }
     encoder.add_install(c.install);
     std::vector<Objective> criteria;
-    ASSERT_TRUE(make_criteria(c.criteria, criteria)) << c.what;
-    encoder.set_lexicographic(criteria);
+    PropertyNames properties;
+    ASSERT_TRUE(make_criteria(c.criteria, criteria, properties)) << c.what;
+    encoder.set_lexicographic(criteria, properties);
     encoder.encode();
     std::vector<std::string> admitted;
     for (const auto& u : units)

@@ -12,11 +12,12 @@
 #include <sstream>
 #include <tuple>
 
+#include "base/fatal_error.h"
 #include "cudf/reader.h"
-#include "cudf/unit_builder.h"
 #include "encoder/encoder.h"
 #include "maxsat/level_settings.h"
 #include "maxsat/modes.h"
+#include "tests/cudf_helpers.h"
 #include "tests/run_program.h"
 #include "wrappers/bmo_wrap.h"
 
@@ -33,22 +34,30 @@ struct Kept {
 };
 
 // A document read once: its units, what each had, and the request lines.
-class Document : public UnitBuilder {
+class Document : public UnitSink {
  public:
   explicit Document(const std::string& text) {
-    Encoder::keep_version_properties();
+    keep_version_properties(properties);
     std::istringstream in(text);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    read = read_document(in, *this);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    try {
+      read_document(in, *this, test_names(), properties);
+      read = 0;
+    } catch (const FatalError& e) {
+      read = e.status;
+    }
   }
-  void close_universe() override {}
-  void close_input() override {}
-  void request_install() override { requests.push_back({"install ", versions_list}); }
-  void request_remove() override { requests.push_back({"remove ", versions_list}); }
-  void upgrade() override { requests.push_back({"upgrade ", versions_list}); }
+  void add_unit(InstallableUnit* u) override {
+    units.push_back({u, u->depends.to_vector(), u->conflicts.to_vector(), u->keep});
+  }
+  void add_install(const std::vector<PackageVersions>& list) override {
+    requests.push_back({"install ", list});
+  }
+  void add_remove(const std::vector<PackageVersions>& list) override {
+    requests.push_back({"remove ", list});
+  }
+  void add_upgrade(const std::vector<PackageVersions>& list) override {
+    requests.push_back({"upgrade ", list});
+  }
 
   struct Unit {
     InstallableUnit* unit;
@@ -59,11 +68,7 @@ class Document : public UnitBuilder {
   std::vector<Unit> units;
   std::vector<std::pair<std::string, std::vector<PackageVersions>>> requests;
   int read = -1;
-
- protected:
-  void take_unit(InstallableUnit* u) override {
-    units.push_back({u, u->depends.to_vector(), u->conflicts.to_vector(), u->keep});
-  }
+  PropertyNames properties;
 };
 
 // A unit as the document has it, or with only what kept holds.
@@ -124,8 +129,9 @@ Outcome solve(Document& doc, const Kept* kept, bool explain) {
   e.protect_required = true;
   e.explain = e.explain_relations = explain;
   std::vector<Objective> criteria;
-  make_criteria("paranoid", criteria);
-  e.set_lexicographic(criteria);
+  PropertyNames properties = doc.properties;
+  make_criteria("paranoid", criteria, properties);
+  e.set_lexicographic(criteria, properties);
   for (const Document::Unit& u : doc.units) {
     restore(u, kept);
     e.add_unit(u.unit);

@@ -1,7 +1,6 @@
 // CUDF tokenizer: token tables for the line and value modes, and its errors.
 #include <gtest/gtest.h>
 
-#include "tests/as_the_driver.h"
 #include "tests/cudf_helpers.h"
 
 namespace {
@@ -92,15 +91,14 @@ TEST(Lexer, LongLinesOfShortTokensRead) {
 
 TEST(Lexer, LineNumbersCountEveryNewline) {
   std::istringstream in("# c\n\nfoo: x\n  y\npackage: a\n  b\nversion: 1\n");
-  Lexer lex(in);
-  lexer = &lex;
+  Lexer lex(in, test_names());
   std::vector<unsigned> lines;
-  for (int code = lex.yylex_internal(); code != 0; code = lex.yylex_internal()) {
+  YYSTYPE value;
+  for (int code = lex.next(value); code != 0; code = lex.next(value)) {
     lines.push_back(lex.get_current_line());
   }
   // PACKAGE a b NEW_LINE VERSION 1 NEW_LINE
   EXPECT_EQ(lines, (std::vector<unsigned>{5, 5, 6, 7, 7, 7, 8}));
-  lexer = nullptr;
 }
 
 struct LexError {
@@ -112,20 +110,23 @@ struct LexError {
 
 class LexerErrors : public testing::TestWithParam<LexError> {};
 
-// Runs the tokenizer to its end in a child; the message goes to stderr there so
-// that the death test can see it.
-void tokenize_all(const std::string& document, const std::vector<std::string>& attrs) {
-  std::ios_base::sync_with_stdio(false);  // before the redirect: it replaces the stream buffers
-  std::cout.rdbuf(std::cerr.rdbuf());
-  tokens_of(document, {}, attrs);
-  std::exit(0);
-}
-
 TEST_P(LexerErrors, MessageAndStatus) {
   const LexError& e = GetParam();
   // the line, then on standard error what was found and what was expected
-  EXPECT_EXIT(as_the_driver([&] { tokenize_all(e.document, e.attrs); }), testing::ExitedWithCode(1),
-              "^" + e.message + "line [0-9]+: found .+ where .+ was expected .*\n$");
+  const FatalError error = tokenizing_error(e.document, e.attrs);
+  EXPECT_EQ(error.status, 1);
+  EXPECT_EQ(error.output, e.message);
+  EXPECT_TRUE(testing::internal::RE::FullMatch(
+      error.message, testing::internal::RE("line [0-9]+: found .+ where .+ was expected .*")))
+      << error.message;
+}
+
+// The error of a token too long for its room.
+void expect_out_of_room(const std::string& document) {
+  const FatalError error = tokenizing_error(document);
+  EXPECT_EQ(error.status, 1);
+  EXPECT_EQ(error.message, "OUT OF BUFFER SPACE");
+  EXPECT_EQ(error.output, "");
 }
 
 const LexError lex_errors[] = {
@@ -147,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LexerErrors, testing::ValuesIn(lex_errors),
 
 TEST(LexerBuffer, TokenLongerThanTheBufferEndsTheRun) {
   const std::string request = "request: " + std::string(121, 'r') + "\n";  // 130 characters
-  EXPECT_EXIT(as_the_driver([&] { tokenize_all(request, {}); }), testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$");
+  expect_out_of_room(request);
   const std::string name = "package: " + std::string(200, 'n') + "\n";
-  EXPECT_EXIT(as_the_driver([&] { tokenize_all(name, {}); }), testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$");
+  expect_out_of_room(name);
 }
 
 // A token has room for 123 bytes, wherever the input's blocks end.
@@ -160,12 +161,8 @@ TEST(LexerBuffer, TokenRoomIsTheSameAcrossBlocks) {
     EXPECT_EQ(tokens_of(lead + "package: " + fits + "\n"),
               (Tokens{"PACKAGE", "IDENTIFIER(" + fits + ")", "NEW_LINE"}))
         << before;
-    EXPECT_EXIT(as_the_driver([&] { tokenize_all(lead + "package: " + std::string(124, 'n') + "\n", {}); }),
-                testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$")
-        << before;
-    EXPECT_EXIT(as_the_driver([&] { tokenize_all(lead + "package: " + std::string(124, 'n'), {}); }),
-                testing::ExitedWithCode(1), "^OUT OF BUFFER SPACE\n$")
-        << before;
+    expect_out_of_room(lead + "package: " + std::string(124, 'n') + "\n");
+    expect_out_of_room(lead + "package: " + std::string(124, 'n'));
     // A closing quote ends its token without a look past it: 124 bytes fit.
     const std::string quoted = "\"" + std::string(122, 'q') + "\"";
     EXPECT_EQ(tokens_of(lead + "provides: " + quoted + "\n"),

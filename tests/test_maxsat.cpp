@@ -8,10 +8,10 @@
 #include <set>
 #include <sstream>
 
-#include "maxsat/level_settings.h"
 #include "maxsat/bmo_ext.h"
+#include "maxsat/level_settings.h"
 #include "maxsat/modes.h"
-#include "tests/as_the_driver.h"
+#include "tests/error_of.h"
 #include "tests/open_engine.h"
 #include "tests/random_formulas.h"
 #include "tests/sat_helpers.h"
@@ -463,8 +463,12 @@ TEST(Engine, Pm2RefusesWeightedLevels) {
     LevelSettings settings;
     settings.mode = find_mode(mode);
     BMOExt driver(ids, l.hard, l.soft, l.weights, settings);
-    EXPECT_EXIT(as_the_driver([&] { driver.solve(); }), testing::ExitedWithCode(1),
-                "The mode " + std::string(mode) + " takes unweighted criteria only, and criterion 1 ");
+    const FatalError e = error_of([&] { driver.solve(); });
+    EXPECT_EQ(e.status, 1);
+    EXPECT_NE(e.message.find("The mode " + std::string(mode) +
+                             " takes unweighted criteria only, and criterion 1 "),
+              std::string::npos)
+        << e.message;
   }
 }
 

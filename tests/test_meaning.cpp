@@ -14,13 +14,14 @@
 
 #include "encoder/encoder.h"
 #include "maxsat/oracle.h"
+#include "tests/cudf_helpers.h"
 #include "tests/recording_wrapper.h"
 
 namespace {
 
 using namespace version_operators;
 
-Name nm(const std::string& text) { return global_names().intern(text.c_str()); }
+Name nm(const std::string& text) { return test_names().intern(text.c_str()); }
 
 struct Request {
   std::vector<PackageVersions> install, remove, upgrade;
@@ -210,8 +211,9 @@ TEST(Meaning, HardClausesAcceptExactlyTheValidInstallations) {
     if (!u.request.remove.empty()) encoder.add_remove(u.request.remove);
     if (!u.request.upgrade.empty()) encoder.add_upgrade(u.request.upgrade);
     std::vector<Objective> criteria;
-    if (u.criteria) make_criteria("paranoid", criteria);
-    encoder.set_lexicographic(criteria);
+    PropertyNames properties;
+    if (u.criteria) make_criteria("paranoid", criteria, properties);
+    encoder.set_lexicographic(criteria, properties);
     encoder.encode();
 
     sat::Oracle oracle;

@@ -191,7 +191,8 @@ TEST(Options, UsageListsWhatTheParserTakes) {
   while (std::getline(names, predefined, ',')) {
     if (predefined[0] == ' ') predefined.erase(0, 1);
     std::vector<Objective> criteria;
-    EXPECT_TRUE(make_criteria(predefined, criteria)) << predefined;
+    PropertyNames properties;
+    EXPECT_TRUE(make_criteria(predefined, criteria, properties)) << predefined;
     EXPECT_FALSE(criteria.empty()) << predefined;
     ++predefined_count;
   }

@@ -12,12 +12,13 @@
 #include "package/collections.h"
 #include "package/encoder_types.h"
 #include "package/pack_ver.h"
+#include "tests/cudf_helpers.h"
 
 namespace {
 
 using namespace version_operators;
 
-Name n(const char* text) { return global_names().intern(text); }
+Name n(const char* text) { return test_names().intern(text); }
 
 struct OpCase {
   unsigned v;
@@ -57,7 +58,7 @@ TEST(Package, OperatorAndKeepTexts) {
 TEST(Package, NamesAreInternedWithTheirHash) {
   const std::string text = "libfoo";
   Name a = n("libfoo");
-  Name b = global_names().intern(text.data(), text.size());
+  Name b = test_names().intern(text.data(), text.size());
   EXPECT_EQ(a, b);
   EXPECT_EQ(a.c_str(), b.c_str());
   EXPECT_EQ(a.str(), "libfoo");

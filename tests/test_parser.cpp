@@ -1,7 +1,7 @@
 // CUDF grammar: the actions it calls, in order, and its error messages.
 #include <gtest/gtest.h>
 
-#include "base/read_exception.h"
+#include "cudf/reader.h"
 #include "tests/cudf_helpers.h"
 
 namespace {
@@ -20,6 +20,8 @@ TEST(Grammar, MissingRequestIsASyntaxErrorAtTheEnd) {
   // close_universe is a default reduction, so it runs before the error is seen.
   EXPECT_EQ(p.log, (Log{"start_package a", "version 1", "close_package", "close_universe"}));
   EXPECT_EQ(p.out, "ERROR(PARSER): 3: syntax error, unexpected end of file, expecting REQUEST\n");
+  EXPECT_EQ(p.error, "line 3: syntax error, unexpected end of file, expecting REQUEST");
+  EXPECT_FALSE(p.request_read);
 }
 
 TEST(Grammar, FullStanzaAndRequest) {
@@ -82,10 +84,11 @@ TEST(Grammar, FullStanzaAndRequest) {
                    }));
 }
 
-TEST(Grammar, CloseInputRunsBeforeTheEndIsSeen) {
-  // The trailing garbage is read only after close_input: the solution is out first.
+TEST(Grammar, TheRequestIsReadBeforeTheEndIsSeen) {
+  // The trailing garbage is said only when the rest is read: the solution is out first.
   ParseOutcome p = parse_document("request: \ninstall: a\n\npackage: late\n");
   EXPECT_EQ(p.result, 1);
+  EXPECT_TRUE(p.request_read);
   EXPECT_EQ(p.log, (Log{"close_universe", "install a", "close_input"}));
   EXPECT_EQ(p.out, "ERROR(PARSER): 4: syntax error, unexpected PACKAGE, expecting end of file\n");
 }
@@ -122,7 +125,9 @@ TEST(Grammar, VersionOutOfRangeIsAnInputError) {
   for (const char* line : {"version: 4294967298", "depends: b >= 4294967297", "provides: x = -2"}) {
     const std::string text = line;
     ParseOutcome p = parse_document("package: a\n" + text + "\nrequest: \n");
-    EXPECT_EQ(p.error, "Invalid version number: " + text.substr(text.find_last_of(" =") + 1));
+    EXPECT_EQ(p.result, 1);
+    EXPECT_EQ(p.error, "Error in parsing the input file:Invalid version number: " +
+                           text.substr(text.find_last_of(" =") + 1) + "\nTerminating.");
   }
 }
 
@@ -135,15 +140,11 @@ TEST(Grammar, InternedNamesAreShared) {
     }
   } names;
   std::istringstream in("package: libfoo\nconflicts: libfoo, libbar\npackage: libbar\nrequest: \n");
-  Lexer lex(in);
-  lexer = &lex;
-  parser_ = &names;
-  EXPECT_EQ(yyparse(), 0);
+  DocumentReader reader(in, names, PropertyNames());
+  reader.read_rest();
   ASSERT_EQ(names.seen.size(), 4u);
   EXPECT_EQ(names.seen[0].c_str(), names.seen[1].c_str());
   EXPECT_EQ(names.seen[2].c_str(), names.seen[3].c_str());
-  lexer = nullptr;
-  parser_ = nullptr;
 }
 
 struct SyntaxError {
@@ -159,6 +160,7 @@ TEST_P(GrammarErrors, VerboseMessageWithLine) {
   ParseOutcome p = parse_document(e.document, {}, {"source"});
   EXPECT_EQ(p.result, 1);
   EXPECT_EQ(p.out, "ERROR(PARSER): " + e.message + "\n");
+  EXPECT_EQ(p.error, "line " + e.message);
 }
 
 const SyntaxError grammar_errors[] = {

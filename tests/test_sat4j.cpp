@@ -10,9 +10,9 @@
 #include <random>
 #include <sstream>
 
-#include "maxsat/level_settings.h"
 #include "maxsat/bmo_sat4j.h"
-#include "tests/as_the_driver.h"
+#include "maxsat/level_settings.h"
+#include "tests/error_of.h"
 #include "tests/random_formulas.h"
 #include "tests/run_program.h"
 
@@ -144,9 +144,9 @@ TEST_F(Sat4jOutput, SatisfiableIsAnOptimumOnlyWithoutObjective) {
 
 TEST_F(Sat4jOutput, MalformedModelIsFatal) {
   for (const char* line : {"v x1 y2\n", "v x1  x2\n", "v x\n", "v 1\n", "v x1 -x99\n", "v --x1\n"}) {
-    EXPECT_EXIT(as_the_driver([&] { read(std::string("s OPTIMUM FOUND\n") + line); }), testing::ExitedWithCode(1),
-                "fatal error: the model given by sat4jpb was not parsed successfully")
-        << line;
+    const FatalError e = error_of([&] { read(std::string("s OPTIMUM FOUND\n") + line); });
+    EXPECT_EQ(e.status, 1) << line;
+    EXPECT_EQ(e.message, "fatal error: the model given by sat4jpb was not parsed successfully");
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/read_exception.h"
+#include "base/fatal_error.h"
 #include "clauses/basic_clause.h"
 #include "maxsat/level_settings.h"
 
@@ -16,8 +16,8 @@
 // criterion, would sum beyond what the engines count in: a total that wrapped
 // would make every cost printed for that level wrong.
 [[noreturn]] inline void weight_overflow(uint64_t level) {
-  throw ReadException("Invalid size sum: the costs of criterion " + std::to_string(level + 1) +
-                      " do not fit in 64 bits");
+  throw input_error("Invalid size sum: the costs of criterion " + std::to_string(level + 1) +
+                    " do not fit in 64 bits");
 }
 
 template <typename ClauseHandle>

@@ -29,8 +29,7 @@ void ZorbicWrapper::add_hard_clauses(sat::Oracle& oracle,
 bool ZorbicWrapper::solve() {
   if (id_manager.top_id > static_cast<uint64_t>(INT_MAX) / 4) {
     // The solvers number their own variables above the problem's in an int.
-    std::cerr << "fatal error: too many variables for the zorbic mode" << std::endl;
-    throw FatalError(1);
+    throw FatalError(1, "fatal error: too many variables for the zorbic mode");
   }
   levels.assign(soft_clauses.size(), {});
   for (size_t l = 0; l < soft_clauses.size(); ++l)

@@ -16,14 +16,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (text.find('\0') != std::string::npos) return 0;  // a command-line word has none
-  const size_t of_size = of_names.size(), attr_size = attr_names.size();
   std::vector<Objective> criteria;
-  if (make_criteria(text, criteria)) {
+  PropertyNames properties;
+  if (make_criteria(text, criteria, properties)) {
     std::ostringstream out;
-    print(criteria, out);
+    print(criteria, properties, out);
   }
-  // property names are registered for the run; one run per input here
-  of_names.resize(of_size);
-  attr_names.resize(attr_size);
   return 0;
 }

@@ -6,40 +6,41 @@
 #include <sstream>
 #include <string>
 
-#include "cudf/lexer.h"
-#include "cudf/unit_builder.h"
 #include "base/common_types.h"
 #include "base/fatal_error.h"
-#include "base/read_exception.h"
+#include "cudf/reader.h"
+#include "package/name.h"
+#include "package/unit_sink.h"
 
 namespace {
+
+// The properties the predefined criteria read, as the program registers
+// them; the names of every input, as the units stay in the arena as in the
+// program.
+struct Setting {
+  PropertyNames properties;
+  NameTable names;
+};
+Setting* setting = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::cout.rdbuf(nullptr);  // messages are not what is under test
   std::cerr.rdbuf(nullptr);
-  // the properties the predefined criteria read, as the program registers them
+  setting = new Setting();
   std::vector<Objective> criteria;
-  make_criteria("trendy-size", criteria);
-  make_criteria("upgrade", criteria);
+  make_criteria("trendy-size", criteria, setting->properties);
+  make_criteria("upgrade", criteria, setting->properties);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  Lexer lex(in);
-  for (const std::string& name : of_names) lex.add_size_token(name.c_str());
-  for (const std::string& name : attr_names) lex.add_attr_token(name.c_str());
-  UnitCollector collector;  // its units stay in the arena, as in the program
-  lexer = &lex;
-  parser_ = &collector;
+  UnitCollector collector;
   try {
-    yyparse();
-  } catch (const ReadException&) {
+    read_document(in, collector, setting->names, setting->properties);
   } catch (const FatalError&) {
   }
-  lexer = nullptr;
-  parser_ = nullptr;
   return 0;
 }
