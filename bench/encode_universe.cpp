@@ -46,9 +46,6 @@ int main(int argc, char** argv) {
   EncodeOnly wrapper(ids, settings);
   NameTable names;
   auto* encoder = new Encoder(wrapper, ids);  // its units stay, as in the program
-  encoder->edges_enabled = 1;
-  encoder->interval_threshold = 3;
-  encoder->protect_required = true;
   encoder->set_lexicographic(criteria, properties);
   struct stat input_stat;
   if (stat(argv[1], &input_stat) == 0) {

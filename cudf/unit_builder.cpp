@@ -65,8 +65,8 @@ void append(ArenaList<T>& to, const List& items) {
   }
 }
 
-void append_cnf(UnitConjunction& to, const Conjunction& cnf) {
-  thread_local std::vector<UnitDisjunction> lists;
+// lists: room for the stanza's disjunctions, kept from one stanza to the next.
+void append_cnf(UnitConjunction& to, const Conjunction& cnf, std::vector<UnitDisjunction>& lists) {
   lists.clear();
   for (const Disjunction& d : cnf) lists.emplace_back(d.begin(), d.end());
   append(to, lists);
@@ -79,12 +79,12 @@ void UnitBuilder::package_provides() { append(current_unit->provides, feature_li
 void UnitBuilder::package_conflicts() { append(current_unit->conflicts, versions_list); }
 
 void UnitBuilder::package_depends() {
-  append_cnf(current_unit->depends, cnf);
+  append_cnf(current_unit->depends, cnf, disjunctions);
   recycle_cnf();
 }
 
 void UnitBuilder::package_recommends() {
-  append_cnf(current_unit->recommends, cnf);
+  append_cnf(current_unit->recommends, cnf, disjunctions);
   recycle_cnf();
 }
 

@@ -42,6 +42,7 @@ class UnitBuilder : public Parser {
   UnitSink& sink;
   const PropertyNames& properties;
   InstallableUnit* current_unit = nullptr;  // the unit of the stanza being read
+  std::vector<UnitDisjunction> disjunctions;  // a list's disjunctions on their way to the unit
 
   // The name and version of every stanza so far, in an open-addressing set
   // of keys (0 marks a free slot): one probe of a flat array per stanza.

@@ -20,7 +20,9 @@
 #include "cudf/reader.h"
 #include "cudf/unit_builder.h"
 #include "driver/options.h"
+#include "encoder/answer_writer.h"
 #include "encoder/encoder.h"
+#include "encoder/explainer.h"
 #include "maxsat/modes.h"
 #include "maxsat/outside_tool.h"
 #include "package/name.h"
@@ -184,7 +186,18 @@ void morvane_main(int argc, char** argv) {
   LevelSettings settings_of_run = level_settings(options);
   LevelSettings* settings = &settings_of_run;
   SolverWrapper<void*>* solver = make_solver(*settings, id_manager);
-  auto* encoder = new Encoder(*solver, id_manager);
+  EncoderSettings encoding;
+  encoding.explain = options.explain || !options.output.empty();
+  encoding.explain_relations = options.explain;
+  auto* encoder = new Encoder(*solver, id_manager, encoding);
+  AnswerSettings answer;
+  answer.output = &std::cout;
+  answer.answer_file = options.output;
+  answer.explain_failure = encoding.explain;
+  answer.explain_on_stdout = options.explain;
+  answer.explain_changes = options.explain;
+  answer.explain_seconds = options.timeout_explain;
+  auto* writer = new AnswerWriter(*encoder, answer);
   auto* names = new NameTable();
 
   std::unique_ptr<std::ifstream> file;
@@ -216,9 +229,6 @@ void morvane_main(int argc, char** argv) {
   }
 
   outside_tool::set_temp_dir(options.temp_dir_given ? options.temp_dir : "");
-  encoder->edges_enabled = 1;
-  encoder->interval_threshold = 3;
-  encoder->protect_required = true;
 
   std::vector<Objective> criteria;
   PropertyNames properties;
@@ -237,17 +247,9 @@ void morvane_main(int argc, char** argv) {
   }
   if (options.explain) keep_version_properties(properties);
   encoder->set_lexicographic(criteria, properties);
-  for (const Objective& o : encoder->criteria)
-    settings->criteria.push_back(to_string(o, properties));
+  for (const Objective& o : criteria) settings->criteria.push_back(to_string(o, properties));
   std::cout << "# crit: ";
-  print(encoder->criteria, properties, std::cout) << std::endl;
-
-  encoder->output = &std::cout;
-  encoder->answer_file = options.output;
-  encoder->explain = options.explain || !options.output.empty();
-  encoder->explain_on_stdout = options.explain;
-  encoder->explain_relations = options.explain;
-  encoder->explain_seconds = options.timeout_explain;
+  print(criteria, properties, std::cout) << std::endl;
 
   // The run: read the document up to the end of its request, encode it,
   // solve the levels, give the answer, then read the rest of the input (a
@@ -259,21 +261,21 @@ void morvane_main(int argc, char** argv) {
     reader.read_request();
     encoder->encode();
     // from here a signal gives the best answer known
-    set_signal_printer([encoder] { encoder->print_solution(); });
+    set_signal_printer([writer] { writer->print_solution(); });
     encoder->solve();
-    encoder->report();
+    writer->report();
     reader.read_rest();
   } catch (const FatalError& e) {
     set_signal_printer(nullptr);
     if (!e.output.empty()) std::cout << e.output << std::flush;
     if (!e.message.empty()) std::cerr << e.message << std::endl;
-    if (!options.output.empty() && !encoder->answer_written)
+    if (!options.output.empty() && !writer->answer_written())
       input->ignore(std::numeric_limits<std::streamsize>::max());
     finish_process(e.status);
   }
 
   set_signal_printer(nullptr);  // a late signal prints nothing more
-  if (!options.output.empty() && !encoder->answer_written) {
+  if (!options.output.empty() && !writer->answer_written()) {
     // an answer that could not be written
     input->ignore(std::numeric_limits<std::streamsize>::max());
     finish_process(1);

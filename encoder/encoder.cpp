@@ -3,12 +3,28 @@
 
 #include <algorithm>
 #include <climits>
+#include <iostream>
+
+#include "base/rusage.h"
 
 using namespace version_operators;
 
-Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& ids)
-    : solver(solver), id_manager(ids), variables(ids), intervals(ids), not_removed(slice_units) {
+Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& ids, const EncoderSettings& settings)
+    : settings_(settings),
+      solver(solver),
+      id_manager(ids),
+      variables(ids),
+      intervals(ids),
+      not_removed(slice_units) {
   not_removed.set_providers(providers);
+}
+
+void Encoder::solve() {
+  std::cerr << "# solving " << std::endl;
+  const double t0 = RUSAGE::read_cpu_time();
+  solver.solve();
+  const double t1 = RUSAGE::read_cpu_time();
+  std::cerr << "# solving time: " << t1 << "--" << t0 << "s" << std::endl;
 }
 
 // A stanza of a Debian universe takes about 670 bytes.
@@ -56,7 +72,7 @@ void Encoder::add_install(const std::vector<PackageVersions>& list) {
 // When explaining, the first way a requirement came in names its item.
 void Encoder::require(const PackageVersions& r, const char* origin) {
   required.insert(r);
-  if (explain) required_origins.emplace(r, origin);
+  if (settings_.explain) required_origins.emplace(r, origin);
 }
 
 void Encoder::add_upgrade(const std::vector<PackageVersions>& list) {
@@ -70,10 +86,10 @@ void Encoder::add_remove(const std::vector<PackageVersions>& list) {
 
 void Encoder::set_lexicographic(const std::vector<Objective>& list,
                                 const PropertyNames& properties) {
-  criteria.insert(criteria.end(), list.begin(), list.end());
+  criteria_.insert(criteria_.end(), list.begin(), list.end());
   properties_ = properties;
   recommends_needed = latest_needed = false;
-  for (const Objective& o : criteria) {
+  for (const Objective& o : criteria_) {
     if (o.maximize) continue;
     recommends_needed |= o.function == UNSAT_RECOMMENDS;
     latest_needed |= o.function == NOT_UP_TO_DATE;
@@ -110,7 +126,7 @@ void Encoder::encode() {
   provide_own_names();
   refine_upgrade_request();
   slice();
-  solver.set_level_count(criteria.size());
+  solver.set_level_count(criteria_.size());
   for (auto& entry : slice_units)
     std::sort(
         entry.second.begin(), entry.second.end(),
@@ -125,17 +141,17 @@ void Encoder::encode() {
     }
   }
   for (const PackageVersions& r : required) {
-    if (explain) begin_item(required_origins[r], r);
+    if (settings_.explain) begin_item(required_origins[r], r);
     LitVector clause;
     request_to_clause(r, clause);
     emit(clause);
-    if (protect_required && !is_feature(r.name)) protect(r.name);
+    if (settings_.protect_required && !is_feature(r.name)) protect(r.name);
     end_item();
   }
   encode_keep();
   encode_upgrade();
   encode_request_remove();
-  if (protect_required) assert_not_removed();
+  if (settings_.protect_required) assert_not_removed();
   for (const RequestItem& item : request_items) solver.output_unary_clause(item.guard);
   for (const Relation& r : relations) solver.output_unary_clause(r.guard);
   encode_lexicographic();
@@ -148,7 +164,7 @@ void Encoder::encode() {
 // also a feature; the unit itself, or a unit of the name, must stay.
 void Encoder::encode_keep() {
   for (const InstallableUnit* u : kept_units) {
-    if (explain) {
+    if (settings_.explain) {
       const PackageVersions r(u->name, EQUAL, u->version);
       begin_item(required_origins[r], r);
     }
@@ -158,7 +174,7 @@ void Encoder::encode_keep() {
     end_item();
   }
   for (Name name : kept_names) {
-    if (explain) {
+    if (settings_.explain) {
       const PackageVersions r(name, NONE, 0);
       begin_item(required_origins[r], r);
     }
@@ -184,7 +200,7 @@ void Encoder::protect(Name name) {
 
 void Encoder::begin_item(const char* origin, const PackageVersions& r) {
   guard = 0;
-  if (!explain) return;
+  if (!settings_.explain) return;
   if (origin == nullptr) origin = "";  // a requirement from before explaining was asked
   const std::string label = origin + request_text(r);
   auto found = item_index.find(label);
@@ -248,7 +264,7 @@ bool Encoder::range_literals(Name name, unsigned v, bool up, bool negate, LitVec
     last = std::upper_bound(versions.begin(), versions.end(), v) - versions.begin();
   }
   if (first >= last) return false;
-  if (last - first <= interval_threshold) {
+  if (last - first <= settings_.interval_threshold) {
     const int64_t sign = negate ? -1 : 1;
     if (up) {
       for (size_t i = first; i < last; ++i) out.push_back(sign * literals[i]);
@@ -387,7 +403,7 @@ void Encoder::encode_provides() {
 
 void Encoder::begin_relation(const InstallableUnit* u, RelationKind kind, size_t index) {
   guard = 0;
-  if (!explain_relations) return;
+  if (!settings_.explain_relations) return;
   relations.push_back({u, kind, index, static_cast<int64_t>(id_manager.new_id())});
   guard = relations.back().guard;
 }

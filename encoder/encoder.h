@@ -4,7 +4,8 @@
 // the universe to what the request and criteria reach, gives a variable to
 // each admitted unit and feature version, and emits every hard clause and the
 // soft clauses of each criterion level into the solver wrapper. solve() solves
-// the levels; report() prints the CUDF solution document.
+// the levels. The answer (answer_writer.h) and the explanations
+// (explainer.h) read what the encoding made.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +24,33 @@
 // A request line's constraint as the document writes it: "a", "a >= 2".
 std::string request_text(const PackageVersions& r);
 
-// Names and versions as the package manager knows them, in explanations:
-// the version of a stanza's "number" (apt) or "opam-version" (opam) property
-// when it has one. Before reading, so that the stanzas keep those properties.
-void keep_version_properties(PropertyNames& properties);
+// How a universe is translated; the defaults are the program's.
+struct EncoderSettings {
+  // The edge clauses between the interval variables of neighbouring ranges.
+  int edges_enabled = 1;
+  // Ranges of at most this many versions take their literals, not an
+  // interval variable.
+  unsigned interval_threshold = 3;
+  // Installed names that an install, keep or upgrade item requires stay
+  // installed, and so does the closure of their one-alternative dependencies.
+  bool protect_required = true;
+  // At-most-one constraints up to this many literals pairwise, a sequential
+  // ladder (3n clauses, n - 1 new variables) beyond.
+  size_t pairwise_limit = 6;
+  // Explaining a failure (--explain, -o): the clauses of each request item
+  // (an install, remove or upgrade line, a kept package) carry the negation
+  // of the item's guard variable, which a unit clause of its own makes true.
+  bool explain = false;
+  // With explain_relations (--explain), the clauses of each package relation
+  // of the slice, a dependency (with its alternatives) or a conflict of a
+  // unit, carry a guard of their own too.
+  bool explain_relations = false;
+};
 
 class Encoder : public UnitSink {
  public:
-  Encoder(SolverWrapper<void*>& solver, IDManager& ids);
+  Encoder(SolverWrapper<void*>& solver, IDManager& ids,
+          const EncoderSettings& settings = EncoderSettings());
   ~Encoder() override = default;
   // Room in the registries for a document of so many bytes, so that reading
   // a large universe does not rehash them again and again.
@@ -49,49 +69,30 @@ class Encoder : public UnitSink {
   // Solves the levels through the wrapper, with the timing lines; the
   // wrapper knows whether there is a solution.
   void solve();
-  // The answer: the solution document (with -vv, and to the answer file) and,
-  // after a failure, the explanation when one was asked for.
-  void report();
-  // Prints the solution document (or the failure lines) once per run.
-  // The solution document (or FAIL) on standard output unless to_stdout is
-  // false, and into answer_file when one is set.
-  void print_solution(bool to_stdout = true);
 
+  // What the encoding made.
+  const EncoderSettings& settings() const { return settings_; }
+  SolverWrapper<void*>& solver_wrapper() const { return solver; }
+  const std::vector<Objective>& criteria() const { return criteria_; }
+  const PropertyNames& properties() const { return properties_; }
   // The variable of a unit or feature version, 0 when it has none.
   unsigned get_package_version_variable(const PackageVersion& pv) const;
+  // The admitted units by name, in the order of the names' first stanzas.
+  const NameToUnits& admitted_units() const { return slice_units; }
+  // A level's cost as the value of its criterion.
+  int64_t criterion_value(uint64_t level, int64_t cost) const;
+  // The upgrade items, each refined to the versions it can take.
+  const std::vector<PackageVersions>& upgrade_items() const { return upgrade_requests; }
+  const IntervalVariables& interval_variables() const { return intervals; }
 
-  // Settings and state, as the driver and the encoding steps use them.
-  unsigned unit_count = 0;
-  unsigned unit_limit = 2147483647;
-  std::vector<Objective> criteria;
-  std::ostream* output = nullptr;  // null: standard output
-  SolverWrapper<void*>& solver;
-  IDManager& id_manager;
-  PackageVersionVariables variables;
-  IntervalVariables intervals;
-  int edges_enabled = 0;
-  bool recommends_needed = false;
-  unsigned interval_threshold = 3;
-  bool solution_printed = false;
-  std::string answer_file;  // -o: where the answer goes; empty: nowhere
-  bool answer_written = false;
-  // Explaining a failure (--explain, -o): the clauses of each request item
-  // (an install, remove or upgrade line, a kept package) carry the negation
-  // of the item's guard variable, which a unit clause of its own makes true.
-  bool explain = false;
-  bool explain_on_stdout = false;  // --explain: the line after FAIL on standard output
+  // The guarded parts of an explained encoding (see EncoderSettings).
   struct RequestItem {
     std::string label;  // "install a >= 2", "keep b", ...: origin and request
     int64_t guard;
     const char* origin;  // "install ", "remove ", "upgrade " or "keep "
     PackageVersions request;
   };
-  std::vector<RequestItem> request_items;
-  std::unordered_map<PackageVersions, const char*> required_origins;  // how each came in
-  // With explain_relations (--explain), the clauses of each package relation
-  // of the slice, a dependency (with its alternatives) or a conflict of a
-  // unit, carry a guard of their own too.
-  bool explain_relations = false;
+  const std::vector<RequestItem>& guarded_items() const { return request_items; }
   enum class RelationKind { DEPENDS, CONFLICTS };
   struct Relation {
     const InstallableUnit* unit;
@@ -99,43 +100,22 @@ class Encoder : public UnitSink {
     size_t index;  // its place in the unit's depends or conflicts
     int64_t guard;
   };
+  const std::vector<Relation>& guarded_relations() const { return relations; }
+
+ private:
+  friend class Explainer;
+
+  const EncoderSettings settings_;
+  std::vector<Objective> criteria_;
+  PropertyNames properties_;
+  SolverWrapper<void*>& solver;
+  IDManager& id_manager;
+  PackageVersionVariables variables;
+  IntervalVariables intervals;
+  bool recommends_needed = false;
+  std::vector<RequestItem> request_items;
+  std::unordered_map<PackageVersions, const char*> required_origins;  // how each came in
   std::vector<Relation> relations;
-  // After a failure: a smallest set of request items and relations that
-  // cannot all hold (without any one of them the rest can), and its lines:
-  // "c conflict: " with the items, then one line per relation ("c   P 1.2
-  // depends on ...", "... conflicts with ...", "... provides ...").
-  // Empty when there is none to give.
-  struct Explanation {
-    std::vector<size_t> items;      // places in request_items
-    std::vector<size_t> relations;  // places in relations
-    std::string text;
-  };
-  Explanation explain_failure();
-  // After a solution (with explain_relations): for each installed unit the
-  // plan removes or replaces by another version, one "c why: " line, and
-  // below it the chain of what forbids keeping it, or the criterion that
-  // keeping it makes worse with both costs (one more solve each), within
-  // explain_seconds of processor time; a line says so when they run out.
-  struct Reason {
-    const InstallableUnit* unit;  // the installed unit that goes
-    bool forbidden = false;       // keeping it cannot hold: chain says why
-    Explanation chain;            // (its text is in text)
-    std::string text;             // its lines
-  };
-  std::vector<Reason> explain_changes();
-  double explain_seconds = 5.0;
-  // Names and versions as the package manager knows them: the name with its
-  // %XX escapes decoded, the version of the stanza's "number" (apt) or
-  // "opam-version" (opam) property when it has one (see
-  // keep_version_properties), else the CUDF version.
-  std::string shown_name(Name name) const;
-  std::string shown_version(const InstallableUnit* u) const;
-  std::string shown_request(const PackageVersions& r) const;
-  std::string relation_text(const Relation& r) const;
-  std::vector<int64_t> explanation_guards() const;
-  void chain(const std::vector<size_t>& conflict, const std::vector<std::vector<bool>>& witnesses,
-             const std::string& prefix, Explanation& e, std::vector<std::string>& labels,
-             std::vector<std::string>& lines) const;
   std::vector<LitVector> recommends_clauses;
   UnitList units_read;  // in input order, until register_units
   NameToUnits all_units;
@@ -151,7 +131,6 @@ class Encoder : public UnitSink {
   std::vector<const InstallableUnit*> kept_units;  // keep: version
   std::vector<Name> kept_names;                    // keep: package
   std::vector<PackageVersions> remove_requests;
-  bool protect_required = false;
   NotRemoved not_removed;
   bool latest_needed = false;
 
@@ -212,7 +191,6 @@ class Encoder : public UnitSink {
   void encode_not_up_to_date(uint64_t level, bool maximise);
   // What each level's cost means as the value of its criterion.
   std::vector<LevelValue> level_values;
-  int64_t criterion_value(uint64_t level, int64_t cost) const;
 
   // Requests.
   bool find_latest_installed_version_in_original_problem(Name name, unsigned& out) const;
@@ -220,13 +198,10 @@ class Encoder : public UnitSink {
   bool installed_unversioned_provider(Name name) const;
   // The versions below w are excluded, at most one of the others holds.
   void atmost_1(Name name, unsigned w);
-  // Pairwise clauses up to pairwise_limit literals, a sequential ladder (3n
-  // clauses, n - 1 new variables) beyond.
+  // Pairwise clauses up to the settings' limit, a sequential ladder beyond.
   void at_most_one(const LitVector& literals);
-  size_t pairwise_limit = 6;
   void atmost_1_feature(Name name, unsigned w);
 
- private:
   bool is_feature(Name name) const { return providers.versions_of(name) != nullptr; }
   int64_t feature_literal(Name name, unsigned version) const {
     return get_package_version_variable(PackageVersion(name, version));
@@ -271,7 +246,6 @@ class Encoder : public UnitSink {
   // Candidate versions of a name in ascending order, with their literals.
   void candidates(Name name, std::vector<unsigned>& versions, LitVector& literals) const;
 
-  PropertyNames properties_;
   std::vector<InstallableUnit*> pending_units;  // admitted, not yet followed
   bool draining = false;
 };

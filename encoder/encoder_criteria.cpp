@@ -13,9 +13,9 @@ int64_t lit(const InstallableUnit* u) { return static_cast<int64_t>(u->variable)
 }  // namespace
 
 void Encoder::encode_lexicographic() {
-  level_values.assign(criteria.size(), LevelValue());
-  for (size_t i = 0; i < criteria.size(); ++i) {
-    const Objective& o = criteria[i];
+  level_values.assign(criteria_.size(), LevelValue());
+  for (size_t i = 0; i < criteria_.size(); ++i) {
+    const Objective& o = criteria_[i];
     const uint64_t level = i;
     // aligned on the solution is minimised whatever its sign
     level_values[i].maximise = o.maximize && !(o.set == SOLUTION && o.function == ALIGNED);
@@ -245,7 +245,7 @@ void Encoder::encode_not_up_to_date(uint64_t level, bool maximise) {
     const VersionUnits& units = entry.second;
     if (units.size() < 2) continue;
     const int64_t latest = lit(units.back());
-    if (protect_required && not_removed.get_names().count(entry.first) != 0) {
+    if (settings_.protect_required && not_removed.get_names().count(entry.first) != 0) {
       weigh(maximise ? -latest : latest, level, 1);
       continue;
     }

@@ -31,7 +31,7 @@ void Encoder::process_interval_variables() {
       (this->*kind.process)(name, bounds, is_feature(name));
     }
   }
-  if (edges_enabled != 0) encode_edges();
+  if (settings_.edges_enabled != 0) encode_edges();
 }
 
 void Encoder::process_require_up(Name name, std::vector<unsigned>& bounds, bool feature) {

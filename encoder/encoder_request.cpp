@@ -47,7 +47,7 @@ bool Encoder::latest_installed_feature_version(Name name, unsigned& out) const {
 
 void Encoder::at_most_one(const LitVector& literals) {
   const size_t n = literals.size();
-  if (n <= pairwise_limit) {
+  if (n <= settings_.pairwise_limit) {
     for (size_t i = 0; i < n; ++i)
       for (size_t j = i + 1; j < n; ++j) emit_binary(-literals[i], -literals[j]);
     return;
@@ -91,17 +91,17 @@ void Encoder::atmost_1_feature(Name name, unsigned w) {
 
 void Encoder::encode_upgrade() {
   for (const PackageVersions& r : upgrade_requests) {
-    if (explain) begin_item("upgrade ", r);
+    if (settings_.explain) begin_item("upgrade ", r);
     LitVector clause;
     request_to_clause(r, clause);
     emit(clause);
     end_item();
   }
   for (const PackageVersions& r : upgrade_requests) {
-    if (explain) begin_item("upgrade ", r);
+    if (settings_.explain) begin_item("upgrade ", r);
     const Name n = r.name;
     if (!is_feature(n)) {
-      if (protect_required) protect(n);
+      if (settings_.protect_required) protect(n);
       auto units = slice_units.find(n);
       if (units == slice_units.end()) continue;
       // The bound is the highest installed version of the whole universe:
@@ -144,7 +144,7 @@ bool Encoder::installed_unversioned_provider(Name name) const {
 
 void Encoder::encode_request_remove() {
   for (const PackageVersions& r : remove_requests) {
-    if (explain) begin_item("remove ", r);
+    if (settings_.explain) begin_item("remove ", r);
     LitVector term;
     disable_to_term(r, term);
     for (int64_t t : term) emit_unit(t);

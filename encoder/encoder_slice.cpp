@@ -7,8 +7,7 @@ using namespace version_operators;
 // admitted from a work list rather than by recursion, as dependency chains
 // in real universes run thousands deep.
 void Encoder::need(InstallableUnit* u) {
-  if (u->in_slice || unit_count > unit_limit) return;
-  ++unit_count;
+  if (u->in_slice) return;
   u->in_slice = true;
   u->variable = variables.add_variable(PackageVersion(u->name, u->version));
   slice_units[u->name].push_back(u);
@@ -92,7 +91,7 @@ bool has_installed(const VersionUnits& units) {
 }  // namespace
 
 void Encoder::slice_changed() {
-  const Objective* o = first_on(criteria, CHANGED);
+  const Objective* o = first_on(criteria_, CHANGED);
   if (o == nullptr) return;
   for (auto& entry : all_units)
     for (InstallableUnit* u : entry.second)
@@ -102,7 +101,7 @@ void Encoder::slice_changed() {
 // The reference version of every installed name (highest for UP, lowest for
 // DOWN); a maximised criterion also admits every unit beyond it.
 void Encoder::slice_reference(PACKAGE_SET set, std::unordered_map<Name, unsigned>& reference) {
-  const Objective* o = first_on(criteria, set);
+  const Objective* o = first_on(criteria_, set);
   if (o == nullptr) return;
   const bool up = set == UP;
   for (auto& [name, units] : all_units) {
@@ -122,7 +121,7 @@ void Encoder::slice_reference(PACKAGE_SET set, std::unordered_map<Name, unsigned
 // admitted here; the rules above already admit what positive terms of the
 // minimised sets and the maximised new, changed, up and down sets want.
 void Encoder::slice_rewards() {
-  for (const Objective& o : criteria) {
+  for (const Objective& o : criteria_) {
     const bool counted = o.function == COUNT || o.function == SUM;
     if (!counted && (o.set == SOLUTION || o.set == REMOVED)) continue;
     // a minimised count rewards nothing: the rules above admit what it wants
@@ -182,12 +181,12 @@ void Encoder::slice_down() { slice_reference(DOWN, down_reference); }
 void Encoder::slice() {
   for (const PackageVersions& r : upgrade_requests) need(r);
   for (const PackageVersions& r : required) need(r);
-  const Objective* removed = first_on(criteria, REMOVED);
+  const Objective* removed = first_on(criteria_, REMOVED);
   if (removed != nullptr && !removed->maximize) {
     for (auto& [name, units] : all_units)
       if (has_installed(units)) need_packages(name, NONE, 0);
   }
-  const Objective* fresh = first_on(criteria, NEW);
+  const Objective* fresh = first_on(criteria_, NEW);
   if (fresh != nullptr && fresh->maximize) {
     for (auto& [name, units] : all_units)
       if (!has_installed(units)) need_packages(name, NONE, 0);

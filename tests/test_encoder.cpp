@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "encoder/answer_writer.h"
 #include "encoder/encoder.h"
 #include "tests/cudf_helpers.h"
 #include "tests/recording_wrapper.h"
@@ -62,7 +63,8 @@ TEST_F(EncoderTest, FiveVersionsUseARequireUpLadder) {
   add_all();
   encoder.add_install({PackageVersions(n("a"), NONE, 0)});
   encoder.encode();
-  const int64_t v2 = encoder.intervals.get_require_up(PackageVersion(n("foo"), 2));
+  const int64_t v2 = encoder.interval_variables().find_require_up(PackageVersion(n("foo"), 2));
+  ASSERT_NE(v2, 0);
   EXPECT_TRUE(has_hard({-x(a), v2}));
   EXPECT_TRUE(has_hard({-v2, x(foo[1]), x(foo[2]), x(foo[3]), x(foo[4])}));
 }
@@ -98,8 +100,8 @@ TEST_F(EncoderTest, UpgradeKeepsExactlyOneVersionFromTheInstalledOne) {
   encoder.add_upgrade({PackageVersions(n("foo"), NONE, 0)});
   encoder.set_lexicographic({Objective{false, COUNT, REMOVED, -1, -1, -1}});  // admits foo 1
   encoder.encode();
-  ASSERT_EQ(encoder.upgrade_requests[0].op, GREATER_EQUAL);  // refined to foo >= 2
-  EXPECT_EQ(encoder.upgrade_requests[0].version, 2u);
+  ASSERT_EQ(encoder.upgrade_items()[0].op, GREATER_EQUAL);  // refined to foo >= 2
+  EXPECT_EQ(encoder.upgrade_items()[0].version, 2u);
   EXPECT_TRUE(has_hard({x(foo[1]), x(foo[2])}));
   EXPECT_TRUE(has_hard({-x(foo[0])}));
   EXPECT_TRUE(has_hard({-x(foo[1]), -x(foo[2])}));
@@ -223,14 +225,16 @@ TEST_F(EncoderTest, PrintSolutionOnceAndNeverPastTheModel) {
   encoder.add_install({PackageVersions(n("a"), NONE, 0), PackageVersions(n("b"), NONE, 0)});
   encoder.encode();
   std::ostringstream out;
-  encoder.output = &out;
+  AnswerSettings answer;
+  answer.output = &out;
+  AnswerWriter writer(encoder, answer);
   wrapper.answer_has_solution = true;
   wrapper.answer_model = LitVector(std::min(x(a), x(b)) + 1, 0);  // too short for the other
   wrapper.answer_model[std::min(x(a), x(b))] = std::min(x(a), x(b));
   testing::internal::CaptureStderr();
   encoder.solve();
-  encoder.report();
-  encoder.print_solution();
+  writer.report();
+  writer.print_solution();
   testing::internal::GetCapturedStderr();
   const InstallableUnit* in = x(a) < x(b) ? a : b;
   EXPECT_EQ(out.str(), "# beginning of solution from morvane2\npackage: " + std::string(in->name.str()) +
@@ -244,10 +248,12 @@ TEST_F(EncoderTest, UnsatisfiableRequestPrintsFailLines) {
   encoder.encode();
   EXPECT_TRUE(has_hard({}));  // the empty clause
   std::ostringstream out;
-  encoder.output = &out;
+  AnswerSettings answer;
+  answer.output = &out;
+  AnswerWriter writer(encoder, answer);
   testing::internal::CaptureStderr();
   encoder.solve();
-  encoder.report();
+  writer.report();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(out.str(), "FAIL\nno solution (UNSAT)\n");
 }

@@ -15,6 +15,7 @@
 #include "base/fatal_error.h"
 #include "cudf/reader.h"
 #include "encoder/encoder.h"
+#include "encoder/explainer.h"
 #include "maxsat/level_settings.h"
 #include "maxsat/modes.h"
 #include "tests/cudf_helpers.h"
@@ -105,11 +106,11 @@ struct Outcome {
   std::vector<Kept> forbidding;
 };
 
-Kept named_by(const Encoder& e, const Encoder::Explanation& x) {
+Kept named_by(const Encoder& e, const Explainer::Explanation& x) {
   Kept k;
-  for (size_t i : x.items) k.items.insert(e.request_items[i].label);
+  for (size_t i : x.items) k.items.insert(e.guarded_items()[i].label);
   for (size_t i : x.relations) {
-    const Encoder::Relation& r = e.relations[i];
+    const Encoder::Relation& r = e.guarded_relations()[i];
     k.relations.insert(
         RelationId(std::string(r.unit->name.str()), r.unit->version, r.kind, r.index));
   }
@@ -124,10 +125,9 @@ Outcome solve(Document& doc, const Kept* kept, bool explain) {
   LevelSettings settings;
   settings.mode = find_mode("msu1");
   BMOWrapper wrapper(ids, settings);
-  Encoder e(wrapper, ids);
-  e.edges_enabled = 1;
-  e.protect_required = true;
-  e.explain = e.explain_relations = explain;
+  EncoderSettings encoding;
+  encoding.explain = encoding.explain_relations = explain;
+  Encoder e(wrapper, ids, encoding);
   std::vector<Objective> criteria;
   PropertyNames properties = doc.properties;
   make_criteria("paranoid", criteria, properties);
@@ -152,13 +152,12 @@ Outcome solve(Document& doc, const Kept* kept, bool explain) {
   Outcome out;
   out.solved = wrapper.has_solution();
   if (explain && !out.solved) {
-    const Encoder::Explanation x = e.explain_failure();
+    const Explainer::Explanation x = Explainer(e, 1e9).explain_failure();
     out.named = named_by(e, x);
     out.text = x.text;
   }
   if (explain && out.solved) {
-    e.explain_seconds = 1e9;
-    for (const Encoder::Reason& r : e.explain_changes()) {
+    for (const Explainer::Reason& r : Explainer(e, 1e9).explain_changes()) {
       out.text += r.text;
       if (!r.forbidden) continue;
       out.forbidding.push_back(named_by(e, r.chain));

@@ -201,11 +201,10 @@ TEST(Meaning, HardClausesAcceptExactlyTheValidInstallations) {
     for (const auto& unit : u.units) declared[unit.get()] = unit->provides.to_vector();
     IDManager ids;
     RecordingWrapper wrapper;
-    Encoder encoder(wrapper, ids);
-    encoder.edges_enabled = 1;
-    encoder.interval_threshold = u.threshold;
-    encoder.protect_required = true;
-    encoder.pairwise_limit = round % 2 == 0 ? 6 : 1;  // every at-most-one as a ladder
+    EncoderSettings encoding;
+    encoding.interval_threshold = u.threshold;
+    encoding.pairwise_limit = round % 2 == 0 ? 6 : 1;  // every at-most-one as a ladder
+    Encoder encoder(wrapper, ids, encoding);
     for (auto& unit : u.units) encoder.add_unit(unit.get());
     if (!u.request.install.empty()) encoder.add_install(u.request.install);
     if (!u.request.remove.empty()) encoder.add_remove(u.request.remove);

@@ -1,58 +1,53 @@
-// Solving and the CUDF solution document.
-#include <algorithm>
+// The CUDF solution document, and the explanations after it.
+#include "encoder/answer_writer.h"
+
 #include <iostream>
 #include <string>
 
 #include "base/process.h"
 #include "base/rusage.h"
-#include "encoder/encoder.h"
+#include "encoder/explainer.h"
 
-void Encoder::solve() {
-  std::cerr << "# solving " << std::endl;
-  const double t0 = RUSAGE::read_cpu_time();
-  solver.solve();
-  const double t1 = RUSAGE::read_cpu_time();
-  std::cerr << "# solving time: " << t1 << "--" << t0 << "s" << std::endl;
-}
-
-void Encoder::report() {
+void AnswerWriter::report() {
+  SolverWrapper<void*>& solver = encoder.solver_wrapper();
   // No solution is said on standard output at every verbosity.
   const bool shown = solver.get_verbosity() > 1 || !solver.has_solution();
-  if (shown || !answer_file.empty()) print_solution(shown);
-  if (explain && !solver.has_solution()) {
-    const std::string line = explain_failure().text;
+  if (shown || !settings.answer_file.empty()) print_solution(shown);
+  const Explainer explainer(encoder, settings.explain_seconds);
+  if (settings.explain_failure && !solver.has_solution()) {
+    const std::string line = explainer.explain_failure().text;
     // once: with -o on standard error, beside the answer file
-    if (!answer_file.empty())
+    if (!settings.answer_file.empty())
       std::cerr << line << std::flush;
-    else if (explain_on_stdout)
+    else if (settings.explain_on_stdout)
       print_out(line);
   }
   // After the answer is out: why the plan lets installed packages go (with
   // -o on standard error, where the caller does not take it for the answer).
-  if (explain_relations && solver.has_solution()) {
+  if (settings.explain_changes && solver.has_solution()) {
     std::string why;
-    for (const Reason& r : explain_changes()) why += r.text;
-    if (answer_file.empty())
+    for (const Explainer::Reason& r : explainer.explain_changes()) why += r.text;
+    if (settings.answer_file.empty())
       print_out(why);
     else
       std::cerr << why << std::flush;
   }
 }
 
-void Encoder::print_solution(bool to_stdout) {
+void AnswerWriter::print_solution(bool to_stdout) {
   // Under the output lock: the signal reaction holds it when it gets here, a
   // second caller waits for the first, and the document goes out as one
   // block that no other line can split.
   std::lock_guard<std::recursive_mutex> out_lock(output_mutex());
-  if (solution_printed) return;
-  solution_printed = true;
-  std::ostream& out = output != nullptr ? *output : std::cout;
+  if (printed) return;
+  printed = true;
+  std::ostream& out = settings.output != nullptr ? *settings.output : std::cout;
   std::cerr << "# sol printing (" << RUSAGE::read_cpu_time() << ")" << std::endl;
   LitVector model;
   std::string text;
-  if (solver.snapshot_solution(model)) {
+  if (encoder.solver_wrapper().snapshot_solution(model)) {
     text = "# beginning of solution from morvane2\n";
-    for (const auto& entry : slice_units) {
+    for (const auto& entry : encoder.admitted_units()) {
       for (const InstallableUnit* u : entry.second) {
         // a variable beyond the model counts as false
         if (u->variable >= model.size() || model[u->variable] <= 0) continue;
@@ -72,9 +67,9 @@ void Encoder::print_solution(bool to_stdout) {
     out << text;
     out.flush();
   }
-  if (!answer_file.empty()) {
-    answer_written = write_answer_file(answer_file, text);
-    if (!answer_written) set_signal_exit_status(1);
+  if (!settings.answer_file.empty()) {
+    written = write_answer_file(settings.answer_file, text);
+    if (!written) set_signal_exit_status(1);
   }
   std::cerr << "# sol printed" << std::endl;
 }

@@ -1,12 +1,13 @@
 // Why a request cannot be met: a smallest set of request items and package
 // relations that cannot all hold, in the package manager's own names and
 // versions.
+#include "encoder/explainer.h"
+
 #include <algorithm>
 #include <string_view>
 
 #include "base/common_types.h"
 #include "base/rusage.h"
-#include "encoder/encoder.h"
 
 using namespace version_operators;
 
@@ -47,11 +48,11 @@ void keep_version_properties(PropertyNames& properties) {
   for (const char* property : kVersionProperties) properties.string_index(property);
 }
 
-std::string Encoder::shown_name(Name name) const { return decoded(name.str()); }
+std::string Explainer::shown_name(Name name) const { return decoded(name.str()); }
 
-std::string Encoder::shown_version(const InstallableUnit* u) const {
+std::string Explainer::shown_version(const InstallableUnit* u) const {
   for (const char* property : kVersionProperties) {
-    const int64_t index = properties_.find_string(property);
+    const int64_t index = encoder.properties_.find_string(property);
     if (index < 0) continue;
     if (const char* text = u->attribute(static_cast<size_t>(index))) return text;
   }
@@ -60,21 +61,21 @@ std::string Encoder::shown_version(const InstallableUnit* u) const {
 
 // "name", or "name op version" with the version of the stanza that has it
 // (the CUDF number when none has).
-std::string Encoder::shown_request(const PackageVersions& r) const {
+std::string Explainer::shown_request(const PackageVersions& r) const {
   std::string text = shown_name(r.name);
   if (r.op == NONE) return text;
   std::string version = std::to_string(r.version);
-  auto units = all_units.find(r.name);
-  if (units != all_units.end())
+  auto units = encoder.all_units.find(r.name);
+  if (units != encoder.all_units.end())
     for (const InstallableUnit* u : units->second)
       if (u->version == r.version) version = shown_version(u);
   return text + " " + version_operators::to_string(r.op) + " " + version;
 }
 
-std::string Encoder::relation_text(const Relation& r) const {
+std::string Explainer::relation_text(const Encoder::Relation& r) const {
   const InstallableUnit* u = r.unit;
   std::string text = shown_name(u->name) + " " + shown_version(u);
-  if (r.kind == RelationKind::DEPENDS) {
+  if (r.kind == Encoder::RelationKind::DEPENDS) {
     text += " depends on ";
     const UnitDisjunction& d = u->depends[r.index];
     std::vector<std::string> shown;  // apt-cudf may name one alternative twice
@@ -95,24 +96,26 @@ std::string Encoder::relation_text(const Relation& r) const {
 // The labels of the request items and the lines of the relations at the
 // positions of conflict (request items after the relations; positions
 // beyond them are left out), each line after prefix.
-void Encoder::chain(const std::vector<size_t>& conflict,
-                    const std::vector<std::vector<bool>>& witnesses, const std::string& prefix,
-                    Explanation& e, std::vector<std::string>& labels,
-                    std::vector<std::string>& lines) const {
+void Explainer::chain(const std::vector<size_t>& conflict,
+                      const std::vector<std::vector<bool>>& witnesses, const std::string& prefix,
+                      Explanation& e, std::vector<std::string>& labels,
+                      std::vector<std::string>& lines) const {
   for (size_t k = 0; k < conflict.size(); ++k) {
     const size_t at = conflict[k];
-    if (at >= relations.size() + request_items.size()) continue;
-    if (at >= relations.size()) {
-      e.items.push_back(at - relations.size());
+    if (at >= encoder.relations.size() + encoder.request_items.size()) continue;
+    if (at >= encoder.relations.size()) {
+      e.items.push_back(at - encoder.relations.size());
       // the -o mode's line without --explain stays as the document writes it
-      const RequestItem& item = request_items[at - relations.size()];
-      labels.push_back(explain_relations ? item.origin + shown_request(item.request) : item.label);
+      const Encoder::RequestItem& item = encoder.request_items[at - encoder.relations.size()];
+      labels.push_back(encoder.settings_.explain_relations
+                           ? item.origin + shown_request(item.request)
+                           : item.label);
       continue;
     }
     e.relations.push_back(at);
-    const Relation& r = relations[at];
+    const Encoder::Relation& r = encoder.relations[at];
     lines.push_back(prefix + relation_text(r) + "\n");
-    if (r.kind != RelationKind::CONFLICTS) continue;
+    if (r.kind != Encoder::RelationKind::CONFLICTS) continue;
     // Which units of the conflicting name the rest brings in: those true in
     // a model of the rest, providers under another name said so.
     const PackageVersions& c = r.unit->conflicts[r.index];
@@ -120,7 +123,7 @@ void Encoder::chain(const std::vector<size_t>& conflict,
     auto on = [&](const InstallableUnit* w) {
       return w->variable < model.size() && model[w->variable];
     };
-    auto found = providers.versions_of(c.name);
+    auto found = encoder.providers.versions_of(c.name);
     if (found == nullptr) continue;
     for (const auto& entry : *found) {
       if (entry.first.version != 0 && !c.accepts(entry.first.version)) continue;
@@ -135,35 +138,35 @@ void Encoder::chain(const std::vector<size_t>& conflict,
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
 }
 
-std::vector<int64_t> Encoder::explanation_guards() const {
+std::vector<int64_t> Explainer::explanation_guards() const {
   // Relations are tried for deletion before the request items, so that what
   // stays is said in terms of the request as far as it can be.
   std::vector<int64_t> guards;
-  for (const Relation& r : relations) guards.push_back(r.guard);
-  for (const RequestItem& item : request_items) guards.push_back(item.guard);
+  for (const Encoder::Relation& r : encoder.relations) guards.push_back(r.guard);
+  for (const Encoder::RequestItem& item : encoder.request_items) guards.push_back(item.guard);
   return guards;
 }
 
-Encoder::Explanation Encoder::explain_failure() {
+Explainer::Explanation Explainer::explain_failure() const {
   Explanation e;
   const std::vector<int64_t> guards = explanation_guards();
   std::vector<size_t> conflict;
   std::vector<std::vector<bool>> witnesses;
-  if (guards.empty() || !solver.conflicting_guards(guards, conflict, witnesses)) return e;
+  if (guards.empty() || !encoder.solver.conflicting_guards(guards, conflict, witnesses)) return e;
   std::vector<std::string> labels, lines;
   chain(conflict, witnesses, "c   ", e, labels, lines);
   e.text = "c conflict:";
   for (size_t k = 0; k < labels.size(); ++k) e.text += (k == 0 ? " " : ", ") + labels[k];
   if (labels.empty())
-    e.text += relations.empty() ? " the installed packages' keep constraints alone"
-                                : " the package relations alone";
+    e.text += encoder.relations.empty() ? " the installed packages' keep constraints alone"
+                                        : " the package relations alone";
   e.text += "\n";
   for (const std::string& line : lines) e.text += line;
   return e;
 }
 
-std::vector<Encoder::Reason> Encoder::explain_changes() {
-  const LitVector& model = solver.get_model();  // entry v is v or -v
+std::vector<Explainer::Reason> Explainer::explain_changes() const {
+  const LitVector& model = encoder.solver.get_model();  // entry v is v or -v
   auto on = [&](const InstallableUnit* u) {
     return u->in_slice && u->variable < model.size() && model[u->variable] > 0;
   };
@@ -173,7 +176,7 @@ std::vector<Encoder::Reason> Encoder::explain_changes() {
     const InstallableUnit* unit;
   };
   std::vector<Change> changes;
-  for (const auto& [name, units] : all_units) {
+  for (const auto& [name, units] : encoder.all_units) {
     for (const InstallableUnit* u : units) {
       if (!u->installed || !u->in_slice || on(u)) continue;
       const InstallableUnit* instead = nullptr;
@@ -194,10 +197,10 @@ std::vector<Encoder::Reason> Encoder::explain_changes() {
   std::vector<Reason> reasons;
   if (changes.empty()) return reasons;
   const std::vector<int64_t> guards = explanation_guards();
-  const std::vector<int64_t> plan = solver.level_costs();
+  const std::vector<int64_t> plan = encoder.solver.level_costs();
   const double start = RUSAGE::read_cpu_time();
   for (size_t n = 0; n < changes.size(); ++n) {
-    const double left = explain_seconds - (RUSAGE::read_cpu_time() - start);
+    const double left = seconds - (RUSAGE::read_cpu_time() - start);
     if (left <= 0) {
       Reason cut{nullptr, false, {}, "c why: "};
       cut.text += std::to_string(changes.size() - n) +
@@ -213,7 +216,7 @@ std::vector<Encoder::Reason> Encoder::explain_changes() {
     std::vector<size_t> conflict;
     std::vector<std::vector<bool>> witnesses;
     std::vector<int64_t> kept;
-    if (solver.conflicting_guards(guards, conflict, witnesses, keep)) {
+    if (encoder.solver.conflicting_guards(guards, conflict, witnesses, keep)) {
       reason.forbidden = true;
       std::vector<std::string> labels, lines;
       chain(conflict, witnesses, "c why:   ", reason.chain, labels, lines);
@@ -222,9 +225,9 @@ std::vector<Encoder::Reason> Encoder::explain_changes() {
       if (labels.empty()) text += "the package relations below";
       text += "\n";
       for (const std::string& line : lines) text += line;
-    } else if (plan.size() != criteria.size()) {
+    } else if (plan.size() != encoder.criteria_.size()) {
       text += "is possible; its cost is not computed in this mode\n";
-    } else if (!solver.optimum_with(keep, left, kept)) {
+    } else if (!encoder.solver.optimum_with(keep, left, kept)) {
       text += "is possible; its best cost was not found within the --timeout-explain limit\n";
     } else {
       size_t k = 0;
@@ -233,9 +236,9 @@ std::vector<Encoder::Reason> Encoder::explain_changes() {
         text += "costs the same under every criterion (another optimum)\n";
       else
         text += "is worse under criterion " + std::to_string(k + 1) + " (" +
-                to_string(criteria[k], properties_) +
-                "): " + std::to_string(criterion_value(k, kept[k])) + " against " +
-                std::to_string(criterion_value(k, plan[k])) + "\n";
+                to_string(encoder.criteria_[k], encoder.properties_) +
+                "): " + std::to_string(encoder.criterion_value(k, kept[k])) + " against " +
+                std::to_string(encoder.criterion_value(k, plan[k])) + "\n";
     }
   }
   return reasons;
