@@ -174,8 +174,9 @@ std::string read_to(char delimiter, const char* text, size_t& pos) {
   return std::string(text + start, pos - start);
 }
 
-bool report(const char* text, size_t pos) {
-  std::cerr << "parsing problem on:" << std::endl
+bool report(const char* text, size_t pos, std::ostream* errors) {
+  if (errors != nullptr)
+    *errors << "parsing problem on:" << std::endl
             << text << std::endl
             << std::string(pos, ' ') << "^" << std::endl;
   return false;
@@ -232,13 +233,13 @@ bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o
 }  // namespace
 
 bool parse_lexicographic_specification(const char* text, std::vector<Objective>& out,
-                                       PropertyNames& properties) {
+                                       PropertyNames& properties, std::ostream* errors) {
   size_t pos = 0;
   bool separated = true;
   if (text[0] == '\0') return true;
   for (;;) {
     Objective o;
-    if (!parse_criterion(text, pos, separated, o, properties)) return report(text, pos);
+    if (!parse_criterion(text, pos, separated, o, properties)) return report(text, pos, errors);
     out.push_back(o);
     if (text[pos] == '\0') return true;
     if (text[pos] == ',')

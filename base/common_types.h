@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -56,9 +57,10 @@ std::ostream& print(const std::vector<Objective>& criteria, const PropertyNames&
 
 // Appends the criteria of a user-defined criteria text to out, their
 // properties to properties. On a syntax error, reports the position with a
-// caret on standard error and returns false.
+// caret on errors (none when null) and returns false.
 bool parse_lexicographic_specification(const char* text, std::vector<Objective>& out,
-                                       PropertyNames& properties);
+                                       PropertyNames& properties,
+                                       std::ostream* errors = &std::cerr);
 
 // The predefined criteria lists, by name, as criteria texts.
 struct PredefinedCriteria {

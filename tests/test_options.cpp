@@ -88,21 +88,66 @@ TEST(Options, ShortFormsAndCounters) {
   EXPECT_EQ(q.o.verbosity, 1);
 }
 
-TEST(Options, LenientConversions) {
-  Parsed p = parse({"--approx=abc", "--timeout-approx=12xyz", "--timeout-exact=1.5"});
-  ASSERT_TRUE(p.ok);
-  EXPECT_EQ(p.o.approx, 0);
+// A number option takes a number, all of it, in its range; anything else
+// is refused with the option's name.
+TEST(Options, NumbersAreWholeAndInRange) {
+  Parsed p =
+      parse({"--approx=2", "--timeout-approx=12", "--timeout-exact=1.5", "--timeout-explain=0"});
+  ASSERT_TRUE(p.ok) << p.o.error;
+  EXPECT_EQ(p.o.approx, 2);
   EXPECT_EQ(p.o.timeout_approx, 12);
   EXPECT_EQ(p.o.timeout_exact, 1.5f);
-
+  EXPECT_EQ(p.o.timeout_explain, 0.0);
+  const struct {
+    const char* word;
+    const char* option;
+  } refused[] = {
+      {"--timeout-exact=abc", "--timeout-exact"},
+      {"--timeout-exact=5x", "--timeout-exact"},
+      {"--approx=abc", "--approx"},
+      {"--approx=2.5", "--approx"},
+      {"--timeout-explain=", "--timeout-explain"},
+      {"--timeout-approx=12xyz", "--timeout-approx"},
+      {"--timeout-approx=-4", "--timeout-approx"},
+      {"--timeout-exact= 5", "--timeout-exact"},
+      {"--timeout-exact=0x10", "--timeout-exact"},
+  };
+  for (const auto& r : refused) {
+    Parsed q = parse({r.word});
+    EXPECT_FALSE(q.ok) << r.word;
+    EXPECT_EQ(q.o.error.rfind(std::string("Invalid value for ") + r.option + ": '", 0), 0u)
+        << r.word << ": " << q.o.error;
+  }
   Parsed n = parse({"--timeout-approx=4", "-m", "no-such-mode"});
   ASSERT_TRUE(n.ok);
   EXPECT_EQ(n.o.timeout_approx, 4);
   EXPECT_EQ(n.o.mode, "no-such-mode");
-  // a negative budget is no number of seconds
-  Parsed negative = parse({"--timeout-approx=-4"});
-  EXPECT_FALSE(negative.ok);
-  EXPECT_NE(negative.o.error.find("--timeout-approx"), std::string::npos);
+}
+
+// The calling convention of other CUDF solvers, INPUT OUTPUT CRITERIA, with
+// a criteria list that starts with "-": the third word, never options.
+TEST(Options, ThirdWordThatStartsWithADashIsTheCriteria) {
+  const struct {
+    std::vector<std::string> words;
+    std::vector<std::string> files;
+    int verbosity;
+  } cases[] = {
+      {{"in", "out", "-removed,-changed"}, {"in", "out", "-removed,-changed"}, 0},
+      {{"-v", "in", "out", "-count(removed)"}, {"in", "out", "-count(removed)"}, 1},
+      {{"in", "-m", "msu3", "out", "-changed"}, {"in", "out", "-changed"}, 0},
+      {{"in", "--mode", "msu3", "-", "-new", "-v"}, {"in", "-", "-new"}, 1},
+      {{"in", "out", "-v"}, {"in", "out"}, 1},  // an option, not a list
+      {{"in", "out", "--", "-removed"}, {"in", "out", "-removed"}, 0},
+  };
+  for (const auto& c : cases) {
+    Parsed p = parse(c.words);
+    std::string line;
+    for (const std::string& w : c.words) line += w + " ";
+    EXPECT_EQ(p.o.input_files, c.files) << line;
+    EXPECT_EQ(p.o.verbosity, c.verbosity) << line;
+  }
+  EXPECT_EQ(parse({"in", "-m", "msu3", "out", "-changed"}).o.mode, "msu3");
+  EXPECT_FALSE(parse({"in", "-removed"}).ok);  // too early: options, and -r is none
 }
 
 TEST(Options, FilePositionAndAbbreviations) {
@@ -196,7 +241,10 @@ TEST(Options, UsageListsWhatTheParserTakes) {
     EXPECT_FALSE(criteria.empty()) << predefined;
     ++predefined_count;
   }
-  EXPECT_GE(predefined_count, 7);
+  EXPECT_EQ(predefined_count, static_cast<int>(kPredefinedCriteriaCount));
+  // the positional words after the options
+  EXPECT_NE(text.find("prog [options] [INPUT [OUTPUT [CRITERIA]]]\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("MAX_"), std::string::npos) << text;
 }
 
 }  // namespace
