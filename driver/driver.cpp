@@ -26,8 +26,7 @@
 #include "maxsat/modes.h"
 #include "maxsat/outside_tool.h"
 #include "package/name.h"
-#include "wrappers/bmo_wrap.h"
-#include "wrappers/zorbic_wrap.h"
+#include "wrappers/make_wrapper.h"
 
 void show_info(const std::string& prefix) {
   std::cout << prefix << "Morvane (Hybrid Package Upgradability solver)" << std::endl
@@ -49,12 +48,6 @@ LevelSettings level_settings(const Options& options) {
   s.use_tavok_lib = options.use_tavok_lib;
   s.verbosity = options.verbosity;
   return s;
-}
-
-SolverWrapper<void*>* make_solver(LevelSettings& settings, IDManager& id_manager) {
-  if (settings.mode != nullptr && settings.mode->driver == LevelDriver::ZORBIC)
-    return new ZorbicWrapper(id_manager);
-  return new BMOWrapper(id_manager, settings);
 }
 
 namespace {
@@ -185,7 +178,7 @@ void morvane_main(int argc, char** argv) {
   // than freed clause by clause.
   LevelSettings settings_of_run = level_settings(options);
   LevelSettings* settings = &settings_of_run;
-  SolverWrapper<void*>* solver = make_solver(*settings, id_manager);
+  SolverWrapper<void*>* solver = make_wrapper(*settings, id_manager).release();
   EncoderSettings encoding;
   encoding.explain = options.explain || !options.output.empty();
   encoding.explain_relations = options.explain;

@@ -12,10 +12,6 @@
 // What the levels' drivers and engines take from the options.
 LevelSettings level_settings(const Options& options);
 
-// The solver wrapper of the settings' mode; the caller owns it. The settings
-// must live as long as it does.
-SolverWrapper<void*>* make_solver(LevelSettings& settings, IDManager& id_manager);
-
 // The banner; every line but the final empty one starts with prefix.
 void show_info(const std::string& prefix);
 

@@ -92,11 +92,7 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
     if (limit < 0) limit = 0;  // spent: the next SAT call stops before it starts
   }
   const bool verbose = settings.verbosity > 0;
-  const Mode* mode = settings.mode;
-  if (mode == nullptr || !mode->built() || mode->driver != LevelDriver::CORE_GUIDED) {
-    throw FatalError(
-        1, std::string("fatal error: unknown mode ") + (mode != nullptr ? mode->name : ""));
-  }
+  const Mode* mode = settings.mode;  // a core-guided mode: its driver is this
   if (!mode->weighted &&
       std::any_of(weights.begin(), weights.end(), [](int64_t w) { return w != 1; }))
     refuse_weighted_level(*mode);

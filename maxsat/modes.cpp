@@ -30,7 +30,7 @@ std::string join(bool only_built, bool only_weighted = false) {
 
 const std::vector<Mode>& modes() {
   static const std::vector<Mode> table = {
-      // name, driver, engine, takes weighted levels, variant
+      // name, driver, engine, takes weighted levels, variant, solves again
       {"binc", LevelDriver::CORE_GUIDED, make<WBinC>},
       {"bincb", LevelDriver::CORE_GUIDED, make<WBinC>, true, true},
       {"zorbic", LevelDriver::ZORBIC, nullptr},
@@ -38,7 +38,7 @@ const std::vector<Mode>& modes() {
       {"msu3", LevelDriver::CORE_GUIDED, make<WMSU3>},
       {"pm2", LevelDriver::CORE_GUIDED, make<WPM2>, false},
       {"pm2l", LevelDriver::CORE_GUIDED, make<WPM2>, false, true},
-      {"sat4j", LevelDriver::SAT4J, nullptr},
+      {"sat4j", LevelDriver::SAT4J, nullptr, true, false, "msu1"},
   };
   return table;
 }
@@ -47,6 +47,8 @@ std::unique_ptr<WMSAlgo> Mode::engine(EngineArgs args) const {
   args.variant = variant;
   return make(args);
 }
+
+const Mode* Mode::again() const { return solves_again != nullptr ? find_mode(solves_again) : this; }
 
 const Mode* find_mode(const std::string& name) {
   for (const Mode& m : modes())

@@ -1,8 +1,11 @@
-// The modes of the -m option, in the order the usage text lists them: which
-// lexicographic driver serves each, and how its engine for one level is made.
-// Adding an engine means its file pair (a class made from EngineArgs), one row
-// in this table and its source in the build; the modes with a driver of their
-// own (zorbic, sat4j) need no maker.
+// The modes of the -m option, in the order the usage text lists them: all
+// there is to know about each. Its driver says which solver wrapper a run
+// gets (make_wrapper in wrappers/) and which lexicographic driver serves the
+// levels; its maker, how the engine of one level is made. Adding an engine
+// means its file pair (a class made from EngineArgs), one row in this table
+// and its source in the build; the modes with a driver of their own (zorbic,
+// sat4j) need no maker. README.md and the man page name every row (a test
+// checks).
 #pragma once
 
 #include <memory>
@@ -27,9 +30,14 @@ struct Mode {
   EngineMaker make;       // the engine of a core-guided mode; null: not built yet
   bool weighted = true;   // false: a weighted level ends the run (status 1)
   bool variant = false;   // the engine's second form (EngineArgs::variant)
+  // The core-guided mode whose engine solves the levels again for the
+  // explanations; null: this mode's own.
+  const char* solves_again = nullptr;
   bool built() const { return make != nullptr || driver != LevelDriver::CORE_GUIDED; }
   // The engine of a core-guided mode for one level, in the row's variant.
   std::unique_ptr<WMSAlgo> engine(EngineArgs args) const;
+  // The core-guided mode that solves again for the explanations.
+  const Mode* again() const;
 };
 
 // Every mode, in usage order.

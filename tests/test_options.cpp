@@ -1,6 +1,7 @@
 // Command-line options: the option table, conversions and the usage text.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "base/common_types.h"
 #include "driver/options.h"
 #include "maxsat/modes.h"
+#include "tests/run_program.h"
 
 namespace {
 
@@ -245,6 +247,33 @@ TEST(Options, UsageListsWhatTheParserTakes) {
   // the positional words after the options
   EXPECT_NE(text.find("prog [options] [INPUT [OUTPUT [CRITERIA]]]\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("MAX_"), std::string::npos) << text;
+}
+
+// The README's option table and the man page name every mode of the table,
+// and no other.
+TEST(Modes, ReadmeAndManPageNameEveryRow) {
+  const std::string readme = read_file(std::string(SOURCE_DIR) + "/README.md");
+  const size_t row = readme.find("| `-m`, `--mode=<string>` |");
+  ASSERT_NE(row, std::string::npos);
+  const std::string readme_line = readme.substr(row, readme.find('\n', row) - row);
+  const std::string man = read_file(std::string(SOURCE_DIR) + "/share/morvane2.1");
+  const size_t item = man.find(".BR \\-m \", \" \\-\\-mode");
+  ASSERT_NE(item, std::string::npos);
+  const std::string man_item = man.substr(item, man.find(".TP", item) - item);
+  size_t named_in_man = 0;
+  for (size_t at = man_item.find("\\fB"); at != std::string::npos;
+       at = man_item.find("\\fB", at + 1))
+    ++named_in_man;
+  for (const Mode& m : modes()) {
+    const std::string name = m.name;
+    bool in_readme = false;  // as a word of its own
+    for (size_t at = readme_line.find(" " + name); at != std::string::npos && !in_readme;
+         at = readme_line.find(" " + name, at + 1))
+      in_readme = !std::isalnum(static_cast<unsigned char>(readme_line[at + 1 + name.size()]));
+    EXPECT_TRUE(in_readme) << name << ": " << readme_line;
+    EXPECT_NE(man_item.find("\\fB" + name + "\\fR"), std::string::npos) << name;
+  }
+  EXPECT_EQ(named_in_man, modes().size() + 1) << man_item;  // and java
 }
 
 }  // namespace

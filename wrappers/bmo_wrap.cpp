@@ -41,7 +41,7 @@ sat::ClauseList BMOWrapper::hard_set_clauses() const {
 bool BMOWrapper::solve() {
   given_top = id_manager.top_id;
   hard_clauses = hard_set_clauses();
-  if (settings.mode != nullptr && settings.mode->driver == LevelDriver::SAT4J)
+  if (settings.mode->driver == LevelDriver::SAT4J)
     driver = std::make_unique<BMOSat4j>(id_manager, hard_clauses, soft_clauses, soft_weights,
                                         settings);
   else
@@ -74,7 +74,7 @@ std::vector<int64_t> BMOWrapper::level_costs() {
 }
 
 // The levels solved exactly by a core-guided engine of their own (the run's,
-// msu1 for sat4j), none approximated. The clauses of the solve go with it:
+// the one the row names for sat4j), none approximated. The clauses of the solve go with it:
 // a run may make many such solves.
 bool BMOWrapper::optimum_with(const LitVector& units, double cpu_seconds, std::vector<int64_t>& costs) {
   costs.clear();
@@ -86,7 +86,7 @@ bool BMOWrapper::optimum_with(const LitVector& units, double cpu_seconds, std::v
     for (const sat::Clause* c : given[level]) soft[level].push_back(new sat::Clause(*c));
   std::vector<std::vector<int64_t>> weights = soft_weights;
   LevelSettings s = settings;
-  if (s.mode == nullptr || s.mode->driver != LevelDriver::CORE_GUIDED) s.mode = find_mode("msu1");
+  s.mode = s.mode->again();
   s.approx = 0;
   s.use_tavok_lib = true;
   s.timeout_exact = static_cast<float>(cpu_seconds > 0.001 ? cpu_seconds : 0.001);
