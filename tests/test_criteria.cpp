@@ -1,6 +1,8 @@
 // Criteria: predefined lists, texts, and the parser of criteria texts with its carets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "base/common_types.h"
@@ -26,6 +28,12 @@ struct Predefined {
 
 class PredefinedCriteria : public Criteria, public testing::WithParamInterface<Predefined> {};
 
+std::string predefined_name(const testing::TestParamInfo<Predefined>& info) {
+  std::string name = *info.param.name != '\0' ? info.param.name : "empty";
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
 TEST_P(PredefinedCriteria, ListAndRegisteredNames) {
   const Predefined& p = GetParam();
   std::vector<Objective> c;
@@ -44,9 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "-COUNT(REMOVED),-SUM(SOLUTION, installedsize),-COUNT(CHANGED)",
                    {"installedsize"},
                    {}},
-        Predefined{"embedded", "-SUM(SOLUTION, installedsize),-COUNT(REMOVED)",
-                   {"installedsize"},
-                   {}},
+        Predefined{
+            "embedded", "-SUM(SOLUTION, installedsize),-COUNT(REMOVED)", {"installedsize"}, {}},
         Predefined{"trendy",
                    "-COUNT(REMOVED),-NOT_UP_TO_DATE(SOLUTION),-UNSAT_RECOMMENDS(SOLUTION),"
                    "-COUNT(NEW)",
@@ -72,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "-COUNT(CHANGED)",
                    {"installedsize"},
                    {}},
-        Predefined{"", "", {}, {}}));
+        Predefined{"", "", {}, {}}),
+    predefined_name);
 
 TEST_F(Criteria, Texts) {
   EXPECT_STREQ(to_string_af(UNSAT_RECOMMENDS), "UNSAT_RECOMMENDS");
@@ -175,6 +183,19 @@ struct Rejected {
 
 class RejectedSpecification : public Criteria, public testing::WithParamInterface<Rejected> {};
 
+// The text with each run of other characters as one "_", the caret's place
+// and the case's.
+std::string rejected_name(const testing::TestParamInfo<Rejected>& info) {
+  std::string name;
+  for (const char* c = info.param.text; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c)) != 0)
+      name += *c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  return name + "_at_" + std::to_string(info.param.caret) + "_" + std::to_string(info.index);
+}
+
 TEST_P(RejectedSpecification, CaretUnderTheFault) {
   const Rejected& r = GetParam();
   std::vector<Objective> c;
@@ -212,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Rejected{"-sum(solution,)", 14},                  // no property
                     Rejected{"-sum()", 5},                            // short form, no property
                     Rejected{"-aligned(solution,,b)", 18},            // no first property
-                    Rejected{"-aligned(solution,a,)", 20}));          // no second property
+                    Rejected{"-aligned(solution,a,)", 20}),           // no second property
+    rejected_name);
 
 TEST_F(Criteria, RejectedSpecificationThroughMakeCriteria) {
   std::vector<Objective> c;

@@ -29,6 +29,14 @@ struct OpCase {
 
 class OperatorTable : public testing::TestWithParam<OpCase> {};
 
+// "3_gt_3": the case as the test's name.
+std::string op_case_name(const testing::TestParamInfo<OpCase>& info) {
+  static const char* const words[] = {"any", "eq", "ne", "ge", "gt", "le", "lt"};
+  const OpCase& c = info.param;
+  return std::to_string(c.v) + "_" + (c.op <= LESS ? words[c.op] : "unknown") + "_" +
+         std::to_string(c.b);
+}
+
 TEST_P(OperatorTable, Evaluate) {
   const OpCase& c = GetParam();
   EXPECT_EQ(evaluate(c.v, c.op, c.b), c.holds);
@@ -43,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OpCase{0, NONE, UINT_MAX, true}, OpCase{UINT_MAX, NONE, 0, true},
                     OpCase{2, EQUAL, 2, true}, OpCase{2, NOT_EQUAL, 2, false},
                     OpCase{1, LESS, 1, false}, OpCase{1, LESS_EQUAL, 1, true},
-                    OpCase{1, static_cast<Operator>(7), 1, false}));
+                    OpCase{1, static_cast<Operator>(7), 1, false}),
+    op_case_name);
 
 TEST(Package, OperatorAndKeepTexts) {
   const char* texts[] = {"", "=", "!=", ">=", ">", "<=", "<"};

@@ -15,39 +15,11 @@
 #include "tests/error_of.h"
 #include "tests/random_formulas.h"
 #include "tests/run_program.h"
+#include "tests/sat4j_helpers.h"
 
 namespace {
 
 using namespace random_formulas;
-
-struct Outcome {
-  bool solved = false;
-  std::string out, err;
-  std::vector<bool> model;
-};
-
-Outcome solve(const Formula& f, LevelSettings options = LevelSettings()) {
-  options.mode = find_mode("sat4j");
-  Levels l = levels_of(f);
-  IDManager ids;
-  ids.top_id = static_cast<uint64_t>(f.vars);
-  BMOSat4j driver(ids, l.hard, l.soft, l.weights, options);
-  Outcome r;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  r.solved = driver.solve();
-  r.err = testing::internal::GetCapturedStderr();
-  r.out = testing::internal::GetCapturedStdout();
-  r.model = driver.model;
-  return r;
-}
-
-// Any file of this process's runs (the names add a random part to these).
-bool sat4j_files_left() {
-  const std::string in = outside_tool::temp_name("sat4jpb_in");
-  const std::string out = outside_tool::temp_name("sat4jpb_out");
-  return !run_shell("ls -A | grep -e '^" + in + "_' -e '^" + out + "_'").out.empty();
-}
 
 // Two levels over x1..x3: the first file, then the second with the first's
 // optimum fixed; a level without soft clauses in between has no objective
@@ -150,44 +122,6 @@ TEST_F(Sat4jOutput, MalformedModelIsFatal) {
   }
 }
 
-// The real Sat4j on random formulas of one to three levels, weighted or
-// not, some with unsatisfiable hard clauses: its optima are the enumerated
-// ones, the model has them, and no file is left.
-TEST(Sat4jRun, OptimumOfRandomFormulas) {
-  std::mt19937 rng(31);
-  for (int round = 0; round < 24; ++round) {
-    Formula f = random_formula(rng, 1 + round % 3, round % 2 == 1);
-    Outcome r = solve(f);
-    const std::vector<int64_t> expected = f.optimum();
-    ASSERT_EQ(r.solved, !expected.empty()) << round << r.out << r.err;
-    if (!r.solved) {
-      EXPECT_EQ(r.out, "s UNSATISFIABLE\n") << round;
-      continue;
-    }
-    std::string lines;
-    for (int64_t cost : expected) lines += "s OPTIMUM FOUND\no " + std::to_string(cost) + "\n";
-    EXPECT_EQ(r.out, lines) << round;
-    const unsigned bits = assignment(r.model, f.vars);
-    EXPECT_TRUE(f.hard_holds(bits)) << round;
-    EXPECT_EQ(f.costs(bits), expected) << round;
-  }
-  EXPECT_FALSE(sat4j_files_left());
-}
-
-TEST(Sat4jRun, LevelWithoutSoftClausesAndNoLevels) {
-  Formula f{3, {{1, 2}, {-1, -2}}, {{}, {{-1}, {-2}}}, {{}, {2, 3}}};
-  Outcome r = solve(f);
-  EXPECT_TRUE(r.solved);
-  EXPECT_EQ(r.out, "s OPTIMUM FOUND\no 0\ns OPTIMUM FOUND\no 2\n");
-  EXPECT_EQ(f.costs(assignment(r.model, f.vars)), (std::vector<int64_t>{0, 2}));
-
-  Formula none{2, {{1}, {-1, 2}}, {}, {}};
-  r = solve(none);
-  EXPECT_TRUE(r.solved);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.model, (std::vector<bool>{false, true, true}));
-}
-
 // A stand-in java on PATH that prints what STANDIN_OUTPUT holds, after
 // STANDIN_SLEEP seconds.
 class StandIn : public testing::Test {
@@ -213,7 +147,7 @@ TEST_F(StandIn, TimeUpAfterTheFirstLevel) {
   setenv("STANDIN_SLEEP", "1.2", 1);
   LevelSettings options;
   options.timeout_exact = 1;
-  Outcome r = solve(three_levels(), options);
+  Sat4jOutcome r = solve_with_sat4j(three_levels(), options);
   EXPECT_TRUE(r.solved);
   EXPECT_EQ(r.out,
             "s OPTIMUM FOUND\no 0\ns APPROX CALCULATED\no 2\ns APPROX CALCULATED\no 3\n");
@@ -225,14 +159,14 @@ TEST_F(StandIn, TimeUpAfterTheFirstLevel) {
 // claimed, every level is evaluated on it.
 TEST_F(StandIn, ModelNotProvedOptimal) {
   setenv("STANDIN_OUTPUT", "o 1\\ns SATISFIABLE\\nv -x1 x2 \\n", 1);
-  Outcome r = solve(three_levels());
+  Sat4jOutcome r = solve_with_sat4j(three_levels());
   EXPECT_TRUE(r.solved);
   EXPECT_EQ(r.out, "s APPROX CALCULATED\no 1\ns APPROX CALCULATED\no 0\ns APPROX CALCULATED\no 0\n");
 }
 
 TEST_F(StandIn, NoModelOnTheFirstLevel) {
   setenv("STANDIN_OUTPUT", "s UNKNOWN\\n", 1);
-  Outcome r = solve(three_levels());
+  Sat4jOutcome r = solve_with_sat4j(three_levels());
   EXPECT_FALSE(r.solved);
   EXPECT_EQ(r.out, "s OPTIMUM NOT FOUND\n");
 }
@@ -240,7 +174,7 @@ TEST_F(StandIn, NoModelOnTheFirstLevel) {
 TEST_F(StandIn, JavaMissing) {
   setenv("PATH", dir.c_str(), 1);
   std::remove((dir + "/java").c_str());
-  Outcome r = solve(three_levels());
+  Sat4jOutcome r = solve_with_sat4j(three_levels());
   EXPECT_FALSE(r.solved);
   EXPECT_EQ(r.out, "s OPTIMUM NOT FOUND\n");
   EXPECT_EQ(r.err,

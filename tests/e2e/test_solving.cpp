@@ -204,15 +204,18 @@ std::vector<std::string> working_mode_names() {
 class CriteriaOptima : public testing::TestWithParam<std::string> {};
 
 INSTANTIATE_TEST_SUITE_P(Modes, CriteriaOptima, testing::ValuesIn(working_mode_names()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 // Every case in the mode (those with weighted levels only where the mode takes
 // them): the optima known by hand, and the installed set where one is known.
 TEST_P(CriteriaOptima, Cases) {
   const Mode& mode = *find_mode(GetParam());
-  // In the zorbic mode, which prints no "o" lines, the solution must cost what
-  // the default mode's costs, both evaluated by the independent checker.
-  const bool by_checker = mode.driver == LevelDriver::ZORBIC;
+  // Every answer goes to the independent checker, in one batch: valid, and
+  // costing what the default mode's answer costs. The zorbic mode prints no
+  // "o" lines: the checker's verdict is all there is of its costs.
+  const bool printed_costs = mode.driver != LevelDriver::ZORBIC;
   std::vector<EvaluationJob> jobs;
   std::vector<std::string> files, job_names;
   for (const Case& c : kCases) {
@@ -223,14 +226,13 @@ TEST_P(CriteriaOptima, Cases) {
         run_morvane(std::string("-vv -m ") + mode.name + " -c '" + c.criteria + "' -", c.document);
     ASSERT_EQ(r.status, 0) << mode.name << ": " << c.name << "\n" << r.err;
     Outcome o = outcome(r.out);
-    if (by_checker) {
-      ProgramResult base = run_morvane(std::string("-vv -c '") + c.criteria + "' -", c.document);
-      files.push_back(write_temp_file(c.document));
-      files.push_back(write_temp_file(r.out, ".out"));
-      files.push_back(write_temp_file(base.out, ".out"));
-      jobs.push_back({c.criteria, files[files.size() - 3], files[files.size() - 2], files.back()});
-      job_names.push_back(c.name);
-    } else {
+    ProgramResult base = run_morvane(std::string("-vv -c '") + c.criteria + "' -", c.document);
+    files.push_back(write_temp_file(c.document));
+    files.push_back(write_temp_file(r.out, ".out"));
+    files.push_back(write_temp_file(base.out, ".out"));
+    jobs.push_back({c.criteria, files[files.size() - 3], files[files.size() - 2], files.back()});
+    job_names.push_back(c.name);
+    if (printed_costs) {
       EXPECT_EQ(o.costs, c.costs) << mode.name << ": " << c.name << "\n" << r.out;
     }
     // an empty expectation means: any optimal set
@@ -240,7 +242,8 @@ TEST_P(CriteriaOptima, Cases) {
   }
   if (!jobs.empty()) {
     const bool have_tool = !eval_tool_path().empty();
-    const std::vector<Evaluation> verdicts = have_tool ? evaluate_all(jobs) : std::vector<Evaluation>{};
+    const std::vector<Evaluation> verdicts =
+        have_tool ? evaluate_all(jobs) : std::vector<Evaluation>{};
     for (const std::string& f : files) std::remove(f.c_str());
     REQUIRE_SHARED(have_tool, "cudf-eval");
     ASSERT_EQ(verdicts.size(), jobs.size()) << "the evaluator failed";
@@ -329,7 +332,8 @@ TEST(Solving, OpamDocumentsUnderOpamsCriteria) {
   const std::string list = criteria.substr(0, criteria.find('\n'));
   ASSERT_EQ(list.rfind("-removed,", 0), 0u) << criteria;
   for (const char* id : {"O-install-coq", "O-install-core_unix"}) {
-    const std::string doc = write_temp_file(run_shell("xz -dc '" + corpus + "/opam/" + id + ".cudf.xz'").out);
+    const std::string doc =
+        write_temp_file(run_shell("xz -dc '" + corpus + "/opam/" + id + ".cudf.xz'").out);
     std::string reference;
     std::vector<std::string> order{"msu1"};  // the reference first
     for (const std::string& mode : checked_modes())
@@ -346,9 +350,11 @@ TEST(Solving, OpamDocumentsUnderOpamsCriteria) {
       if (mode != "zorbic" && mode != "sat4j") {
         EXPECT_EQ(optima, reference) << id << " " << mode;
       }
-      const std::string sol = write_temp_file(r.out.substr(r.out.find("# beginning of solution")), ".sol");
+      const std::string sol =
+          write_temp_file(r.out.substr(r.out.find("# beginning of solution")), ".sol");
       ProgramResult check = run_shell("cudf-check -cudf " + doc + " -sol " + sol);
-      EXPECT_NE(check.out.find("is_solution: true"), std::string::npos) << id << " " << mode << check.out;
+      EXPECT_NE(check.out.find("is_solution: true"), std::string::npos)
+          << id << " " << mode << check.out;
       std::remove(sol.c_str());
     }
     EXPECT_EQ(std::count(reference.begin(), reference.end(), '\n'), 6) << reference;
@@ -387,12 +393,15 @@ TEST(Solving, OpamDocumentsAgreeWithAspcud) {
   ASSERT_EQ(access("/usr/bin/aspcud", X_OK), 0) << "aspcud is not installed";
   const std::string criteria = read_file(corpus + "/opam/criteria-install.txt");
   const std::string list = criteria.substr(0, criteria.find('\n'));
-  ASSERT_EQ(list, "-removed,-count[avoid-version,changed],-count[version-lag,request],"
-                  "-count[version-lag,changed],-count[missing-depexts,changed],-changed");
-  const std::string theirs = "-removed,-sum(changed,avoid-version),-sum(request,version-lag),"
-                             "-sum(changed,version-lag),-sum(changed,missing-depexts),-changed";
-  const std::string evaluated = "-removed,-sum(changed,avoid-version),-sum(changed,version-lag),"
-                                "-sum(changed,missing-depexts),-changed";
+  ASSERT_EQ(list,
+            "-removed,-count[avoid-version,changed],-count[version-lag,request],"
+            "-count[version-lag,changed],-count[missing-depexts,changed],-changed");
+  const std::string theirs =
+      "-removed,-sum(changed,avoid-version),-sum(request,version-lag),"
+      "-sum(changed,version-lag),-sum(changed,missing-depexts),-changed";
+  const std::string evaluated =
+      "-removed,-sum(changed,avoid-version),-sum(changed,version-lag),"
+      "-sum(changed,missing-depexts),-changed";
   for (const char* id : {"O-install-coq", "O-install-core_unix"}) {
     const std::string text = run_shell("xz -dc '" + corpus + "/opam/" + id + ".cudf.xz'").out;
     const std::string doc = write_temp_file(text);
@@ -400,12 +409,13 @@ TEST(Solving, OpamDocumentsAgreeWithAspcud) {
     ASSERT_EQ(run_morvane("-o " + ours + " -c '" + list + "' " + doc).status, 0) << id;
     ProgramResult a = run_shell("timeout 300 aspcud " + doc + " " + aspcud + " '" + theirs + "'");
     ASSERT_EQ(a.status, 0) << id << a.out << a.err;
-    ProgramResult eval = run_shell("python3 '" + eval_tool_path() + "' -c '" + evaluated + "' " + doc +
-                                   " " + ours + " --compare " + aspcud);
+    ProgramResult eval = run_shell("python3 '" + eval_tool_path() + "' -c '" + evaluated + "' " +
+                                   doc + " " + ours + " --compare " + aspcud);
     EXPECT_NE(eval.out.find("\nequal"), std::string::npos) << id << eval.out << eval.err;
     const size_t request = text.find("\ninstall: ");
     ASSERT_NE(request, std::string::npos) << id;
-    const std::string name = text.substr(request + 10, text.find('\n', request + 10) - request - 10);
+    const std::string name =
+        text.substr(request + 10, text.find('\n', request + 10) - request - 10);
     ASSERT_EQ(name.find(','), std::string::npos) << id;
     const std::string our_version = installed_version(read_file(ours), name);
     const std::string their_version = installed_version(read_file(aspcud), name);

@@ -46,8 +46,8 @@ ReadOutcome read_text(const std::string& text) {
 }
 
 TEST(Documents, SliceFixtureReadsToTheEnd) {
-  ProgramResult xz =
-      run_shell("xz -dc '" + std::string(SOURCE_DIR) + "/tests/data/D01-install-openssh-server.cudf.xz'");
+  ProgramResult xz = run_shell("xz -dc '" + std::string(SOURCE_DIR) +
+                               "/tests/data/D01-install-openssh-server.cudf.xz'");
   ASSERT_EQ(xz.status, 0);
   const ReadOutcome r = read_text(xz.out);
   EXPECT_EQ(r.result, 0);
@@ -67,7 +67,8 @@ TEST(Documents, WholeBenchmarkCorpus) {
     const char* name;
     size_t units;
     size_t installed;
-  } universes[] = {{"slice-dev", 411, 248}, {"slice-desktop", 2497, 451}, {"bookworm-full", 65827, 828}};
+  } universes[] = {
+      {"slice-dev", 411, 248}, {"slice-desktop", 2497, 451}, {"bookworm-full", 65827, 828}};
   for (const auto& u : universes) {
     const std::string path = corpus + "/universes/" + u.name + ".univ.cudf.xz";
     ProgramResult xz = run_shell("xz -dc '" + path + "'");

@@ -29,10 +29,11 @@ std::vector<std::string> plan(const std::string& out) {
 
 class Apt : public testing::TestWithParam<const char*> {};
 
-INSTANTIATE_TEST_SUITE_P(Commands, Apt, testing::Values("install hello", "upgrade"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param).substr(0, std::string(info.param).find(' '));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Apt, testing::Values("install hello", "upgrade"),
+    [](const testing::TestParamInfo<const char*>& info) {
+      return std::string(info.param).substr(0, std::string(info.param).find(' '));
+    });
 
 TEST_P(Apt, PlansAsAptsOwnSolverThroughAptCudf) {
   ASSERT_EQ(access("/usr/bin/apt-cudf", X_OK), 0) << "apt-cudf is not installed";
@@ -51,8 +52,9 @@ TEST_P(Apt, PlansAsAptsOwnSolverThroughAptCudf) {
   EXPECT_NE(description.out.find("\nexec: " + prefix + "/bin/morvane2 -o $out -c $pref $in\n"),
             std::string::npos)
       << description.out;
-  const std::string ours = "cd /tmp && CUDFSOLVERS=" + prefix +
-                           "/share/cudf/solvers apt-get -s --solver morvane2 -o Dir::Bin::Solvers::=" + dir + "/bin ";
+  const std::string ours =
+      "cd /tmp && CUDFSOLVERS=" + prefix +
+      "/share/cudf/solvers apt-get -s --solver morvane2 -o Dir::Bin::Solvers::=" + dir + "/bin ";
   ProgramResult own = run_shell("cd /tmp && apt-get -s " + command);
   ProgramResult through = run_shell(ours + command);
   ASSERT_EQ(own.status, 0) << command << own.err;
