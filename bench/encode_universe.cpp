@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   size_t soft = 0;
   for (const auto& level : wrapper.soft_clauses) soft += level.size();
-  std::cout << "variables " << ids.top_id << " hard " << wrapper.hard_set.size() << " soft "
-            << soft << " seconds " << seconds << std::endl;
+  std::cout << "variables " << ids.top_id << " hard " << wrapper.hard_set.size() << " soft " << soft
+            << " seconds " << seconds << std::endl;
   return result == 0 ? 0 : 1;
 }

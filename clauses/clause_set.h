@@ -21,7 +21,9 @@ class BasicClauseSet {
   BasicClause* insert_clause(BasicClause* clause);
 
   void set_def_cltype(BasicClause* clause);
-  void set_cl_weight(BasicClause* clause, int64_t w) { clause->weight = w < hard_weight ? w : hard_weight; }
+  void set_cl_weight(BasicClause* clause, int64_t w) {
+    clause->weight = w < hard_weight ? w : hard_weight;
+  }
   void set_cl_hard(BasicClause* clause) { set_cl_weight(clause, hard_weight); }
   // Empties the set, releasing its clauses from the registry.
   void clear_direct();

@@ -94,9 +94,15 @@ BasicClause* BasicClauseSet::insert_clause(BasicClause* clause) {
 
 void BasicClauseSet::set_def_cltype(BasicClause* clause) {
   switch (default_type) {
-    case CL_HARD: clause->weight = hard_weight; break;
-    case CL_UNWEIGHTED: clause->weight = hard_weight <= 0 ? hard_weight : 1; break;
-    case CL_WEIGHTED: clause->weight = std::min(default_weight, hard_weight); break;
+    case CL_HARD:
+      clause->weight = hard_weight;
+      break;
+    case CL_UNWEIGHTED:
+      clause->weight = hard_weight <= 0 ? hard_weight : 1;
+      break;
+    case CL_WEIGHTED:
+      clause->weight = std::min(default_weight, hard_weight);
+      break;
   }
 }
 

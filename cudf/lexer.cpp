@@ -39,11 +39,16 @@ struct Keyword {
 };
 
 const Keyword keywords[] = {
-    {"package: ", 9, TOK_PACKAGE, 0},       {"version: ", 9, TOK_VERSION, 0},
-    {"depends: ", 9, TOK_DEPENDS, 0},       {"conflicts: ", 11, TOK_CONFLICTS, 0},
-    {"provides: ", 10, TOK_PROVIDES, 0},    {"recommends: ", 12, TOK_RECOMMENDS, 0},
-    {"installed: ", 11, TOK_INSTALLED, 2},  {"install: ", 9, TOK_INSTALL, 0},
-    {"remove: ", 8, TOK_REMOVE, 0},         {"upgrade: ", 9, TOK_UPGRADE, 0},
+    {"package: ", 9, TOK_PACKAGE, 0},
+    {"version: ", 9, TOK_VERSION, 0},
+    {"depends: ", 9, TOK_DEPENDS, 0},
+    {"conflicts: ", 11, TOK_CONFLICTS, 0},
+    {"provides: ", 10, TOK_PROVIDES, 0},
+    {"recommends: ", 12, TOK_RECOMMENDS, 0},
+    {"installed: ", 11, TOK_INSTALLED, 2},
+    {"install: ", 9, TOK_INSTALL, 0},
+    {"remove: ", 8, TOK_REMOVE, 0},
+    {"upgrade: ", 9, TOK_UPGRADE, 0},
     {"keep: ", 6, TOK_KEEP, 1},
 };
 
@@ -198,8 +203,10 @@ void Lexer::lexical_error(int found, const char* expected) {
 int Lexer::next(YYSTYPE& out) {
   value_ = &out;
   switch (mode) {
-    case LINE_START: return line_start();
-    case VALUE: return value();
+    case LINE_START:
+      return line_start();
+    case VALUE:
+      return value();
     case KEEP_VALUE: {
       static const char* const words[] = {"none", "version", "package", "feature"};
       static const int codes[] = {TOK_KEEP_NONE_TOKEN, TOK_KEEP_VERSION_TOKEN,
@@ -212,8 +219,10 @@ int Lexer::next(YYSTYPE& out) {
       return word_value(words, codes, 2);
     }
     case ATTR_VALUE:
-    case ATTR_END: return attr_value();
-    case FINISHED: break;
+    case ATTR_END:
+      return attr_value();
+    case FINISHED:
+      break;
   }
   return 0;
 }
@@ -275,7 +284,8 @@ int Lexer::line_start() {
       }
     }
     for (unsigned i = 0; i < size_tokens.size(); ++i) {
-      if (size_tokens[i].first == length && std::memcmp(word, size_tokens[i].second.data(), length) == 0) {
+      if (size_tokens[i].first == length &&
+          std::memcmp(word, size_tokens[i].second.data(), length) == 0) {
         end_token();
         value_->index = i;
         mode = VALUE;
@@ -283,7 +293,8 @@ int Lexer::line_start() {
       }
     }
     for (unsigned i = 0; i < attr_tokens.size(); ++i) {
-      if (attr_tokens[i].first == length && std::memcmp(word, attr_tokens[i].second.data(), length) == 0) {
+      if (attr_tokens[i].first == length &&
+          std::memcmp(word, attr_tokens[i].second.data(), length) == 0) {
         end_token();
         value_->index = i;
         mode = ATTR_VALUE;
@@ -328,17 +339,32 @@ int Lexer::value() {
     int code = 0;
     switch (c) {
       case ' ':
-      case '\t': ++pos; continue;
+      case '\t':
+        ++pos;
+        continue;
       case '\n':
         if (int t = newline_in_value()) return t;
         continue;
-      case ',': code = TOK_COMMA; break;
-      case ':': code = TOK_COLON; break;
-      case '=': code = TOK_EQUALS; break;
-      case '[': code = TOK_OPEN_SQUARE; break;
-      case ']': code = TOK_CLOSE_SQUARE; break;
-      case '|': code = TOK_PIPE; break;
-      case '"': return quoted_string();
+      case ',':
+        code = TOK_COMMA;
+        break;
+      case ':':
+        code = TOK_COLON;
+        break;
+      case '=':
+        code = TOK_EQUALS;
+        break;
+      case '[':
+        code = TOK_OPEN_SQUARE;
+        break;
+      case ']':
+        code = TOK_CLOSE_SQUARE;
+        break;
+      case '|':
+        code = TOK_PIPE;
+        break;
+      case '"':
+        return quoted_string();
       case '!':
       case '<':
       case '>': {
@@ -352,7 +378,8 @@ int Lexer::value() {
         if (c == '<') return equals ? TOK_LESS_EQUALS : TOK_LESS;
         return equals ? TOK_GREATER_EQUALS : TOK_GREATER;
       }
-      default: break;
+      default:
+        break;
     }
     begin_token();
     if (code != 0) {
@@ -406,10 +433,12 @@ int Lexer::word_value(const char* const words[], const int codes[], unsigned cou
     begin_token();
     while (is(peek(), LOWER)) ++pos;
     const int next = peek();
-    if (next >= 0 && next != '\n' && !is(next, BLANK)) lexical_error(next, "a word of this property's values");
+    if (next >= 0 && next != '\n' && !is(next, BLANK))
+      lexical_error(next, "a word of this property's values");
     const unsigned length = pos - static_cast<unsigned>(token_start);
     for (unsigned i = 0; i < count; ++i) {
-      if (std::strlen(words[i]) == length && std::memcmp(buffer + token_start, words[i], length) == 0) {
+      if (std::strlen(words[i]) == length &&
+          std::memcmp(buffer + token_start, words[i], length) == 0) {
         end_token();
         return codes[i];
       }

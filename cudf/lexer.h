@@ -88,7 +88,7 @@ class Lexer {
   std::vector<std::pair<unsigned, std::string>> attr_tokens;
   std::vector<std::pair<unsigned, std::string>> size_tokens;
   std::istream* input;
-  class NameTable& names;  // where names are interned
+  class NameTable& names;     // where names are interned
   YYSTYPE* value_ = nullptr;  // the value of the token being read
   std::unique_ptr<char[]> buffer_storage{new char[BUFFER_SIZE]};
   char* buffer = buffer_storage.get();

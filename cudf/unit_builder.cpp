@@ -39,8 +39,9 @@ bool UnitBuilder::first_stanza(const PackageVersion& p) {
 void UnitBuilder::close_package() {
   if (!first_stanza(PackageVersion(current_unit->name, current_unit->version))) {
     // Two stanzas for one package version: which one holds is anybody's guess.
-    const std::string text = "Duplicate package stanza: package " + std::string(current_unit->name.str()) +
-                             ", version " + std::to_string(current_unit->version);
+    const std::string text = "Duplicate package stanza: package " +
+                             std::string(current_unit->name.str()) + ", version " +
+                             std::to_string(current_unit->version);
     throw input_error(text);
   }
   sink.add_unit(current_unit);

@@ -41,7 +41,7 @@ class UnitBuilder : public Parser {
  private:
   UnitSink& sink;
   const PropertyNames& properties;
-  InstallableUnit* current_unit = nullptr;  // the unit of the stanza being read
+  InstallableUnit* current_unit = nullptr;    // the unit of the stanza being read
   std::vector<UnitDisjunction> disjunctions;  // a list's disjunctions on their way to the unit
 
   // The name and version of every stanza so far, in an open-addressing set

@@ -5,9 +5,8 @@
 
 #include "clauses/id_manager.h"
 #include "driver/options.h"
-#include "wrappers/solver_wrapper.h"
-
 #include "maxsat/level_settings.h"
+#include "wrappers/solver_wrapper.h"
 
 // What the levels' drivers and engines take from the options.
 LevelSettings level_settings(const Options& options);

@@ -1,6 +1,6 @@
 // morvane2: solver for package upgradability problems written in CUDF.
-#include "driver/driver.h"
 #include "base/process.h"
+#include "driver/driver.h"
 
 // The handled signals wait for their reaction from before the first static
 // object is made: a signal in the program's first milliseconds is reacted to,

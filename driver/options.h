@@ -7,7 +7,6 @@
 
 class Options {
  public:
-
   // Parses argv with the GNU long-option parser. False when an option is
   // unknown or lacks its argument, or a value is refused (error says which);
   // the remaining words are collected as input files in every case.
@@ -25,19 +24,19 @@ class Options {
   int determ = 0;                      // accepted, no effect: runs are always reproducible
   bool explain = false;                // after FAIL, the conflicting request items
   bool help = false;
-  bool leave_temp = false;             // accepted, no effect: temporary files are always deleted
-  std::string mapping_file;            // accepted, no effect
-  std::string mode = "msu1";           // MaxSAT algorithm
-  std::string output;                  // file for the solution document or FAIL; empty: none
-  bool rel_polar = false;              // relaxation variables start false while preprocessing
-  std::string temp_dir = "/tmp";       // where the outside tools' temporary files go, when given
-  bool temp_dir_given = false;         // temp_dir was set on the command line
-  int timeout_approx = 5;              // seconds for the approximation phase
-  float timeout_exact = 0.0f;          // seconds for the exact phase; 0 = none
-  double timeout_explain = 5.0;        // CPU seconds for --explain's reasons after a solution
-  bool use_tavok_lib = false;          // skip the approximation phase
+  bool leave_temp = false;        // accepted, no effect: temporary files are always deleted
+  std::string mapping_file;       // accepted, no effect
+  std::string mode = "msu1";      // MaxSAT algorithm
+  std::string output;             // file for the solution document or FAIL; empty: none
+  bool rel_polar = false;         // relaxation variables start false while preprocessing
+  std::string temp_dir = "/tmp";  // where the outside tools' temporary files go, when given
+  bool temp_dir_given = false;    // temp_dir was set on the command line
+  int timeout_approx = 5;         // seconds for the approximation phase
+  float timeout_exact = 0.0f;     // seconds for the exact phase; 0 = none
+  double timeout_explain = 5.0;   // CPU seconds for --explain's reasons after a solution
+  bool use_tavok_lib = false;     // skip the approximation phase
   int verbosity = 0;
-  bool version = false;                // print the name and version, and stop
+  bool version = false;  // print the name and version, and stop
 
   std::vector<std::string> given;  // the long names of the options given, in order
   std::string error;               // an option value refused, with why; empty: none

@@ -38,7 +38,9 @@ void Encoder::process_require_up(Name name, std::vector<unsigned>& bounds, bool 
   std::vector<unsigned> versions;
   LitVector lits;
   candidates(name, versions, lits);
-  auto V = [&](size_t i) { return static_cast<int64_t>(intervals.get_require_up(PackageVersion(name, bounds[i]))); };
+  auto V = [&](size_t i) {
+    return static_cast<int64_t>(intervals.get_require_up(PackageVersion(name, bounds[i])));
+  };
   size_t p = std::lower_bound(versions.begin(), versions.end(), bounds[0]) - versions.begin();
   LitVector clause{-V(0)};
   for (size_t b = 0; b + 1 < bounds.size(); ++b) {
@@ -58,7 +60,9 @@ void Encoder::process_require_down(Name name, std::vector<unsigned>& bounds, boo
   std::vector<unsigned> versions;
   LitVector lits;
   candidates(name, versions, lits);
-  auto V = [&](size_t i) { return static_cast<int64_t>(intervals.get_require_down(PackageVersion(name, bounds[i]))); };
+  auto V = [&](size_t i) {
+    return static_cast<int64_t>(intervals.get_require_down(PackageVersion(name, bounds[i])));
+  };
   // candidates at most the top boundary, walked downwards
   size_t p = std::upper_bound(versions.begin(), versions.end(), bounds.back()) - versions.begin();
   LitVector clause{-V(bounds.size() - 1)};
@@ -76,7 +80,9 @@ void Encoder::process_disable_up(Name name, std::vector<unsigned>& bounds, bool 
   std::vector<unsigned> versions;
   LitVector lits;
   candidates(name, versions, lits);
-  auto V = [&](size_t i) { return static_cast<int64_t>(intervals.get_disable_up(PackageVersion(name, bounds[i]))); };
+  auto V = [&](size_t i) {
+    return static_cast<int64_t>(intervals.get_disable_up(PackageVersion(name, bounds[i])));
+  };
   size_t p = std::lower_bound(versions.begin(), versions.end(), bounds[0]) - versions.begin();
   size_t b = 0;
   for (; b + 1 < bounds.size(); ++b) {
@@ -94,7 +100,9 @@ void Encoder::process_disable_down(Name name, std::vector<unsigned>& bounds, boo
   std::vector<unsigned> versions;
   LitVector lits;
   candidates(name, versions, lits);
-  auto V = [&](size_t i) { return static_cast<int64_t>(intervals.get_disable_down(PackageVersion(name, bounds[i]))); };
+  auto V = [&](size_t i) {
+    return static_cast<int64_t>(intervals.get_disable_down(PackageVersion(name, bounds[i])));
+  };
   size_t p = std::upper_bound(versions.begin(), versions.end(), bounds.back()) - versions.begin();
   size_t b = bounds.size() - 1;
   for (; b > 0; --b) {
@@ -121,8 +129,9 @@ void Encoder::encode_edges() {
     for (unsigned d : disable) {
       while (i < R.size() && R[i] < d) ++i;
       if (i == R.size()) break;
-      solver.output_binary_clause(-static_cast<int64_t>(intervals.get_require_up(PackageVersion(name, R[i]))),
-                                  -static_cast<int64_t>(intervals.get_disable_up(PackageVersion(name, d))));
+      solver.output_binary_clause(
+          -static_cast<int64_t>(intervals.get_require_up(PackageVersion(name, R[i]))),
+          -static_cast<int64_t>(intervals.get_disable_up(PackageVersion(name, d))));
     }
   }
   for (auto& [name, disable] : snapshot(intervals.get_disable_down_versions())) {
@@ -135,8 +144,9 @@ void Encoder::encode_edges() {
     for (auto d = disable.rbegin(); d != disable.rend(); ++d) {
       while (i > 0 && R[i - 1] > *d) --i;
       if (i == 0) break;
-      solver.output_binary_clause(-static_cast<int64_t>(intervals.get_require_down(PackageVersion(name, R[i - 1]))),
-                                  -static_cast<int64_t>(intervals.get_disable_down(PackageVersion(name, *d))));
+      solver.output_binary_clause(
+          -static_cast<int64_t>(intervals.get_require_down(PackageVersion(name, R[i - 1]))),
+          -static_cast<int64_t>(intervals.get_disable_down(PackageVersion(name, *d))));
     }
   }
 }

@@ -4,7 +4,8 @@
 
 void BitWise::initialize() {
   bits.clear();
-  for (size_t n = lits.size(); n > 0; n /= 2) bits.push_back(sat::mkLit(static_cast<uint64_t>(++counter)));
+  for (size_t n = lits.size(); n > 0; n /= 2)
+    bits.push_back(sat::mkLit(static_cast<uint64_t>(++counter)));
 }
 
 void BitWise::encode() {

@@ -53,8 +53,7 @@ void SortingNetworks::half_sorter_recur(const LitVector& inputs, LitVector& outp
   half_merge_recur(sorted_first, sorted_second, outputs);
 }
 
-void SortingNetworks::half_merge_recur(const LitVector& a, const LitVector& b,
-                                       LitVector& outputs) {
+void SortingNetworks::half_merge_recur(const LitVector& a, const LitVector& b, LitVector& outputs) {
   size_t m = a.size();
   outputs.clear();
   if (m == 1) {
@@ -85,8 +84,7 @@ void CardinalityNetworks::simple_merge_recur(const LitVector& a, const LitVector
     outputs = {c1, c2};
   } else {
     LitVector d, e;
-    merge_halves(a, b, d, e,
-                 static_cast<Merge>(&CardinalityNetworks::simple_merge_recur));
+    merge_halves(a, b, d, e, static_cast<Merge>(&CardinalityNetworks::simple_merge_recur));
     outputs.push_back(d[0]);
     for (size_t i = 1; i <= m / 2; ++i) {
       int64_t c1, c2;
@@ -98,8 +96,8 @@ void CardinalityNetworks::simple_merge_recur(const LitVector& a, const LitVector
   assert(outputs.size() == a.size() + 1);  // m + 1 outputs for two lists of m
 }
 
-void CardinalityNetworks::card_netwrk_recur(const LitVector& inputs, LitVector& outputs,
-                                            int64_t, uint64_t p) {
+void CardinalityNetworks::card_netwrk_recur(const LitVector& inputs, LitVector& outputs, int64_t,
+                                            uint64_t p) {
   // The network is the head block's sorter merged with the network of the
   // rest, truncated to p outputs. Built without recursion over the blocks:
   // every block sorted in input order first, then the merges from the last

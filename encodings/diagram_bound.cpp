@@ -6,8 +6,7 @@
 #include "pbengine/pb_solver.h"
 
 DiagramBound::DiagramBound(const std::vector<int64_t>& lits, const std::vector<int64_t>& weights,
-                           const std::vector<int32_t>& choice, size_t node_limit)
-{
+                           const std::vector<int32_t>& choice, size_t node_limit) {
   // The translator's level order; its literals stand for positions here.
   pbengine::PbSolver::AtMost given, ordered;
   for (size_t i = 0; i < lits.size(); ++i) {
@@ -20,8 +19,8 @@ DiagramBound::DiagramBound(const std::vector<int64_t>& lits, const std::vector<i
   pbengine::PbSolver::normalize(given, ordered, heavy);
   for (size_t i = ordered.lits.size(); i-- > 0;)  // levels count from the end
     level_literal.push_back(lits[static_cast<size_t>(pbengine::var_of(ordered.lits[i]))]);
-  monotone = std::none_of(ordered.choice.begin(), ordered.choice.end(),
-                          [](int32_t g) { return g >= 0; });
+  monotone =
+      std::none_of(ordered.choice.begin(), ordered.choice.end(), [](int32_t g) { return g >= 0; });
   builder = std::make_unique<pbengine::DiagramBuilder>(ordered.coefs, ordered.choice, node_limit);
 }
 

@@ -1,8 +1,8 @@
 // Unary counting by a totalizer with the upward clauses only ("Efficient CNF
-// encoding of Boolean cardinality constraints", CP 2003). Output i of a count is forced true when more than i of its inputs
-// are; nothing forces an output false, which is all an "at most" bound on the
-// outputs needs. Fresh variables come from the allocator and the clauses go
-// to the list in the order made, each as (not a, not b, output).
+// encoding of Boolean cardinality constraints", CP 2003). Output i of a count is forced true when
+// more than i of its inputs are; nothing forces an output false, which is all an "at most" bound on
+// the outputs needs. Fresh variables come from the allocator and the clauses go to the list in the
+// order made, each as (not a, not b, output).
 #pragma once
 
 #include <cstddef>

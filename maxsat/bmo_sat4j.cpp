@@ -13,7 +13,8 @@
 #include "base/process.h"
 
 #ifndef MORVANE_SAT4J_CLASSPATH
-#define MORVANE_SAT4J_CLASSPATH "/usr/share/java/org.sat4j.core.jar:/usr/share/java/org.sat4j.pb.jar"
+#define MORVANE_SAT4J_CLASSPATH \
+  "/usr/share/java/org.sat4j.core.jar:/usr/share/java/org.sat4j.pb.jar"
 #endif
 
 namespace {
@@ -159,7 +160,8 @@ int64_t BMOSat4j::run_sat4j(uint64_t level) {
   }
   outside_tool::run(command(files->in_path(), files->out_path(), seconds),
                     seconds > 0 ? seconds + GRACE_SECONDS : 0);
-  if (settings.timeout_exact != 0 && outside_tool::seconds_left(settings.timeout_exact, start_time) <= 0)
+  if (settings.timeout_exact != 0 &&
+      outside_tool::seconds_left(settings.timeout_exact, start_time) <= 0)
     time_up = true;
   const int64_t result = get_sat4j_result(files->out_path(), level);
   files->remove();

@@ -42,8 +42,7 @@ class BMOSat4j : public BMOSolv {
   // The command that runs Sat4j on in_path into out_path, with a time limit
   // in seconds unless seconds is 0 (the solver then stops after a few hundred
   // conflicts, with the best model it has).
-  static std::string command(const std::string& in_path, const std::string& out_path,
-                             int seconds);
+  static std::string command(const std::string& in_path, const std::string& out_path, int seconds);
 
   std::vector<std::vector<int64_t>> relax_vars;
   std::vector<int64_t> level_results;

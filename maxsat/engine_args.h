@@ -15,7 +15,8 @@ struct EngineArgs {
   IDManager& ids;
   double timeout;  // CPU seconds, -1 for none
   bool calc_lb, rel_polar, verbose;
-  bool variant = false;  // the mode's second form: pm2l's at-least constraints, bincb's biased split
+  bool variant =
+      false;  // the mode's second form: pm2l's at-least constraints, bincb's biased split
   // false (for tests): a weighted level of msu3, binc and bincb never closes
   // at the lower bound, so that it goes on through the weighted bound
   bool close_at_lower_bound = true;

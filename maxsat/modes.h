@@ -27,9 +27,9 @@ using EngineMaker = std::unique_ptr<WMSAlgo> (*)(const EngineArgs&);
 struct Mode {
   const char* name;
   LevelDriver driver;
-  EngineMaker make;       // the engine of a core-guided mode; null: not built yet
-  bool weighted = true;   // false: a weighted level ends the run (status 1)
-  bool variant = false;   // the engine's second form (EngineArgs::variant)
+  EngineMaker make;      // the engine of a core-guided mode; null: not built yet
+  bool weighted = true;  // false: a weighted level ends the run (status 1)
+  bool variant = false;  // the engine's second form (EngineArgs::variant)
   // The core-guided mode whose engine solves the levels again for the
   // explanations; null: this mode's own.
   const char* solves_again = nullptr;

@@ -1,7 +1,6 @@
 #include "maxsat/oracle.h"
 
 #include <cadical.hpp>
-
 #include <climits>
 #include <iostream>
 
@@ -43,9 +42,7 @@ Oracle::Oracle() : solver(new CaDiCaL::Solver), terminator(new Terminator(stop))
   solver->connect_terminator(terminator.get());
 }
 
-Oracle::~Oracle() {
-  solver->disconnect_terminator();
-}
+Oracle::~Oracle() { solver->disconnect_terminator(); }
 
 void Oracle::new_vars(uint64_t n) {
   if (n <= vars) return;

@@ -53,8 +53,8 @@ int64_t SubsetSums::smallest_above(const std::vector<int64_t>& ws, int64_t lb) {
     const int64_t best = smallest_sum_above(ws, lb);
     return best < 0 ? lb + 1 : (best == INT64_MAX ? total + 1 : best);
   }
-  const bool same_prefix = folded <= ws.size() &&
-                           std::equal(weights.begin(), weights.end(), ws.begin());
+  const bool same_prefix =
+      folded <= ws.size() && std::equal(weights.begin(), weights.end(), ws.begin());
   if (!same_prefix) {
     weights.clear();
     bits.clear();
@@ -66,7 +66,8 @@ int64_t SubsetSums::smallest_above(const std::vector<int64_t>& ws, int64_t lb) {
   for (; folded < ws.size(); ++folded) {
     const int64_t w = ws[folded];
     weights.push_back(w);
-    const size_t shift_words = static_cast<size_t>(w) / 64, shift_bits = static_cast<size_t>(w) % 64;
+    const size_t shift_words = static_cast<size_t>(w) / 64,
+                 shift_bits = static_cast<size_t>(w) % 64;
     for (size_t i = words; i-- > shift_words;) {
       uint64_t moved = bits[i - shift_words] << shift_bits;
       if (shift_bits != 0 && i - shift_words > 0)
@@ -82,4 +83,3 @@ int64_t SubsetSums::smallest_above(const std::vector<int64_t>& ws, int64_t lb) {
   }
   return total + 1;
 }
-

@@ -8,12 +8,12 @@
 #include <iostream>
 #include <sstream>
 
-#include "clauses/clause_set.h"
-#include "maxsat/clause_cores.h"
-#include "maxsat/subset_sums.h"
 #include "base/process.h"
 #include "base/rusage.h"
+#include "clauses/clause_set.h"
+#include "maxsat/clause_cores.h"
 #include "maxsat/outside_tool.h"
+#include "maxsat/subset_sums.h"
 
 namespace {
 
@@ -252,7 +252,8 @@ void WMSAlgo::remove_unit_core() {
 
 void WMSAlgo::append_level_as_hard(sat::ClauseList& out) const {
   for (size_t i = 0; i < soft_clauses.size(); ++i)
-    if (active_soft[i]) out.push_back(new sat::Clause(sat::without_var(*soft_clauses[i], block_vars[i])));
+    if (active_soft[i])
+      out.push_back(new sat::Clause(sat::without_var(*soft_clauses[i], block_vars[i])));
   out.insert(out.end(), hard_clauses.begin(), hard_clauses.end());
 }
 
@@ -264,10 +265,11 @@ int64_t WMSAlgo::refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) 
 void WMSAlgo::add_hard_clauses(const BasicClauseSet& set) {
   std::vector<BasicClause*> clauses(set.clauses.begin(), set.clauses.end());
   std::sort(clauses.begin(), clauses.end(), ClIDLess());
-  for (const BasicClause* c : clauses) hard_clauses.push_back(new sat::Clause(sat::clause_from_signed(c->literals)));
+  for (const BasicClause* c : clauses)
+    hard_clauses.push_back(new sat::Clause(sat::clause_from_signed(c->literals)));
 }
 
 void WMSAlgo::add_hard_clauses(const std::vector<LitVector>& clauses) {
-  for (const LitVector& c : clauses) hard_clauses.push_back(new sat::Clause(sat::clause_from_signed(c)));
+  for (const LitVector& c : clauses)
+    hard_clauses.push_back(new sat::Clause(sat::clause_from_signed(c)));
 }
-

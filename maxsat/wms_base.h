@@ -12,19 +12,19 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <ostream>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
 #include "clauses/basic_clause.h"
 #include "clauses/id_manager.h"
+#include "clauses/sat_types.h"
 #include "maxsat/engine_args.h"
 #include "maxsat/oracle.h"
 #include "maxsat/oracle_mirror.h"
 #include "maxsat/subset_sums.h"
-#include "clauses/sat_types.h"
 
 class WMSAlgo {
  public:

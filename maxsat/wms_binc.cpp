@@ -59,7 +59,7 @@ bool WBinC::process_unsat_core(bool) {
   if (unsat_core.empty()) return false;
   if (take_unit_core()) {
     lb = std::max(lb, shared_lb - 1);  // every model pays for these
-    relaxed_new = true;  // the formula changed: mid is tried again
+    relaxed_new = true;                // the formula changed: mid is tried again
     return true;
   }
   ++core_count;
@@ -133,9 +133,7 @@ int64_t WBinC::take_model() {
   return cost_of_model;
 }
 
-void WBinC::save_sat_state() {
-  saved_model = oracle().model;
-}
+void WBinC::save_sat_state() { saved_model = oracle().model; }
 
 // The bound put back is the one at the optimum itself, not the one the best
 // model was found under (at most mid, which may be more): the levels after

@@ -17,11 +17,7 @@
 class WBinC : public WMSU3 {
  public:
   // variant: the biased split point (bincb)
-  explicit WBinC(const EngineArgs& a)
-      : WMSU3(a),
-        biased(a.variant) {
-    ub = top_weight;
-  }
+  explicit WBinC(const EngineArgs& a) : WMSU3(a), biased(a.variant) { ub = top_weight; }
 
   sat::lbool solve() override;
 

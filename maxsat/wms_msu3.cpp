@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "clauses/clause_set.h"
 #include "base/process.h"
+#include "clauses/clause_set.h"
 #include "encodings/diagram_bound.h"
 #include "encodings/pb_encodings.h"
 
@@ -75,7 +75,8 @@ void WMSU3::add_relax_constraint() {
   int64_t root_literal = 0;
   if (k >= 0 && current_diagram().extend(id_manager, k, nodes, root, root_literal)) {
     std::vector<sat::Clause*> clauses;
-    for (const std::vector<int64_t>& c : nodes) clauses.push_back(new sat::Clause(sat::clause_from_signed(c)));
+    for (const std::vector<int64_t>& c : nodes)
+      clauses.push_back(new sat::Clause(sat::clause_from_signed(c)));
     add_removable(clauses, diagram_nodes);
     if (root == DiagramBound::Root::never)
       add_removable(std::vector<sat::Clause*>{new sat::Clause{}}, prev_constraint);

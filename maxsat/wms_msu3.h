@@ -51,7 +51,7 @@ class WMSU3 : public OLLPhase {
   std::vector<int32_t> term_choice;
   // Weighted: the diagram of the bound over the current relaxation variables.
   std::unique_ptr<DiagramBound> diagram;
-  ClauseGroup diagram_nodes;  // its node clauses
+  ClauseGroup diagram_nodes;          // its node clauses
   int64_t overflow_cost = INT64_MAX;  // least bound whose diagram was too large
   // Weighted: whether the bound at cost c fits a decision diagram (beyond
   // the node limit it would be an adder network, on which SAT calls crawl).

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "base/fatal_error.h"
-#include "clauses/clause_set.h"
 #include "base/process.h"
+#include "clauses/clause_set.h"
 #include "encodings/card_encodings.h"
 
 bool PM2Cover::intersects(const PM2Cover& other) const {

@@ -39,9 +39,9 @@ class WPM2 : public WMSAlgo {
   void add_atmost_constraint(PM2Cover* cover);
   void add_atleast_constraint();
 
-  std::vector<int64_t> core_rvars;           // of the last relaxed core, sorted
-  std::vector<std::vector<int64_t>> cores;   // core_rvars of every bounded core
-  std::vector<PM2Cover*> covers;             // pairwise disjoint
+  std::vector<int64_t> core_rvars;          // of the last relaxed core, sorted
+  std::vector<std::vector<int64_t>> cores;  // core_rvars of every bounded core
+  std::vector<PM2Cover*> covers;            // pairwise disjoint
   bool with_atleast;
 
   void relax_unsat_core() override;

@@ -69,7 +69,8 @@ bool ZorbicWeighted::solve() {
   for (;;) {
     core.clear();
     if (sat_call(core)) {
-      std::cerr << "c SAT found" << ", ts: " << RUSAGE::read_cpu_time() << std::endl;
+      std::cerr << "c SAT found"
+                << ", ts: " << RUSAGE::read_cpu_time() << std::endl;
       return true;
     }
     if (core.empty()) return false;
@@ -78,7 +79,8 @@ bool ZorbicWeighted::solve() {
     lb += m;
     std::vector<sat::Lit> relaxed;
     relaxed.reserve(core.size());
-    for (uint64_t i : core) relaxed.push_back(sat::mkLit(static_cast<uint64_t>(split_clause(i, m))));
+    for (uint64_t i : core)
+      relaxed.push_back(sat::mkLit(static_cast<uint64_t>(split_clause(i, m))));
     BitWise::encode_atmost1(hard, relaxed, num_vars);
     std::cerr << "c Min unsat cost LB: " << lb << ", ts: " << RUSAGE::read_cpu_time()
               << ", CS: " << core.size() << std::endl;

@@ -80,9 +80,8 @@ void record_units(const UnitList& units, NameToUnits& by_name, VersionToUnits& b
     for (const InstallableUnit* u : units) runs.count(u->name);
     auto* slots = arena.allocate_array<InstallableUnit*>(runs.lay_out());
     for (size_t k = 0; k < units.size(); ++k) slots[runs.place(k)] = units[k];
-    runs.for_each_run([&](Name n, uint32_t first, uint32_t end) {
-      append_run(by_name[n], slots, first, end);
-    });
+    runs.for_each_run(
+        [&](Name n, uint32_t first, uint32_t end) { append_run(by_name[n], slots, first, end); });
   }
 
   NameRuns runs;

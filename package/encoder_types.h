@@ -36,7 +36,8 @@ struct InstallableUnit {
     return index < attributes.size() ? attributes[index] : nullptr;
   }
 };
-static_assert(std::is_trivially_destructible<InstallableUnit>::value, "the arena runs no destructors");
+static_assert(std::is_trivially_destructible<InstallableUnit>::value,
+              "the arena runs no destructors");
 
 using UnitList = std::vector<InstallableUnit*>;
 using NameToVersions = std::unordered_map<Name, std::vector<unsigned>>;

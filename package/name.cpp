@@ -25,7 +25,7 @@ uint32_t NameTable::ref_of(size_t b, const NameData* data) const {
 }
 
 inline const NameData* NameTable::lookup(const char* text, size_t length, uint64_t h,
-                                        size_t& slot) const {
+                                         size_t& slot) const {
   if (slots_.empty()) rebuild_index();
   const size_t mask = slots_.size() - 1;
   const uint32_t tag = tag_of(h);
@@ -74,8 +74,8 @@ void NameTable::grow() {
 Name NameTable::intern(const char* text, size_t length, uint64_t h) {
   size_t i;
   if (const NameData* found = lookup(text, length, h, i)) return Name(found);
-  auto* data = static_cast<NameData*>(
-      store_.allocate(sizeof(NameData) + length + 1, alignof(NameData)));
+  auto* data =
+      static_cast<NameData*>(store_.allocate(sizeof(NameData) + length + 1, alignof(NameData)));
   data->hash = h;
   data->length = static_cast<uint32_t>(length);
   data->id = static_cast<uint32_t>(count_ + 1);

@@ -5,13 +5,20 @@ namespace version_operators {
 
 bool evaluate(unsigned v, Operator op, unsigned b) {
   switch (op) {
-    case NONE: return true;
-    case EQUAL: return v == b;
-    case NOT_EQUAL: return v != b;
-    case GREATER_EQUAL: return v >= b;
-    case GREATER: return v > b;
-    case LESS_EQUAL: return v <= b;
-    case LESS: return v < b;
+    case NONE:
+      return true;
+    case EQUAL:
+      return v == b;
+    case NOT_EQUAL:
+      return v != b;
+    case GREATER_EQUAL:
+      return v >= b;
+    case GREATER:
+      return v > b;
+    case LESS_EQUAL:
+      return v <= b;
+    case LESS:
+      return v < b;
   }
   return false;
 }

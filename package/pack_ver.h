@@ -38,7 +38,8 @@ struct PackageVersion {
   PackageVersion(Name name, unsigned version)
       : name(name),
         version(version),
-        hash(name.hash() ^ static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(version)))) {}
+        hash(name.hash() ^
+             static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(version)))) {}
 
   std::string to_string() const;  // "[name,version]"
   bool operator==(const PackageVersion& o) const { return version == o.version && name == o.name; }

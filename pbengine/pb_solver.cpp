@@ -2,11 +2,11 @@
 // adder-network translation for the diagrams that would grow too large.
 #include "pbengine/pb_solver.h"
 
-#include "pbengine/diagram.h"
-
 #include <algorithm>
 #include <numeric>
 #include <set>
+
+#include "pbengine/diagram.h"
 
 namespace pbengine {
 
@@ -124,11 +124,22 @@ void PbSolver::addConstr(const std::vector<Lit>& lits, const std::vector<int64_t
     add_at_most(flipped, coefs, total - bound);
   };
   switch (relation) {
-    case -2: at_most(rhs - 1); break;
-    case -1: at_most(rhs); break;
-    case 0: at_most(rhs); at_least(rhs); break;
-    case 1: at_least(rhs); break;
-    default: at_least(rhs + 1); break;
+    case -2:
+      at_most(rhs - 1);
+      break;
+    case -1:
+      at_most(rhs);
+      break;
+    case 0:
+      at_most(rhs);
+      at_least(rhs);
+      break;
+    case 1:
+      at_least(rhs);
+      break;
+    default:
+      at_least(rhs + 1);
+      break;
   }
 }
 
@@ -250,8 +261,9 @@ bool PbSolver::translate_bdd(const AtMost& c) {
   for (size_t n = 0; n < builder.nodes.size(); ++n) {
     const Node& node = builder.nodes[n];
     node_clauses(
-        node, mk_lit(var[n]), c.lits[c.lits.size() - 1 - static_cast<size_t>(node.level)], monotone, node_lit,
-        [](Lit l) { return l ^ 1; }, [&](std::vector<Lit> clause) { store.add_clause(std::move(clause)); });
+        node, mk_lit(var[n]), c.lits[c.lits.size() - 1 - static_cast<size_t>(node.level)], monotone,
+        node_lit, [](Lit l) { return l ^ 1; },
+        [&](std::vector<Lit> clause) { store.add_clause(std::move(clause)); });
   }
   return true;
 }
@@ -263,7 +275,8 @@ void PbSolver::translate_counter(const AtMost& c) {
   for (size_t i = 0; i < c.lits.size(); ++i)
     for (int bit = 0; bit < 63; ++bit)
       if ((c.coefs[i] >> bit) & 1) {
-        if (buckets.size() <= static_cast<size_t>(bit)) buckets.resize(static_cast<size_t>(bit) + 1);
+        if (buckets.size() <= static_cast<size_t>(bit))
+          buckets.resize(static_cast<size_t>(bit) + 1);
         buckets[static_cast<size_t>(bit)].push_back(c.lits[i]);
       }
   std::vector<Lit> sum_bits;  // -1: the constant false
@@ -283,7 +296,8 @@ void PbSolver::translate_counter(const AtMost& c) {
         for (int m = 0; m < 8; ++m) {
           const bool a = m & 1, bb = m & 2, cc = m & 4;
           const bool odd = (a != bb) != cc;
-          store.add_clause({x ^ (a ? 1 : 0), y ^ (bb ? 1 : 0), z ^ (cc ? 1 : 0), s ^ (odd ? 0 : 1)});
+          store.add_clause(
+              {x ^ (a ? 1 : 0), y ^ (bb ? 1 : 0), z ^ (cc ? 1 : 0), s ^ (odd ? 0 : 1)});
         }
         // carry = at least two of x, y, z
         store.add_clause({x ^ 1, y ^ 1, carry});

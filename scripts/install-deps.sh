@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs every Debian package the build, the tests and the benchmarks need:
 # opam and apt-cudf as the clients the tests drive, lintian for the package,
-# aspcud as the independent solver some tests compare optima with.
+# aspcud as the independent solver some tests compare optima with,
+# clang-format for the style check.
 set -e
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -12,4 +13,4 @@ $SUDO apt-get install -y --no-install-recommends \
   libgtest-dev googletest libbenchmark-dev \
   cudf-tools python3 xz-utils time bc \
   sat4j default-jre-headless apt-cudf opam lintian \
-  aspcud
+  aspcud clang-format

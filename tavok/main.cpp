@@ -114,7 +114,8 @@ int run(int argc, char** argv) {
       if (i + 1 >= argc) return usage_error("-T needs a number of seconds");
       char* end = nullptr;
       seconds = std::strtod(argv[++i], &end);
-      if (*end != '\0' || seconds < 0) return usage_error("bad time limit: " + std::string(argv[i]));
+      if (*end != '\0' || seconds < 0)
+        return usage_error("bad time limit: " + std::string(argv[i]));
       continue;
     }
     if (arg == "-n") {

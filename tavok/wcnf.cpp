@@ -56,7 +56,8 @@ bool read_wcnf(std::istream& in, Formula& f, std::string& error) {
       int64_t vars = 0, clauses = 0;
       if ((format != "cnf" && format != "wcnf") || !parse_integer(v, vars) ||
           !parse_integer(c, clauses) || vars < 0 || clauses < 0)
-        return fail("malformed header, expected \"p cnf VARS CLAUSES\" or \"p wcnf VARS CLAUSES [TOP]\"");
+        return fail(
+            "malformed header, expected \"p cnf VARS CLAUSES\" or \"p wcnf VARS CLAUSES [TOP]\"");
       weighted = format == "wcnf";
       if (words >> t) {
         if (!weighted || !parse_integer(t, top) || top < 1) return fail("malformed top weight");

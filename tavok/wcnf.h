@@ -18,7 +18,7 @@ struct Formula {
   uint64_t vars = 0;
   std::vector<sat::Clause> hard;
   std::vector<sat::Clause> soft;
-  std::vector<int64_t> weights;       // by soft index
+  std::vector<int64_t> weights;         // by soft index
   std::vector<uint64_t> hard_position;  // 1-based position in the file, by hard index
   std::vector<uint64_t> soft_position;  // likewise for the soft clauses
 };

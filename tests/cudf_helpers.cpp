@@ -13,26 +13,46 @@ namespace {
 
 std::string token_name(int code) {
   static const std::map<int, std::string> names = {
-      {TOK_PACKAGE_NAME, "PACKAGE_NAME"}, {TOK_ARBITRARY_STRING, "ARBITRARY_STRING"},
-      {TOK_IDENTIFIER, "IDENTIFIER"},     {TOK_NUMBER, "NUMBER"},
-      {TOK_PREAMBLE, "PREAMBLE"},         {TOK_PACKAGE, "PACKAGE"},
-      {TOK_DEPENDS, "DEPENDS"},           {TOK_VERSION, "VERSION"},
-      {TOK_NEW_LINE, "NEW_LINE"},         {TOK_COMMA, "COMMA"},
-      {TOK_EQUALS, "EQUALS"},             {TOK_NOT_EQUALS, "NOT_EQUALS"},
-      {TOK_GREATER_EQUALS, "GREATER_EQUALS"}, {TOK_GREATER, "GREATER"},
-      {TOK_LESS_EQUALS, "LESS_EQUALS"},   {TOK_LESS, "LESS"},
-      {TOK_KEEP, "KEEP"},                 {TOK_REQUEST, "REQUEST"},
-      {TOK_OPEN_SQUARE, "OPEN_SQUARE"},   {TOK_CLOSE_SQUARE, "CLOSE_SQUARE"},
-      {TOK_COLON, "COLON"},               {TOK_CONFLICTS, "CONFLICTS"},
-      {TOK_INSTALLED, "INSTALLED"},       {TOK_PROVIDES, "PROVIDES"},
-      {TOK_INSTALL, "INSTALL"},           {TOK_REMOVE, "REMOVE"},
-      {TOK_UPGRADE, "UPGRADE"},           {TOK_PIPE, "PIPE"},
-      {TOK_KEEP_NONE_TOKEN, "KEEP_NONE_TOKEN"}, {TOK_KEEP_VERSION_TOKEN, "KEEP_VERSION_TOKEN"},
-      {TOK_KEEP_PACKAGE_TOKEN, "KEEP_PACKAGE_TOKEN"}, {TOK_KEEP_FEATURE_TOKEN, "KEEP_FEATURE_TOKEN"},
-      {TOK_TRUE_BANG, "TRUE_BANG"},       {TOK_FALSE_BANG, "FALSE_BANG"},
-      {TOK_BOOL_TRUE, "BOOL_TRUE"},       {TOK_BOOL_FALSE, "BOOL_FALSE"},
-      {TOK_RECOMMENDS, "RECOMMENDS"},     {TOK_STRING_VALUE, "STRING_VALUE"},
-      {TOK_SIZE_DEF, "SIZE_DEF"},         {TOK_ATTR_DEF, "ATTR_DEF"},
+      {TOK_PACKAGE_NAME, "PACKAGE_NAME"},
+      {TOK_ARBITRARY_STRING, "ARBITRARY_STRING"},
+      {TOK_IDENTIFIER, "IDENTIFIER"},
+      {TOK_NUMBER, "NUMBER"},
+      {TOK_PREAMBLE, "PREAMBLE"},
+      {TOK_PACKAGE, "PACKAGE"},
+      {TOK_DEPENDS, "DEPENDS"},
+      {TOK_VERSION, "VERSION"},
+      {TOK_NEW_LINE, "NEW_LINE"},
+      {TOK_COMMA, "COMMA"},
+      {TOK_EQUALS, "EQUALS"},
+      {TOK_NOT_EQUALS, "NOT_EQUALS"},
+      {TOK_GREATER_EQUALS, "GREATER_EQUALS"},
+      {TOK_GREATER, "GREATER"},
+      {TOK_LESS_EQUALS, "LESS_EQUALS"},
+      {TOK_LESS, "LESS"},
+      {TOK_KEEP, "KEEP"},
+      {TOK_REQUEST, "REQUEST"},
+      {TOK_OPEN_SQUARE, "OPEN_SQUARE"},
+      {TOK_CLOSE_SQUARE, "CLOSE_SQUARE"},
+      {TOK_COLON, "COLON"},
+      {TOK_CONFLICTS, "CONFLICTS"},
+      {TOK_INSTALLED, "INSTALLED"},
+      {TOK_PROVIDES, "PROVIDES"},
+      {TOK_INSTALL, "INSTALL"},
+      {TOK_REMOVE, "REMOVE"},
+      {TOK_UPGRADE, "UPGRADE"},
+      {TOK_PIPE, "PIPE"},
+      {TOK_KEEP_NONE_TOKEN, "KEEP_NONE_TOKEN"},
+      {TOK_KEEP_VERSION_TOKEN, "KEEP_VERSION_TOKEN"},
+      {TOK_KEEP_PACKAGE_TOKEN, "KEEP_PACKAGE_TOKEN"},
+      {TOK_KEEP_FEATURE_TOKEN, "KEEP_FEATURE_TOKEN"},
+      {TOK_TRUE_BANG, "TRUE_BANG"},
+      {TOK_FALSE_BANG, "FALSE_BANG"},
+      {TOK_BOOL_TRUE, "BOOL_TRUE"},
+      {TOK_BOOL_FALSE, "BOOL_FALSE"},
+      {TOK_RECOMMENDS, "RECOMMENDS"},
+      {TOK_STRING_VALUE, "STRING_VALUE"},
+      {TOK_SIZE_DEF, "SIZE_DEF"},
+      {TOK_ATTR_DEF, "ATTR_DEF"},
   };
   auto it = names.find(code);
   return it != names.end() ? it->second : "?" + std::to_string(code);
@@ -43,8 +63,10 @@ bool has_text(int code) {
     case TOK_PACKAGE_NAME:
     case TOK_ARBITRARY_STRING:
     case TOK_IDENTIFIER:
-    case TOK_STRING_VALUE: return true;
-    default: return false;
+    case TOK_STRING_VALUE:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -62,7 +84,8 @@ NameTable& test_names() {
   return names;
 }
 
-std::vector<std::string> tokens_of(const std::string& document, const std::vector<std::string>& sizes,
+std::vector<std::string> tokens_of(const std::string& document,
+                                   const std::vector<std::string>& sizes,
                                    const std::vector<std::string>& attrs) {
   std::istringstream in(document);
   Lexer lex(in, test_names());
@@ -99,7 +122,9 @@ FatalError tokenizing_error(const std::string& document, const std::vector<std::
   return FatalError(-1, "no error");
 }
 
-void RecordingParser::start_package() { log.push_back("start_package " + std::string(current_name.str())); }
+void RecordingParser::start_package() {
+  log.push_back("start_package " + std::string(current_name.str()));
+}
 void RecordingParser::end_processed_package_version() {
   log.push_back("version " + std::to_string(version_value));
 }
@@ -111,7 +136,9 @@ void RecordingParser::package_depends() {
 void RecordingParser::package_recommends() {
   log.push_back("recommends " + std::to_string(cnf.size()) + ": " + text_of(cnf));
 }
-void RecordingParser::package_keep() { log.push_back(std::string("keep ") + to_string(keep_value)); }
+void RecordingParser::package_keep() {
+  log.push_back(std::string("keep ") + to_string(keep_value));
+}
 void RecordingParser::package_installed(bool value) {
   log.push_back(std::string("installed ") + (value ? "true" : "false"));
 }

@@ -55,6 +55,5 @@ struct ParseOutcome {
 
 // Reads document with a RecordingParser as the program does (up to the end of
 // the request stanza, then the rest), with the given registered properties.
-ParseOutcome parse_document(const std::string& document,
-                            const std::vector<std::string>& sizes = {},
+ParseOutcome parse_document(const std::string& document, const std::vector<std::string>& sizes = {},
                             const std::vector<std::string>& attrs = {});

@@ -42,7 +42,9 @@ class RecordingWrapper : public SolverWrapperBase<void*> {
 
  protected:
   void _output_clause(const LitVector& l) override { clauses.push_back({l, false, 0, 0}); }
-  void _output_binary_clause(int64_t a, int64_t b) override { clauses.push_back({{a, b}, false, 0, 0}); }
+  void _output_binary_clause(int64_t a, int64_t b) override {
+    clauses.push_back({{a, b}, false, 0, 0});
+  }
   void _output_unary_clause(int64_t a) override { clauses.push_back({{a}, false, 0, 0}); }
   void _output_weighted_clause(const LitVector& l, uint64_t level, int64_t w) override {
     clauses.push_back({l, true, level, w});

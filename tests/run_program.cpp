@@ -41,8 +41,10 @@ ProgramResult run_shell(const std::string& command, const std::string& stdin_tex
   const std::string full = "(" + command + ") < '" + in + "' > '" + out + "' 2> '" + err + "'";
   const int raw = std::system(full.c_str());
   ProgramResult r;
-  if (WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
-  else if (WIFSIGNALED(raw)) r.status = 128 + WTERMSIG(raw);
+  if (WIFEXITED(raw))
+    r.status = WEXITSTATUS(raw);
+  else if (WIFSIGNALED(raw))
+    r.status = 128 + WTERMSIG(raw);
   r.out = read_file(out);
   r.err = read_file(err);
   std::remove(in.c_str());
@@ -98,9 +100,8 @@ std::vector<Evaluation> evaluate_all(const std::vector<EvaluationJob>& jobs) {
     lines += std::to_string(i) + "\t" + j.criteria + "\t" + j.problem + "\t" + j.solution + "\t" +
              j.second + "\n";
   }
-  ProgramResult r = run_shell("CUDF_EVAL='" + tool + "' python3 '" + SOURCE_DIR +
-                                  "/bench/eval-batch.py' -",
-                              lines);
+  ProgramResult r = run_shell(
+      "CUDF_EVAL='" + tool + "' python3 '" + SOURCE_DIR + "/bench/eval-batch.py' -", lines);
   std::vector<Evaluation> results;
   std::istringstream in(r.out);
   std::string line;

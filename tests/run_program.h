@@ -53,20 +53,20 @@ std::string eval_tool_path();
 // In a test body: without what the test needs from the shared folder, fail
 // where MORVANE_REQUIRE_SHARED is set (CI, where it is always there) and
 // skip, saying so, elsewhere.
-#define REQUIRE_SHARED(present, what)                                                   \
-  do {                                                                                  \
-    if (!(present)) {                                                                   \
+#define REQUIRE_SHARED(present, what)                                                       \
+  do {                                                                                      \
+    if (!(present)) {                                                                       \
       if (std::getenv("MORVANE_REQUIRE_SHARED") != nullptr) FAIL() << (what) << " missing"; \
-      GTEST_SKIP() << "SKIPPED: " << (what) << " missing (set MORVANE_BENCH)";          \
-    }                                                                                   \
+      GTEST_SKIP() << "SKIPPED: " << (what) << " missing (set MORVANE_BENCH)";              \
+    }                                                                                       \
   } while (0)
 
 // One cudf-eval verdict of a batch.
 struct Evaluation {
-  std::string status;        // "valid", "invalid", "FAIL" or "error"
-  std::vector<long> costs;   // the cost vector, when there is one
-  std::string verdict;       // against the second solution, when one was given
-  std::string message;       // for "error"
+  std::string status;       // "valid", "invalid", "FAIL" or "error"
+  std::vector<long> costs;  // the cost vector, when there is one
+  std::string verdict;      // against the second solution, when one was given
+  std::string message;      // for "error"
 };
 struct EvaluationJob {
   std::string criteria, problem, solution, second;  // paths; second may be ""

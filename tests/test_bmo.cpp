@@ -141,9 +141,9 @@ TEST(ToolAnswer, ParseLine) {
     bool ok;
     std::vector<int> numbers;
   } cases[] = {
-      {"3 5 0", true, {2, 4}}, {"4 0", true, {3}},  {"0", true, {}},    {"", true, {}},
-      {"3 x 0", false, {}},    {" 3 0", false, {}}, {"3  5", false, {}}, {"3 -5", false, {}},
-      {"99999999999 0", false, {}},
+      {"3 5 0", true, {2, 4}}, {"4 0", true, {3}},   {"0", true, {}},
+      {"", true, {}},          {"3 x 0", false, {}}, {" 3 0", false, {}},
+      {"3  5", false, {}},     {"3 -5", false, {}},  {"99999999999 0", false, {}},
   };
   for (const auto& c : cases) {
     std::vector<int> numbers;
@@ -426,10 +426,13 @@ TEST(OutsideTool, TemporaryFilesWhereTheSolverCanWrite) {
   const std::string base = mkdtemp(pattern);
   const std::string as_user = root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
   // cwd: not writable for the solver's user; tmp, given, answers: writable; locked: not
-  run_shell("cd " + base + " && mkdir cwd tmp given answers locked && chmod 755 . && chmod 555 cwd "
-            "&& chmod 777 tmp given answers && chmod 500 locked && cp " + SOURCE_DIR +
-            "/examples/small.cudf . && chmod 644 small.cudf" + (root ? "" : " && chmod 555 locked"));
-  const std::string build = std::string(MORVANE2_PATH).substr(0, std::string(MORVANE2_PATH).rfind('/'));
+  run_shell("cd " + base +
+            " && mkdir cwd tmp given answers locked && chmod 755 . && chmod 555 cwd "
+            "&& chmod 777 tmp given answers && chmod 500 locked && cp " +
+            SOURCE_DIR + "/examples/small.cudf . && chmod 644 small.cudf" +
+            (root ? "" : " && chmod 555 locked"));
+  const std::string build =
+      std::string(MORVANE2_PATH).substr(0, std::string(MORVANE2_PATH).rfind('/'));
   // a stand-in that notes its arguments (the file's path) and runs the real tool
   run_shell("mkdir -m 755 " + base + "/bin && printf '#!/bin/sh\\necho \"$*\" >> " + base +
             "/answers/args\\nexec " + build + "/tavok2 \"$@\"\\n' > " + base +
@@ -442,8 +445,8 @@ TEST(OutsideTool, TemporaryFilesWhereTheSolverCanWrite) {
   } runs[] = {
       {"--approx=1", "tmp", "s OPTIMUM FOUND\no 0\ns APPROX FOUND\no 2\n", "tmp"},
       {"-m sat4j", "tmp", "s OPTIMUM FOUND\no 0\ns OPTIMUM FOUND\no 2\n", "tmp"},
-      {"--approx=1 --temp-dir=GIVEN", "locked",
-       "s OPTIMUM FOUND\no 0\ns APPROX FOUND\no 2\n", "given"},
+      {"--approx=1 --temp-dir=GIVEN", "locked", "s OPTIMUM FOUND\no 0\ns APPROX FOUND\no 2\n",
+       "given"},
       {"--approx=1", "locked", "", "locked"},
       {"-m sat4j", "locked", "", "locked"},
   };
@@ -451,9 +454,10 @@ TEST(OutsideTool, TemporaryFilesWhereTheSolverCanWrite) {
     std::string options = run.options;
     const size_t given = options.find("GIVEN");
     if (given != std::string::npos) options.replace(given, 5, base + "/given");
-    const std::string command =
-        "cd " + base + "/cwd && " + as_user + "env PATH=" + base + "/bin:$PATH TMPDIR=" + base + "/" +
-        run.tmpdir + " " + MORVANE2_PATH + " " + options + " -o " + base + "/answers/a ../small.cudf";
+    const std::string command = "cd " + base + "/cwd && " + as_user + "env PATH=" + base +
+                                "/bin:$PATH TMPDIR=" + base + "/" + run.tmpdir + " " +
+                                MORVANE2_PATH + " " + options + " -o " + base +
+                                "/answers/a ../small.cudf";
     ProgramResult r = run_shell(command);
     const std::string answer = read_file(base + "/answers/a");
     if (*run.lines != '\0') {
@@ -472,12 +476,15 @@ TEST(OutsideTool, TemporaryFilesWhereTheSolverCanWrite) {
     } else {
       EXPECT_EQ(r.status, 1) << options << r.out << r.err;
       EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << options << r.out;
-      EXPECT_NE(r.err.find(" in " + base + "/" + run.place + ": Permission denied"), std::string::npos)
+      EXPECT_NE(r.err.find(" in " + base + "/" + run.place + ": Permission denied"),
+                std::string::npos)
           << options << r.err;
       EXPECT_EQ(answer, "") << options << ": no answer file";
     }
     // nothing left anywhere
-    EXPECT_EQ(run_shell("cd " + base + " && ls -A cwd tmp given locked | grep -E 'tavok|sat4jpb'").out, "")
+    EXPECT_EQ(
+        run_shell("cd " + base + " && ls -A cwd tmp given locked | grep -E 'tavok|sat4jpb'").out,
+        "")
         << options;
     run_shell("rm -f " + base + "/answers/a " + base + "/answers/args");
   }

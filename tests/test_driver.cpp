@@ -60,7 +60,8 @@ TEST(Driver, UnreadableInputFileAfterBanner) {
 // an option said, is refused. --version says the name and version.
 TEST(Driver, PositionalOutputAndCriteriaAndVersion) {
   const std::string doc = write_temp_file(
-      "package: a\nversion: 1\ninstalled: true\n\npackage: b\nversion: 1\n\nrequest: \ninstall: b\n");
+      "package: a\nversion: 1\ninstalled: true\n\npackage: b\nversion: 1\n\nrequest: \ninstall: "
+      "b\n");
   const std::string answer = doc + ".answer";
   ProgramResult r = run_morvane(doc + " " + answer + " -- '-count(new)'");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -72,7 +73,8 @@ TEST(Driver, PositionalOutputAndCriteriaAndVersion) {
   } refused[] = {
       {doc + " " + answer + " paranoid extra", "Too many arguments: 'extra'."},
       {"-o x " + doc + " " + answer, "Two output files: 'x' (-o) and '" + answer + "'"},
-      {"-c paranoid " + doc + " " + answer + " trendy-size", "Two criteria: 'paranoid' (-c) and 'trendy-size'"},
+      {"-c paranoid " + doc + " " + answer + " trendy-size",
+       "Two criteria: 'paranoid' (-c) and 'trendy-size'"},
   };
   for (const auto& c : refused) {
     ProgramResult bad = run_morvane(c.args);
@@ -97,8 +99,8 @@ TEST(Driver, RefusedTimeouts) {
     ProgramResult r = run_morvane(std::string(option) + " /no/such/file");
     EXPECT_EQ(r.status, 1) << option;
     EXPECT_EQ(r.out, "") << option;
-    EXPECT_NE(r.err.find("Invalid value for " + std::string(option).substr(0, std::string(option).find('=')) +
-                         ": '"),
+    EXPECT_NE(r.err.find("Invalid value for " +
+                         std::string(option).substr(0, std::string(option).find('=')) + ": '"),
               std::string::npos)
         << r.err;
   }
@@ -135,25 +137,25 @@ TEST(Driver, CriteriaLine) {
   } cases[] = {
       {"", "# crit: -COUNT(REMOVED),-COUNT(CHANGED)\n"},
       {"-c ''", "# crit: \n"},
-      {"-c upgrade", "# crit: -COUNT(DOWN),-NOT_UP_TO_DATE(SOLUTION),-ALIGNED(SOLUTION, source, "
-                     "sourceversion),-UNSAT_RECOMMENDS(SOLUTION),-COUNT(NEW)\n"},
+      {"-c upgrade",
+       "# crit: -COUNT(DOWN),-NOT_UP_TO_DATE(SOLUTION),-ALIGNED(SOLUTION, source, "
+       "sourceversion),-UNSAT_RECOMMENDS(SOLUTION),-COUNT(NEW)\n"},
       {"'--criterion=+sum(solution,installedsize)'", "# crit: +SUM(SOLUTION, installedsize)\n"},
   };
   for (const auto& c : cases) {
     // the empty input then ends in a grammar error: a failed run
     ProgramResult r = run_morvane(std::string(c.args) + " -", "");
     EXPECT_EQ(r.status, 1) << c.args;
-    EXPECT_EQ(r.out, banner_c + c.line +
-                         "ERROR(PARSER): 1: syntax error, unexpected end of file, expecting REQUEST\n")
+    EXPECT_EQ(r.out,
+              banner_c + c.line +
+                  "ERROR(PARSER): 1: syntax error, unexpected end of file, expecting REQUEST\n")
         << c.args;
   }
 }
 
 TEST(Driver, InputSelection) {
-  const std::string from_file =
-      "package: fromfile\nversion: 1\ninstalled: true\n\nrequest: \n";
-  const std::string from_stdin =
-      "package: fromstdin\nversion: 1\ninstalled: true\n\nrequest: \n";
+  const std::string from_file = "package: fromfile\nversion: 1\ninstalled: true\n\nrequest: \n";
+  const std::string from_stdin = "package: fromstdin\nversion: 1\ninstalled: true\n\nrequest: \n";
   const std::string file = write_temp_file(from_file);
   struct {
     std::string args;
@@ -191,13 +193,12 @@ TEST(Driver, ResultLinesAndSolutionDocument) {
        "package: a\nversion: 2\n\n"
        "request: \ninstall: a\n",
        two_optima + begin + "package: a\nversion: 1\ninstalled: true\n\n" + end},
-      {"nothing installed: an empty document", "-vv",
-       "package: a\nversion: 1\n\nrequest: \n", two_optima + begin + end},
-      {"verbosity 0: no document", "",
-       "package: a\nversion: 1\ninstalled: true\n\nrequest: \n", two_optima},
+      {"nothing installed: an empty document", "-vv", "package: a\nversion: 1\n\nrequest: \n",
+       two_optima + begin + end},
+      {"verbosity 0: no document", "", "package: a\nversion: 1\ninstalled: true\n\nrequest: \n",
+       two_optima},
       {"unsatisfiable: the failure lines", "-vv",
-       "package: a\nversion: 1\n\nrequest: \ninstall: nosuchname\n",
-       "FAIL\nno solution (UNSAT)\n"},
+       "package: a\nversion: 1\n\nrequest: \ninstall: nosuchname\n", "FAIL\nno solution (UNSAT)\n"},
       {"no criteria: one satisfiability level", "-vv -c ''",
        "package: a\nversion: 1\n\nrequest: \ninstall: a\n",
        begin + "package: a\nversion: 1\ninstalled: true\n\n" + end},
@@ -299,9 +300,8 @@ TEST(Driver, RefusedInputs) {
        "Failed to read the input file. Exiting.\n"},
   };
   for (const auto& c : cases) {
-    ProgramResult r = c.input.empty()
-                          ? run_shell(std::string(MORVANE2_PATH) + " " + c.command)
-                          : run_morvane(c.command, c.input);
+    ProgramResult r = c.input.empty() ? run_shell(std::string(MORVANE2_PATH) + " " + c.command)
+                                      : run_morvane(c.command, c.input);
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
     EXPECT_EQ(r.out.find("# beginning of solution"), std::string::npos) << c.name;
     EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << c.name;
@@ -318,7 +318,8 @@ TEST(Driver, UnwritableOutputIsAFailure) {
     ProgramResult r = run_shell(std::string(MORVANE2_PATH) + " -vv - " + redirect, doc);
     EXPECT_EQ(r.status, 1) << redirect;
     EXPECT_NE(r.err.find("Failed to write the standard output. Exiting.\n"), std::string::npos)
-        << redirect << "\n" << r.err;
+        << redirect << "\n"
+        << r.err;
     const std::string answer = write_temp_file("", ".out");
     r = run_shell(std::string(MORVANE2_PATH) + " -o " + answer + " - " + redirect, doc);
     EXPECT_EQ(r.status, 0) << redirect << r.err;
@@ -356,8 +357,8 @@ TEST(Driver, UnweightedModeNamesTheWeightedCriterion) {
     ProgramResult r =
         run_morvane(std::string("-m ") + c.mode + " -c '" + c.criteria + "' -", c.document);
     EXPECT_EQ(r.status, 1) << c.mode << r.err;
-    EXPECT_NE(r.err.find("The mode " + std::string(c.mode) + " takes unweighted criteria only, and " +
-                         c.named),
+    EXPECT_NE(r.err.find("The mode " + std::string(c.mode) +
+                         " takes unweighted criteria only, and " + c.named),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("Modes that take it: " + weighted_modes() + ".\n"), std::string::npos)

@@ -155,29 +155,45 @@ TEST(Slicing, AdmittedUnits) {
   const Case cases[] = {
       {"install without criteria: the closure only",
        {{"a", 1, false, {PackageVersions(n("c"), GREATER_EQUAL, 2)}, {}},
-        {"c", 1, false, {}, {}}, {"c", 2, false, {}, {}}, {"c", 3, false, {}, {}},
+        {"c", 1, false, {}, {}},
+        {"c", 2, false, {}, {}},
+        {"c", 3, false, {}, {}},
         {"b", 1, true, {}, {}}},
-       {PackageVersions(n("a"), NONE, 0)}, "", {"a1", "-c1", "c2", "c3", "-b1"}},
+       {PackageVersions(n("a"), NONE, 0)},
+       "",
+       {"a1", "-c1", "c2", "c3", "-b1"}},
       {"default criteria: every version of every installed name",
-       {{"a", 1, false, {}, {}}, {"b", 1, true, {}, {}}, {"b", 2, false, {}, {}},
+       {{"a", 1, false, {}, {}},
+        {"b", 1, true, {}, {}},
+        {"b", 2, false, {}, {}},
         {"d", 1, false, {}, {}}},
-       {PackageVersions(n("a"), NONE, 0)}, "paranoid", {"a1", "b1", "b2", "-d1"}},
+       {PackageVersions(n("a"), NONE, 0)},
+       "paranoid",
+       {"a1", "b1", "b2", "-d1"}},
       {"a feature admits its unversioned and matching providers",
        {{"a", 1, false, {PackageVersions(n("f"), GREATER_EQUAL, 2)}, {}},
         {"p", 1, false, {}, {PackageVersion(n("f"), 0)}},
         {"q", 1, false, {}, {PackageVersion(n("f"), 3)}},
         {"r", 1, false, {}, {PackageVersion(n("f"), 1)}}},
-       {PackageVersions(n("a"), NONE, 0)}, "", {"a1", "p1", "q1", "-r1"}},
+       {PackageVersions(n("a"), NONE, 0)},
+       "",
+       {"a1", "p1", "q1", "-r1"}},
       {"a maximised up admits newer versions",
        {{"a", 1, true, {}, {}}, {"a", 2, false, {}, {}}, {"a", 0, false, {}, {}}},
-       {PackageVersions(n("a"), EQUAL, 1)}, "+count(up)", {"a1", "a2", "-a0"}},
+       {PackageVersions(n("a"), EQUAL, 1)},
+       "+count(up)",
+       {"a1", "a2", "-a0"}},
       {"a minimised up admits nothing by itself",
        {{"a", 1, true, {}, {}}, {"a", 2, false, {}, {}}},
-       {PackageVersions(n("a"), EQUAL, 1)}, "-count(up)", {"a1", "-a2"}},
+       {PackageVersions(n("a"), EQUAL, 1)},
+       "-count(up)",
+       {"a1", "-a2"}},
       {"a dependency cycle",
        {{"a", 1, false, {PackageVersions(n("b"), NONE, 0)}, {}},
         {"b", 1, false, {PackageVersions(n("a"), NONE, 0)}, {}}},
-       {PackageVersions(n("a"), NONE, 0)}, "", {"a1", "b1"}},
+       {PackageVersions(n("a"), NONE, 0)},
+       "",
+       {"a1", "b1"}},
   };
   for (const Case& c : cases) {
     IDManager ids;
@@ -200,7 +216,8 @@ TEST(Slicing, AdmittedUnits) {
     encoder.encode();
     std::vector<std::string> admitted;
     for (const auto& u : units)
-      admitted.push_back((u->in_slice ? "" : "-") + std::string(u->name.str()) + std::to_string(u->version));
+      admitted.push_back((u->in_slice ? "" : "-") + std::string(u->name.str()) +
+                         std::to_string(u->version));
     EXPECT_EQ(admitted, c.expected) << c.what;
     // the admitted units, and only they, got a variable
     for (const auto& u : units) EXPECT_EQ(u->variable != 0, u->in_slice) << c.what;
@@ -237,9 +254,10 @@ TEST_F(EncoderTest, PrintSolutionOnceAndNeverPastTheModel) {
   writer.print_solution();
   testing::internal::GetCapturedStderr();
   const InstallableUnit* in = x(a) < x(b) ? a : b;
-  EXPECT_EQ(out.str(), "# beginning of solution from morvane2\npackage: " + std::string(in->name.str()) +
-                           "\nversion: " + std::to_string(in->version) +
-                           "\ninstalled: true\n\n# end of solution from morvane2\n");
+  EXPECT_EQ(out.str(),
+            "# beginning of solution from morvane2\npackage: " + std::string(in->name.str()) +
+                "\nversion: " + std::to_string(in->version) +
+                "\ninstalled: true\n\n# end of solution from morvane2\n");
 }
 
 TEST_F(EncoderTest, UnsatisfiableRequestPrintsFailLines) {

@@ -28,10 +28,10 @@ TEST(Cardinality, SmallForms) {
     std::vector<LitVector> clauses;
     uint64_t new_vars;
   } cases[] = {
-      {3, 3, {}, 0},                       // k >= n: nothing
+      {3, 3, {}, 0},  // k >= n: nothing
       {2, 5, {}, 0},
-      {3, 0, {{-3}, {-2}, {-1}}, 0},       // k = 0: unit clauses
-      {3, 2, {{-1, -2, -3}}, 0},           // k = n - 1: one clause
+      {3, 0, {{-3}, {-2}, {-1}}, 0},  // k = 0: unit clauses
+      {3, 2, {{-1, -2, -3}}, 0},      // k = n - 1: one clause
       {2, 1, {{-1, -2}}, 0},
   };
   for (const auto& c : cases) {

@@ -26,7 +26,9 @@ using namespace random_formulas;
 class EveryEngine : public testing::TestWithParam<std::string> {};
 
 INSTANTIATE_TEST_SUITE_P(Modes, EveryEngine, testing::ValuesIn(core_guided_modes()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 // The assignments of variables 1..vars (bit v-1 for variable v) that meet
 // every clause: what a clause list means, whatever its order.
@@ -157,8 +159,8 @@ TEST(Engine, ClausesFalseAtTheRootAreTakenTogether) {
   for (bool weighted : {false, true}) {
     ClauseList hard{clause({-1}), clause({-2, -3}), clause({3}), clause({-4})};
     ClauseList soft{clause({1}), clause({2}), clause({4, 1}), clause({5}), clause({-5})};
-    std::vector<int64_t> weights = weighted ? std::vector<int64_t>{3, 4, 5, 6, 2}
-                                            : std::vector<int64_t>(5, 1);
+    std::vector<int64_t> weights =
+        weighted ? std::vector<int64_t>{3, 4, 5, 6, 2} : std::vector<int64_t>(5, 1);
     IDManager ids;
     ids.top_id = 5;
     Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, true});
@@ -200,8 +202,8 @@ UnitChangeRun solve_unit_changes(ClauseList hard, int64_t vars) {
 // is satisfiable); a third that shares soft clauses with them is left to the
 // search.
 TEST(Engine, CoresReadOffHardClauses) {
-  const UnitChangeRun run = solve_unit_changes(
-      {clause({1}), clause({-1, 2, 3}), clause({4, 5, 6}), clause({2, 4})}, 6);
+  const UnitChangeRun run =
+      solve_unit_changes({clause({1}), clause({-1, 2, 3}), clause({4, 5, 6}), clause({2, 4})}, 6);
   EXPECT_EQ(run.cost, 3);
   EXPECT_EQ(run.cores, 2);
   EXPECT_EQ(run.sat_calls, 2);
@@ -216,8 +218,8 @@ TEST(Engine, CoresReadOffHardClauses) {
 // clauses the relaxed versions imply, in a second pass, without a SAT call.
 TEST(Engine, CoresReadThroughTheClausesOfRelaxedOnes) {
   // 1 forced; one of 2 and 3; 2 needs 4 or 5, 3 needs 5
-  const UnitChangeRun run = solve_unit_changes(
-      {clause({1}), clause({-1, 2, 3}), clause({-2, 4, 5}), clause({-3, 5})}, 5);
+  const UnitChangeRun run =
+      solve_unit_changes({clause({1}), clause({-1, 2, 3}), clause({-2, 4, 5}), clause({-3, 5})}, 5);
   EXPECT_EQ(run.cost, 3);
   EXPECT_EQ(run.cores, 2);
   EXPECT_EQ(run.sat_calls, 2);
@@ -378,8 +380,8 @@ TEST(Engine, WeightedMsu3StartsFromSharedCores) {
     std::vector<int64_t> weights{3, 5, 4, 7, 6};
     IDManager ids;
     ids.top_id = 5;
-    const EngineArgs args{hard, soft, weights, ids, -1.0, false, false, false, false,
-                          std::string(mode) == "bincb"};
+    const EngineArgs args{hard,  soft,  weights, ids,   -1.0,
+                          false, false, false,   false, std::string(mode) == "bincb"};
     if (std::string(mode) == "msu3") {
       OpenMsu3<WMSU3> engine(args);
       check(engine, mode);

@@ -31,7 +31,8 @@ struct Request {
 
 using Installation = std::vector<const InstallableUnit*>;
 
-bool satisfies(const Installation& s, const PackageVersions& r, const InstallableUnit* except = nullptr) {
+bool satisfies(const Installation& s, const PackageVersions& r,
+               const InstallableUnit* except = nullptr) {
   for (const InstallableUnit* p : s) {
     if (p == except) continue;
     if (p->name == r.name && r.accepts(p->version)) return true;
@@ -96,7 +97,8 @@ bool valid(const Installation& s, const Installation& original, const Request& r
           if (!satisfies(s, PackageVersions(f.name, f.version == 0 ? NONE : EQUAL, f.version)))
             return false;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return true;
@@ -161,9 +163,12 @@ Universe random_universe(std::mt19937& rng) {
   if (pick(3) > 0) u.request.install.push_back(constraint(features, 5));
   if (pick(3) == 0) u.request.remove.push_back(constraint(features, 5));
   if (pick(3) == 0) u.request.upgrade.push_back(constraint(names, 4));
-  for (const auto& r : u.request.install) text << "install: " << r.name << to_string(r.op) << r.version << "\n";
-  for (const auto& r : u.request.remove) text << "remove: " << r.name << to_string(r.op) << r.version << "\n";
-  for (const auto& r : u.request.upgrade) text << "upgrade: " << r.name << to_string(r.op) << r.version << "\n";
+  for (const auto& r : u.request.install)
+    text << "install: " << r.name << to_string(r.op) << r.version << "\n";
+  for (const auto& r : u.request.remove)
+    text << "remove: " << r.name << to_string(r.op) << r.version << "\n";
+  for (const auto& r : u.request.upgrade)
+    text << "upgrade: " << r.name << to_string(r.op) << r.version << "\n";
   text << "criteria: " << (u.criteria ? "paranoid" : "none") << ", threshold " << u.threshold;
   u.text = text.str();
   return u;

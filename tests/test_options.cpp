@@ -52,10 +52,26 @@ TEST(Options, DefaultsWithoutArguments) {
 }
 
 TEST(Options, EveryOptionOfTheTable) {
-  Parsed p = parse({"--approx=2", "--approx-args", "-x 1", "--calc-lb", "--criterion=upgrade",
-                    "--determ", "--help", "--leave-temp", "--mapping-file=m", "--mode", "pm2",
-                    "--rel-polar", "--temp-dir=/t", "--timeout-approx=7", "--timeout-exact=2.5",
-                    "--timeout-explain=0.5", "--explain", "--use-tavok-lib", "--verb", "doc.cudf"});
+  Parsed p = parse({"--approx=2",
+                    "--approx-args",
+                    "-x 1",
+                    "--calc-lb",
+                    "--criterion=upgrade",
+                    "--determ",
+                    "--help",
+                    "--leave-temp",
+                    "--mapping-file=m",
+                    "--mode",
+                    "pm2",
+                    "--rel-polar",
+                    "--temp-dir=/t",
+                    "--timeout-approx=7",
+                    "--timeout-exact=2.5",
+                    "--timeout-explain=0.5",
+                    "--explain",
+                    "--use-tavok-lib",
+                    "--verb",
+                    "doc.cudf"});
   ASSERT_TRUE(p.ok);
   EXPECT_EQ(p.o.approx, 2);
   EXPECT_EQ(p.o.approx_args, "-x 1");
@@ -166,11 +182,11 @@ TEST(Options, FilePositionAndAbbreviations) {
 }
 
 TEST(Options, RejectedCommandLines) {
-  EXPECT_FALSE(parse({"-m"}).ok);                   // missing argument as the last word
+  EXPECT_FALSE(parse({"-m"}).ok);  // missing argument as the last word
   EXPECT_FALSE(parse({"--mode"}).ok);
   EXPECT_FALSE(parse({"--no-such-option"}).ok);
   EXPECT_FALSE(parse({"-x"}).ok);
-  EXPECT_FALSE(parse({"--t=3"}).ok);                // ambiguous abbreviation
+  EXPECT_FALSE(parse({"--t=3"}).ok);  // ambiguous abbreviation
   Parsed p = parse({"--bogus", "b.cudf"});
   EXPECT_FALSE(p.ok);
   EXPECT_EQ(p.o.input_files, std::vector<std::string>{"b.cudf"});  // collected all the same
@@ -205,7 +221,7 @@ TEST(Options, UsageListsWhatTheParserTakes) {
     const std::string name = long_form.substr(0, eq);
     const std::string value = long_form.find("=<int>") != std::string::npos     ? "1"
                               : long_form.find("=<float>") != std::string::npos ? "1.5"
-                                                                               : "x";
+                                                                                : "x";
     if (eq != std::string::npos) {
       EXPECT_TRUE(parse({name + "=" + value}).ok) << line;
       EXPECT_FALSE(parse({name}).ok) << line << ": the argument is required";

@@ -27,13 +27,16 @@ class OutputFile : public testing::Test {
   void TearDown() override { run_shell("rm -rf '" + dir + "'"); }
   bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
   // The names in the folder besides the answer: temporary files left behind.
-  std::string others() { return run_shell("cd '" + dir + "' && ls -A | grep -v '^answer.cudf$'").out; }
+  std::string others() {
+    return run_shell("cd '" + dir + "' && ls -A | grep -v '^answer.cudf$'").out;
+  }
   std::string dir, answer;
 };
 
 TEST_F(OutputFile, SolutionOrFailWhateverTheVerbosity) {
-  const std::string doc = "package: a\nversion: 1\ninstalled: true\n\npackage: b\nversion: 2\n\n"
-                          "request: \ninstall: b\n";
+  const std::string doc =
+      "package: a\nversion: 1\ninstalled: true\n\npackage: b\nversion: 2\n\n"
+      "request: \ninstall: b\n";
   ProgramResult r = run_morvane("-o " + answer + " -", doc);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(answer),
@@ -75,7 +78,8 @@ TEST_F(OutputFile, NoFileWithoutAnswer) {
 TEST_F(OutputFile, WritesThroughLinksAndPipesAndKeepsPermissions) {
   const std::string doc = "package: a\nversion: 1\n\nrequest: \ninstall: a\n";
   const std::string head = "# beginning of solution from morvane2\npackage: a\n";
-  run_shell("cd '" + dir + "' && touch target && ln -s target link && ln -s later dangling && "
+  run_shell("cd '" + dir +
+            "' && touch target && ln -s target link && ln -s later dangling && "
             "mkfifo pipe && echo old > kept && chmod 640 kept");
   for (const char* name : {"link", "dangling", "kept"}) {
     ProgramResult r = run_morvane("-o " + dir + "/" + name + " -", doc);
@@ -87,9 +91,10 @@ TEST_F(OutputFile, WritesThroughLinksAndPipesAndKeepsPermissions) {
             "symbolic link 777\nsymbolic link 777\nregular file 640\n");
   EXPECT_EQ(read_file(dir + "/kept").rfind(head, 0), 0u);
   // the pipe's reader gets the answer, and the pipe is still there
-  ProgramResult piped = run_shell("cd '" + dir + "' && { timeout 60 cat pipe > from-pipe & } && " +
-                                  std::string(MORVANE2_PATH) + " -o pipe - > /dev/null && wait && " +
-                                  "stat -c %F pipe && cat from-pipe", doc);
+  ProgramResult piped = run_shell(
+      "cd '" + dir + "' && { timeout 60 cat pipe > from-pipe & } && " + std::string(MORVANE2_PATH) +
+          " -o pipe - > /dev/null && wait && " + "stat -c %F pipe && cat from-pipe",
+      doc);
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out.rfind("fifo\n" + head, 0), 0u) << piped.out;
 }
@@ -97,8 +102,10 @@ TEST_F(OutputFile, WritesThroughLinksAndPipesAndKeepsPermissions) {
 TEST_F(OutputFile, EarlyStopReadsTheInput) {
   const std::string doc = write_temp_file(stanzas(25000) + "request: \n");
   for (const char* options : {"-m nosuchmode", "-c '-count(everything)'"}) {
-    const std::string script = write_temp_file("cat " + doc + " | " + MORVANE2_PATH + " " + options +
-                                               " -o " + answer + " -\necho ${PIPESTATUS[@]}\n", ".sh");
+    const std::string script =
+        write_temp_file("cat " + doc + " | " + MORVANE2_PATH + " " + options + " -o " + answer +
+                            " -\necho ${PIPESTATUS[@]}\n",
+                        ".sh");
     ProgramResult r = run_shell("bash " + script);
     std::remove(script.c_str());
     EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "0 1\n") << options << r.out;
@@ -140,7 +147,8 @@ TEST_F(OutputFile, SignalLeavesAWholeAnswer) {
   EXPECT_EQ(r.out, "0\n");
   const std::string text = read_file(answer);
   size_t packages = 0;
-  for (size_t at = text.find("package: "); at != std::string::npos; at = text.find("package: ", at + 1))
+  for (size_t at = text.find("package: "); at != std::string::npos;
+       at = text.find("package: ", at + 1))
     ++packages;
   EXPECT_EQ(packages, static_cast<size_t>(n));
   EXPECT_EQ(text.substr(text.size() - 32), "# end of solution from morvane2\n");
@@ -165,7 +173,8 @@ TEST_F(OutputFile, ExplainedFailure) {
     const char* doc;
     const char* line;
   } cases[] = {
-      {"package: a\nversion: 1\nconflicts: b\n\npackage: b\nversion: 1\n\npackage: c\nversion: 1\n\n"
+      {"package: a\nversion: 1\nconflicts: b\n\npackage: b\nversion: 1\n\npackage: c\nversion: "
+       "1\n\n"
        "request: \ninstall: c, b, a\n",
        "c conflict: install a, install b"},
       {"package: a\nversion: 1\ninstalled: true\nkeep: package\n\npackage: c\nversion: 1\n\n"

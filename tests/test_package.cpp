@@ -218,8 +218,8 @@ TEST(Package, RegisteringAtOnceMatchesOneByOne) {
     InstallableUnit& u = *units.back();
     const unsigned provides = random() % 4;
     for (unsigned k = 0; k < provides; ++k)
-      u.provides.push_back(PackageVersion(
-          n(("at-once-f" + std::to_string(random() % 25)).c_str()), random() % 4));
+      u.provides.push_back(
+          PackageVersion(n(("at-once-f" + std::to_string(random() % 25)).c_str()), random() % 4));
     if (random() % 10 == 0 && !u.provides.empty()) u.provides.push_back(u.provides.front());
     order.push_back(&u);
   }
@@ -271,8 +271,8 @@ TEST(Package, UnitDefaultsAndNullArrays) {
 }
 
 TEST(Package, CollectionTexts) {
-  std::vector<PackageVersions> refs{{n("a"), NONE, 0}, {n("b"), GREATER_EQUAL, 2},
-                                    {n("c"), EQUAL, 1}};
+  std::vector<PackageVersions> refs{
+      {n("a"), NONE, 0}, {n("b"), GREATER_EQUAL, 2}, {n("c"), EQUAL, 1}};
   std::ostringstream out;
   collection_printing::print(refs, out);
   EXPECT_EQ(out.str(), "a, b>=2, c=1");

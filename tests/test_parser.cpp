@@ -56,30 +56,14 @@ TEST(Grammar, FullStanzaAndRequest) {
       {"installedsize"}, {"source"});
   EXPECT_EQ(p.result, 0) << p.out;
   EXPECT_EQ(p.log, (Log{
-                       "start_package a",
-                       "version 2",
-                       "depends 2: b, c>=3 & d",
-                       "depends 1: e",
-                       "conflicts a, f!=1",
-                       "provides [x,2], [y,0]",
-                       "provides [z,0]",
-                       "recommends 1: r<4",
-                       "keep KEEP_FEATURE",
-                       "installed true",
-                       "size 0 120",
-                       "attr 0 src",
-                       "close_package",
-                       "start_package 42",
-                       "depends 0: ",
-                       "recommends 1: ",
-                       "conflicts ",
-                       "installed false",
-                       "close_package",
-                       "close_universe",
-                       "install a, b=1",
-                       "install c",
-                       "remove d<=7",
-                       "upgrade e>1",
+                       "start_package a", "version 2",         "depends 2: b, c>=3 & d",
+                       "depends 1: e",    "conflicts a, f!=1", "provides [x,2], [y,0]",
+                       "provides [z,0]",  "recommends 1: r<4", "keep KEEP_FEATURE",
+                       "installed true",  "size 0 120",        "attr 0 src",
+                       "close_package",   "start_package 42",  "depends 0: ",
+                       "recommends 1: ",  "conflicts ",        "installed false",
+                       "close_package",   "close_universe",    "install a, b=1",
+                       "install c",       "remove d<=7",       "upgrade e>1",
                        "close_input",
                    }));
 }
@@ -116,8 +100,7 @@ TEST(Grammar, VersionNumbersInRangeSizesSaturate) {
 // A version that does not fit is rejected, never wrapped: "a >= 4294967297"
 // read as "a >= 1" would change what the dependency means.
 TEST(Grammar, VersionOutOfRangeIsAnInputError) {
-  for (const char* text : {"4294967296", "4294967297", "99999999999999999999999", "-1",
-                           "x1"}) {
+  for (const char* text : {"4294967296", "4294967297", "99999999999999999999999", "-1", "x1"}) {
     unsigned v = 7;
     EXPECT_FALSE(read_version_number(text, v)) << text;
     EXPECT_EQ(v, 7u) << text;
@@ -166,20 +149,34 @@ TEST_P(GrammarErrors, VerboseMessageWithLine) {
 const SyntaxError grammar_errors[] = {
     {"missing_package_name", "package: a\nversion: 1\nconflicts: b\n\n\n\ndepends: \n",
      "8: syntax error, unexpected NEW_LINE"},  // five tokens expected: short form
-    {"package_name_missing", "package: \n", "2: syntax error, unexpected NEW_LINE, expecting PACKAGE_NAME or IDENTIFIER or NUMBER"},
-    {"property_before_package", "version: 1\nrequest: \n", "1: syntax error, unexpected VERSION, expecting REQUEST"},
-    {"colon_in_value", "package: a\ndepends: b : c\n", "2: syntax error, unexpected COLON, expecting end of file or NEW_LINE"},
-    {"bracket_in_value", "package: a\nconflicts: [\n", "2: syntax error, unexpected OPEN_SQUARE, expecting end of file or NEW_LINE"},
-    {"string_value", "package: a\nprovides: \"x\"\n", "2: syntax error, unexpected STRING_VALUE, expecting end of file or NEW_LINE"},
-    {"attribute_without_value", "package: a\nsource: \n", "3: syntax error, unexpected NEW_LINE, expecting PACKAGE_NAME or ARBITRARY_STRING or IDENTIFIER or NUMBER"},
-    {"provides_operator", "package: a\nprovides: x >= 2\n", "2: syntax error, unexpected GREATER_EQUALS, expecting end of file or NEW_LINE"},
-    {"version_not_a_number", "package: a\nversion: one\n", "2: syntax error, unexpected IDENTIFIER, expecting NUMBER"},
-    {"two_requests", "request: \nrequest: \n", "2: syntax error, unexpected REQUEST, expecting end of file"},
-    {"package_in_request", "request: \ninstall: a\nversion: 1\n", "3: syntax error, unexpected VERSION, expecting end of file"},
-    {"upgrade_in_stanza", "package: a\nupgrade: b\n", "2: syntax error, unexpected UPGRADE, expecting REQUEST"},
+    {"package_name_missing", "package: \n",
+     "2: syntax error, unexpected NEW_LINE, expecting PACKAGE_NAME or IDENTIFIER or NUMBER"},
+    {"property_before_package", "version: 1\nrequest: \n",
+     "1: syntax error, unexpected VERSION, expecting REQUEST"},
+    {"colon_in_value", "package: a\ndepends: b : c\n",
+     "2: syntax error, unexpected COLON, expecting end of file or NEW_LINE"},
+    {"bracket_in_value", "package: a\nconflicts: [\n",
+     "2: syntax error, unexpected OPEN_SQUARE, expecting end of file or NEW_LINE"},
+    {"string_value", "package: a\nprovides: \"x\"\n",
+     "2: syntax error, unexpected STRING_VALUE, expecting end of file or NEW_LINE"},
+    {"attribute_without_value", "package: a\nsource: \n",
+     "3: syntax error, unexpected NEW_LINE, expecting PACKAGE_NAME or ARBITRARY_STRING or "
+     "IDENTIFIER or NUMBER"},
+    {"provides_operator", "package: a\nprovides: x >= 2\n",
+     "2: syntax error, unexpected GREATER_EQUALS, expecting end of file or NEW_LINE"},
+    {"version_not_a_number", "package: a\nversion: one\n",
+     "2: syntax error, unexpected IDENTIFIER, expecting NUMBER"},
+    {"two_requests", "request: \nrequest: \n",
+     "2: syntax error, unexpected REQUEST, expecting end of file"},
+    {"package_in_request", "request: \ninstall: a\nversion: 1\n",
+     "3: syntax error, unexpected VERSION, expecting end of file"},
+    {"upgrade_in_stanza", "package: a\nupgrade: b\n",
+     "2: syntax error, unexpected UPGRADE, expecting REQUEST"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GrammarErrors, testing::ValuesIn(grammar_errors),
-                         [](const testing::TestParamInfo<SyntaxError>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<SyntaxError>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

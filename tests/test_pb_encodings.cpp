@@ -61,9 +61,11 @@ std::string check(const std::vector<std::vector<int64_t>>& clauses, uint64_t top
   return "";
 }
 
-std::string check(const BasicClauseSet& set, uint64_t top, int n, const Constraint& c, long long k) {
+std::string check(const BasicClauseSet& set, uint64_t top, int n, const Constraint& c,
+                  long long k) {
   std::vector<std::vector<int64_t>> clauses;
-  for (const BasicClause* bc : set.clauses) clauses.emplace_back(bc->literals.begin(), bc->literals.end());
+  for (const BasicClause* bc : set.clauses)
+    clauses.emplace_back(bc->literals.begin(), bc->literals.end());
   return check(clauses, top, n, c, k);
 }
 
@@ -159,7 +161,8 @@ TEST(PbEncoding, ChoicesMeanTheWeightedSumWhereMet) {
         const std::string failure = check(set, ids.top_id, n, c, k);
         std::string desc;
         for (size_t i = 0; i < c.lits.size(); ++i)
-          desc += " " + std::to_string(c.lits[i]) + "*" + std::to_string(c.weights[i]) + "/" + std::to_string(c.choice[i]);
+          desc += " " + std::to_string(c.lits[i]) + "*" + std::to_string(c.weights[i]) + "/" +
+                  std::to_string(c.choice[i]);
         ASSERT_EQ(failure, "") << "limit " << limit << " round " << round << " k " << k << desc;
         set.clear_direct();
       }
@@ -187,7 +190,8 @@ TEST(PbEncoding, DiagramBoundFollowsItsBound) {
     for (size_t i = 1; i < lits.size(); ++i)
       if (rng() % 2 == 0 && (choice[i] < 0 || choice[i] != choice[i - 1])) split = i;
     auto part = [&](auto& v, size_t from, size_t to) {
-      return std::vector<typename std::decay_t<decltype(v)>::value_type>(v.begin() + from, v.begin() + to);
+      return std::vector<typename std::decay_t<decltype(v)>::value_type>(v.begin() + from,
+                                                                         v.begin() + to);
     };
     DiagramBound bound(part(lits, 0, split), part(ws, 0, split), part(choice, 0, split));
     IDManager ids;
@@ -214,7 +218,8 @@ TEST(PbEncoding, DiagramBoundFollowsItsBound) {
       std::vector<std::vector<int64_t>> in_force = nodes;
       if (root == DiagramBound::Root::never) in_force.emplace_back();
       if (root == DiagramBound::Root::literal) in_force.push_back({root_literal});
-      ASSERT_EQ(check(in_force, ids.top_id, n, now, k), "") << "round " << round << " step " << step;
+      ASSERT_EQ(check(in_force, ids.top_id, n, now, k), "")
+          << "round " << round << " step " << step;
     }
   }
   std::vector<int64_t> lits{1, 2, 3, 4, 5, 6}, ws{3, 5, 7, 11, 13, 17};

@@ -1,6 +1,5 @@
 // Run-time utilities: the CPU clock.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "base/rusage.h"

@@ -115,7 +115,8 @@ TEST_F(Sat4jOutput, SatisfiableIsAnOptimumOnlyWithoutObjective) {
 }
 
 TEST_F(Sat4jOutput, MalformedModelIsFatal) {
-  for (const char* line : {"v x1 y2\n", "v x1  x2\n", "v x\n", "v 1\n", "v x1 -x99\n", "v --x1\n"}) {
+  for (const char* line :
+       {"v x1 y2\n", "v x1  x2\n", "v x\n", "v 1\n", "v x1 -x99\n", "v --x1\n"}) {
     const FatalError e = error_of([&] { read(std::string("s OPTIMUM FOUND\n") + line); });
     EXPECT_EQ(e.status, 1) << line;
     EXPECT_EQ(e.message, "fatal error: the model given by sat4jpb was not parsed successfully");
@@ -149,8 +150,7 @@ TEST_F(StandIn, TimeUpAfterTheFirstLevel) {
   options.timeout_exact = 1;
   Sat4jOutcome r = solve_with_sat4j(three_levels(), options);
   EXPECT_TRUE(r.solved);
-  EXPECT_EQ(r.out,
-            "s OPTIMUM FOUND\no 0\ns APPROX CALCULATED\no 2\ns APPROX CALCULATED\no 3\n");
+  EXPECT_EQ(r.out, "s OPTIMUM FOUND\no 0\ns APPROX CALCULATED\no 2\ns APPROX CALCULATED\no 3\n");
   EXPECT_EQ(r.model, (std::vector<bool>{false, true, false}));
   EXPECT_FALSE(sat4j_files_left());
 }
@@ -161,7 +161,8 @@ TEST_F(StandIn, ModelNotProvedOptimal) {
   setenv("STANDIN_OUTPUT", "o 1\\ns SATISFIABLE\\nv -x1 x2 \\n", 1);
   Sat4jOutcome r = solve_with_sat4j(three_levels());
   EXPECT_TRUE(r.solved);
-  EXPECT_EQ(r.out, "s APPROX CALCULATED\no 1\ns APPROX CALCULATED\no 0\ns APPROX CALCULATED\no 0\n");
+  EXPECT_EQ(r.out,
+            "s APPROX CALCULATED\no 1\ns APPROX CALCULATED\no 0\ns APPROX CALCULATED\no 0\n");
 }
 
 TEST_F(StandIn, NoModelOnTheFirstLevel) {

@@ -38,8 +38,8 @@ Interrupted interrupt_run(const std::string& document, const std::string& criter
                           const std::string& line, bool on_err = false) {
   const std::string doc = write_temp_file(document);
   const std::string out = doc + ".out", err = doc + ".err";
-  ProgramResult r = run_shell(std::string(MORVANE2_PATH) + " -c '" + criteria + "' " + doc +
-                              " > " + out + " 2> " + err + " & pid=$!; " +
+  ProgramResult r = run_shell(std::string(MORVANE2_PATH) + " -c '" + criteria + "' " + doc + " > " +
+                              out + " 2> " + err + " & pid=$!; " +
                               shell_wait_until("grep -qx '" + line + "' " + (on_err ? err : out)) +
                               "kill -" + std::to_string(sig) + " $pid; wait $pid; echo $?");
   Interrupted i{read_file(out), read_file(err), std::stoi(r.out)};
@@ -76,7 +76,8 @@ TEST(Signals, BestSolutionOfTheLevelsSolved) {
 
 TEST(Signals, FailureLinesBeforeAnyLevel) {
   // every pigeon required: the hard clauses alone are the slow part
-  Interrupted r = interrupt_run(pigeon_document(10, true), "-count(removed)", 1, "# solving ", true);
+  Interrupted r =
+      interrupt_run(pigeon_document(10, true), "-count(removed)", 1, "# solving ", true);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(count(r.out, "s OPTIMUM FOUND"), 0u);
   EXPECT_EQ(r.out.substr(r.out.find("# crit: ")),
@@ -126,18 +127,18 @@ TEST(Signals, DuringTheDocumentIntoASlowPipe) {
   for (const bool second : {false, true}) {
     // the second signal comes while the program reacts to the first: once
     // SIGTERM (bit 14 of the pending masks) is no longer pending
-    const std::string extra =
-        second ? shell_wait_until("! grep -E '^(SigPnd|ShdPnd):' /proc/$pid/status | "
-                                  "grep -qE '[4567cdef][0-9a-f]{3}$'") +
-                     "kill -INT $pid; "
-               : "";
+    const std::string extra = second ? shell_wait_until(
+                                           "! grep -E '^(SigPnd|ShdPnd):' /proc/$pid/status | "
+                                           "grep -qE '[4567cdef][0-9a-f]{3}$'") +
+                                           "kill -INT $pid; "
+                                     : "";
     // the reader starts once the program is blocked on the full pipe and signalled
     ProgramResult r = run_shell(
         "mkdir -p " + dir + "; mkfifo " + dir + "/pipe; { " +
         shell_wait_until("[ -e " + dir + "/go ]") + "cat; } < " + dir + "/pipe > " + dir +
         "/out & reader=$!; " + MORVANE2_PATH + " -vv " + doc + " > " + dir + "/pipe 2> " + dir +
-        "/err & pid=$!; " + shell_wait_until(shell_blocked_on("pipe_write")) +
-        "kill -TERM $pid; " + extra + "touch " + dir + "/go; wait $pid; echo $?; wait $reader");
+        "/err & pid=$!; " + shell_wait_until(shell_blocked_on("pipe_write")) + "kill -TERM $pid; " +
+        extra + "touch " + dir + "/go; wait $pid; echo $?; wait $reader");
     const std::string what = std::string("signals: TERM") + (second ? ", INT" : "");
     EXPECT_EQ(r.out, "0\n") << what << r.err;
     const std::string out = read_file(dir + "/out"), err = read_file(dir + "/err");
@@ -156,11 +157,11 @@ TEST(Signals, DuringTheDocumentIntoASlowPipe) {
 TEST(Signals, PendingAtStart) {
   const std::string doc = write_temp_file(installed_document(3));
   for (const char* sig : {"SIGTERM", "SIGINT", "SIGHUP"}) {
-    ProgramResult r = run_shell(
-        std::string("python3 -c 'import os, signal, sys; "
-                    "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.") +
-        sig + "}); os.kill(os.getpid(), signal." + sig +
-        "); os.execv(sys.argv[1], sys.argv[1:])' " + MORVANE2_PATH + " -vv " + doc);
+    ProgramResult r =
+        run_shell(std::string("python3 -c 'import os, signal, sys; "
+                              "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.") +
+                  sig + "}); os.kill(os.getpid(), signal." + sig +
+                  "); os.execv(sys.argv[1], sys.argv[1:])' " + MORVANE2_PATH + " -vv " + doc);
     EXPECT_EQ(r.status, 1) << sig << r.err;
     EXPECT_EQ(r.err.rfind("# received external signal ", 0), 0u) << sig << r.err;
     EXPECT_NE(r.err.find("\nStopped before solving began: no answer.\nTerminating ...\n"),
@@ -192,9 +193,9 @@ TEST(Signals, DuringTheOutsideTool) {
     run_shell("mkdir -p " + dir + "/bin && printf '#!/bin/sh\\nsleep 30 &\\necho $$ $! > " + dir +
               "/pid.tmp && mv " + dir + "/pid.tmp " + dir + "/pid\\nwait\\n' > " + dir + "/bin/" +
               run.tool + " && chmod +x " + dir + "/bin/" + run.tool);
-    const std::string stopped =
-        "for p in $(cat " + dir + "/pid); do s=$(cut -d' ' -f3 /proc/$p/stat 2>/dev/null); "
-        "[ -z \"$s\" ] || [ \"$s\" = Z ] || exit 1; done";
+    const std::string stopped = "for p in $(cat " + dir +
+                                "/pid); do s=$(cut -d' ' -f3 /proc/$p/stat 2>/dev/null); "
+                                "[ -z \"$s\" ] || [ \"$s\" = Z ] || exit 1; done";
     ProgramResult r = run_shell(
         "cd " + dir + " && PATH=" + dir + "/bin:$PATH " + MORVANE2_PATH + " -vv " + run.options +
         " " + doc + " > out 2> err & pid=$!; " + shell_wait_until("[ -s " + dir + "/pid ]") +
@@ -206,7 +207,9 @@ TEST(Signals, DuringTheOutsideTool) {
     if (run.known)
       expect_whole_document(out, 3, what);
     else
-      EXPECT_EQ(out.substr(out.find("# crit: ")), "# crit: -COUNT(REMOVED),-COUNT(CHANGED)\nFAIL\nno solution (UNSAT)\n") << what;
+      EXPECT_EQ(out.substr(out.find("# crit: ")),
+                "# crit: -COUNT(REMOVED),-COUNT(CHANGED)\nFAIL\nno solution (UNSAT)\n")
+          << what;
     EXPECT_EQ(err.substr(err.size() - 16), "Terminating ...\n") << what << err;
     run_shell("rm -rf " + dir);
   }

@@ -123,8 +123,8 @@ TEST(Tavok, HeavyClausesAreKeptFirst) {
 // the hard clauses unsatisfiable, the time limit, and the messages.
 TEST(Tavok, Program) {
   const std::string tavok = TAVOK2_PATH;
-  const std::string file = write_temp_file("c weighted\np wcnf 2 4 10\n3 1 0\n10 -1 -2 0\n2 2 0\n4 -1 0\n",
-                                           ".wcnf");
+  const std::string file =
+      write_temp_file("c weighted\np wcnf 2 4 10\n3 1 0\n10 -1 -2 0\n2 2 0\n4 -1 0\n", ".wcnf");
   ProgramResult r = run_shell(tavok + " " + file);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
@@ -140,10 +140,12 @@ TEST(Tavok, Program) {
 
   // 2^30 sets: the limit ends it, and what was found is out
   std::string pairs = "p wcnf 30 60 100\n";
-  for (int v = 1; v <= 30; ++v) pairs += "1 " + std::to_string(v) + " 0\n1 -" + std::to_string(v) + " 0\n";
+  for (int v = 1; v <= 30; ++v)
+    pairs += "1 " + std::to_string(v) + " 0\n1 -" + std::to_string(v) + " 0\n";
   const auto start = std::chrono::steady_clock::now();
   r = run_shell(tavok + " -T 1 -", pairs);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.status, 0);
   EXPECT_LT(took, 10.0);
   EXPECT_NE(r.out.find("c MCS: "), std::string::npos);
@@ -152,7 +154,8 @@ TEST(Tavok, Program) {
   r = run_shell(tavok + " -n 2 -", pairs);
   EXPECT_EQ(r.status, 0);
   size_t sets = 0;
-  for (size_t at = r.out.find("c MCS: "); at != std::string::npos; at = r.out.find("c MCS: ", at + 1))
+  for (size_t at = r.out.find("c MCS: "); at != std::string::npos;
+       at = r.out.find("c MCS: ", at + 1))
     ++sets;
   EXPECT_EQ(sets, 2u) << r.out;
   EXPECT_NE(r.out.find("\nc stopped after 2 correction sets\n"), std::string::npos) << r.out;
@@ -236,20 +239,23 @@ namespace {
 // second when the first is solved before the engine looks at the clock) goes
 // to tavok2, and the run still ends with a valid solution, leaving no file.
 TEST(Tavok, SpentBudgetHandsTheLevelToTheTool) {
-  const std::string doc = write_temp_file(
-      run_shell("xz -dc '" + std::string(SOURCE_DIR) + "/tests/data/D01-install-openssh-server.cudf.xz'").out);
+  const std::string doc =
+      write_temp_file(run_shell("xz -dc '" + std::string(SOURCE_DIR) +
+                                "/tests/data/D01-install-openssh-server.cudf.xz'")
+                          .out);
   char pattern[] = "/tmp/morvane-cut-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   const std::string build = std::string(TAVOK2_PATH).substr(0, std::string(TAVOK2_PATH).rfind('/'));
-  ProgramResult r = run_shell("cd " + dir + " && PATH=" + build + ":$PATH " + MORVANE2_PATH +
-                              " -vv --timeout-exact=0.000001 -c paranoid " + doc + " > out; echo $?; ls");
+  ProgramResult r =
+      run_shell("cd " + dir + " && PATH=" + build + ":$PATH " + MORVANE2_PATH +
+                " -vv --timeout-exact=0.000001 -c paranoid " + doc + " > out; echo $?; ls");
   EXPECT_EQ(r.out, "0\nout\n") << r.err;
   const std::string out = read_file(dir + "/out");
   const size_t cut = out.find("c interrupted!\n");
   EXPECT_NE(cut, std::string::npos) << out;
   EXPECT_GT(out.find("s APPROX FOUND\no "), cut) << out;
-  r = run_shell("sed -n '/^# beginning/,/^# end/p' " + dir + "/out > " + dir + "/sol && cudf-check -cudf " +
-                doc + " -sol " + dir + "/sol");
+  r = run_shell("sed -n '/^# beginning/,/^# end/p' " + dir + "/out > " + dir +
+                "/sol && cudf-check -cudf " + doc + " -sol " + dir + "/sol");
   EXPECT_NE(r.out.find("is_solution: true"), std::string::npos) << r.out << r.err;
   run_shell("rm -rf '" + dir + "' '" + doc + "'");
 }

@@ -42,11 +42,11 @@ bool BMOWrapper::solve() {
   given_top = id_manager.top_id;
   hard_clauses = hard_set_clauses();
   if (settings.mode->driver == LevelDriver::SAT4J)
-    driver = std::make_unique<BMOSat4j>(id_manager, hard_clauses, soft_clauses, soft_weights,
-                                        settings);
+    driver =
+        std::make_unique<BMOSat4j>(id_manager, hard_clauses, soft_clauses, soft_weights, settings);
   else
-    driver = std::make_unique<BMOExt>(id_manager, hard_clauses, soft_clauses, soft_weights,
-                                      settings);
+    driver =
+        std::make_unique<BMOExt>(id_manager, hard_clauses, soft_clauses, soft_weights, settings);
   driver->on_level_solved = [this](const std::vector<bool>& bits) { level_solved(bits); };
   begin_solving();
   const bool result = driver->solve();
@@ -76,7 +76,8 @@ std::vector<int64_t> BMOWrapper::level_costs() {
 // The levels solved exactly by a core-guided engine of their own (the run's,
 // the one the row names for sat4j), none approximated. The clauses of the solve go with it:
 // a run may make many such solves.
-bool BMOWrapper::optimum_with(const LitVector& units, double cpu_seconds, std::vector<int64_t>& costs) {
+bool BMOWrapper::optimum_with(const LitVector& units, double cpu_seconds,
+                              std::vector<int64_t>& costs) {
   costs.clear();
   const std::vector<sat::ClauseList>& given = given_soft();
   sat::ClauseList hard = hard_set_clauses();

@@ -107,7 +107,8 @@ bool LevelWrapper::conflicting_guards(const std::vector<int64_t>& guards,
   std::vector<int64_t> literals(guards);
   literals.insert(literals.end(), also.begin(), also.end());
   std::unordered_map<uint64_t, size_t> position;
-  for (size_t i = 0; i < literals.size(); ++i) position[sat::var(sat::from_signed(literals[i]))] = i;
+  for (size_t i = 0; i < literals.size(); ++i)
+    position[sat::var(sat::from_signed(literals[i]))] = i;
   std::vector<size_t> core;
   auto unsatisfiable = [&](const std::vector<size_t>& set) {
     std::vector<sat::Lit> assumptions;

@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
-#include <unordered_set>
-
-#include "maxsat/oracle.h"
 #include "clauses/sat_types.h"
+#include "maxsat/oracle.h"
 #include "wrappers/solver_wrapper.h"
 
 // A clause of the encoder (+v / -v) in the engines' form.
@@ -39,8 +38,7 @@ class LevelWrapper : public SolverWrapperBase<void*> {
   std::vector<std::vector<int64_t>> soft_weights;
 
  protected:
-  void _output_weighted_clause(const LitVector& literals, uint64_t level,
-                               int64_t weight) override;
+  void _output_weighted_clause(const LitVector& literals, uint64_t level, int64_t weight) override;
   void _output_unary_weighted_clause(int64_t a, uint64_t level, int64_t weight) override;
   void _output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level,
                                       int64_t weight) override;
@@ -49,7 +47,8 @@ class LevelWrapper : public SolverWrapperBase<void*> {
   // gets the assignment of the last level_solved(); end_solving() gives the
   // final answer (bits empty: none).
   // Every hard clause into oracle, but the unit clauses on the literals of skipped.
-  virtual void add_hard_clauses(sat::Oracle& oracle, const std::unordered_set<int64_t>& skipped) = 0;
+  virtual void add_hard_clauses(sat::Oracle& oracle,
+                                const std::unordered_set<int64_t>& skipped) = 0;
 
   void begin_solving();
   void level_solved(const std::vector<bool>& bits);
@@ -59,7 +58,7 @@ class LevelWrapper : public SolverWrapperBase<void*> {
   void add_soft(sat::Clause* clause, uint64_t level, int64_t weight);
 
   std::unique_ptr<sat::Oracle> explain_oracle;  // the hard clauses without the guards' units
-  std::vector<int64_t> explain_guards;           // the guards it was made for
+  std::vector<int64_t> explain_guards;          // the guards it was made for
   std::mutex snapshot_mutex;
   bool solving = false;
   bool frozen = false;  // a snapshot has been handed out
