@@ -43,7 +43,6 @@ class ClauseRegistry {
   void incr_cl_refs(BasicClause* clause) { ++refs[clause]; }
   // Drops one holder; a clause nobody holds any more is deleted.
   void decr_cl_refs(BasicClause* clause);
-  int64_t ref_count(BasicClause* clause) const;
 
  private:
   std::unordered_map<const LitVector*, BasicClause*, LitVectHash, LitVectEqual> by_literals;

@@ -54,11 +54,6 @@ void ClauseRegistry::decr_cl_refs(BasicClause* clause) {
   }
 }
 
-int64_t ClauseRegistry::ref_count(BasicClause* clause) const {
-  auto it = refs.find(clause);
-  return it != refs.end() ? it->second : 0;
-}
-
 BasicClauseSet::BasicClauseSet() : registry(ClauseRegistry::clreg_instance) {}
 
 BasicClause* BasicClauseSet::create_clause(LitVector& literals) {

@@ -178,7 +178,7 @@ void morvane_main(int argc, char** argv) {
   // than freed clause by clause.
   LevelSettings settings_of_run = level_settings(options);
   LevelSettings* settings = &settings_of_run;
-  SolverWrapper<void*>* solver = make_wrapper(*settings, id_manager).release();
+  SolverWrapper* solver = make_wrapper(*settings, id_manager).release();
   EncoderSettings encoding;
   encoding.explain = options.explain || !options.output.empty();
   encoding.explain_relations = options.explain;

@@ -9,7 +9,7 @@
 #include "encoder/explainer.h"
 
 void AnswerWriter::report() {
-  SolverWrapper<void*>& solver = encoder.solver_wrapper();
+  SolverWrapper& solver = encoder.solver_wrapper();
   // No solution is said on standard output at every verbosity.
   const bool shown = solver.get_verbosity() > 1 || !solver.has_solution();
   if (shown || !settings.answer_file.empty()) print_solution(shown);

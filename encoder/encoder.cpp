@@ -9,7 +9,7 @@
 
 using namespace version_operators;
 
-Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& ids, const EncoderSettings& settings)
+Encoder::Encoder(SolverWrapper& solver, IDManager& ids, const EncoderSettings& settings)
     : settings_(settings),
       solver(solver),
       id_manager(ids),

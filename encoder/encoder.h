@@ -49,7 +49,7 @@ struct EncoderSettings {
 
 class Encoder : public UnitSink {
  public:
-  Encoder(SolverWrapper<void*>& solver, IDManager& ids,
+  Encoder(SolverWrapper& solver, IDManager& ids,
           const EncoderSettings& settings = EncoderSettings());
   ~Encoder() override = default;
   // Room in the registries for a document of so many bytes, so that reading
@@ -72,7 +72,7 @@ class Encoder : public UnitSink {
 
   // What the encoding made.
   const EncoderSettings& settings() const { return settings_; }
-  SolverWrapper<void*>& solver_wrapper() const { return solver; }
+  SolverWrapper& solver_wrapper() const { return solver; }
   const std::vector<Objective>& criteria() const { return criteria_; }
   const PropertyNames& properties() const { return properties_; }
   // The variable of a unit or feature version, 0 when it has none.
@@ -108,7 +108,7 @@ class Encoder : public UnitSink {
   const EncoderSettings settings_;
   std::vector<Objective> criteria_;
   PropertyNames properties_;
-  SolverWrapper<void*>& solver;
+  SolverWrapper& solver;
   IDManager& id_manager;
   PackageVersionVariables variables;
   IntervalVariables intervals;

@@ -1,6 +1,10 @@
 // At most one of n literals true, with about log2(n) bit variables: each
 // literal that is true forces the bits to spell its position, so two true
-// literals would need two different codes at once.
+// literals would need two different codes at once. The bitwise (binary)
+// encoding of Frisch and Peugniez, "Solving non-Boolean satisfiability
+// problems with stochastic local search" (IJCAI 2001); Prestwich's
+// "Variable dependency in local search: prevention is better than cure"
+// (SAT 2007) names it so.
 #pragma once
 
 #include <vector>

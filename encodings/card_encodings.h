@@ -1,5 +1,8 @@
 // At-most-k constraints over literals as clauses: the common small forms, the
-// half sorters and mergers, and the cardinality network the engines use.
+// half sorters and mergers, and the cardinality network the engines use:
+// "Cardinality networks and their applications" (SAT 2009) and
+// "Cardinality networks: a theoretical and empirical study" (Constraints,
+// 2011), by Asín, Nieuwenhuis, Oliveras and Rodríguez-Carbonell.
 #pragma once
 
 #include <cstdint>

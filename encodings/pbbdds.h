@@ -2,7 +2,11 @@
 // to the translation engine, which turns it into clauses over its own
 // variables; its clauses come back into a clause set with the constraint's
 // variables renamed to the caller's and every auxiliary variable given a
-// fresh id from the caller's allocator.
+// fresh id from the caller's allocator. The translation by reduced decision
+// diagrams of Eén and Sörensson, "Translating pseudo-Boolean constraints
+// into SAT" (JSAT 2006); each node's clauses give one direction of its
+// meaning, which is all an upper bound needs (see "A new look at BDDs for
+// pseudo-Boolean constraints", JAIR 2012).
 #pragma once
 
 #include <map>

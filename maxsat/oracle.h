@@ -31,9 +31,8 @@ class Oracle {
   void set_polarity(uint64_t v, bool negative_first);
   void add_clause(const Clause& clause);
 
-  // Arms the interrupt for the next call; then solve() may run in another
-  // thread while interrupt() is raised from this one.
-  void arm() { stop.store(false); }
+  // Stops the running call (l_Undef) from another thread, and every call
+  // after it.
   void interrupt() { stop.store(true); }
   // The calls from now on stop (l_Undef) once the process's CPU clock
   // (RUSAGE::read_cpu_time) reaches cpu_seconds; negative: no deadline.

@@ -1,7 +1,9 @@
 // The smallest sum of a subset of weights above a bound: where the cost of a
 // weighted level can go next once a core has shown that no model keeps within
 // the current one (msu3's bound moves through these sums; binc's lower bound
-// rises to them).
+// rises to them). The same step as WPM2's, "Improving SAT-based weighted
+// MaxSAT solvers" (CP 2012), computed by the textbook dynamic programme
+// over reachable sums (a bit set), with a bounded search where it cannot.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,12 @@
 // lightest is split first, at most one relaxation variable of each core may
 // be true, and every SAT call runs on a solver made for it. ZorbicLex solves
 // the levels in order, each on top of the previous ones hardened.
+//
+// The method is Fu and Malik's core relaxation, "On solving the partial
+// MAX-SAT problem" (SAT 2006), with the splitting of weighted cores of WPM1,
+// "Solving (weighted) partial MaxSAT through satisfiability testing" (SAT
+// 2009); the levels are solved lexicographically, each optimum fixed
+// before the next level is solved.
 #pragma once
 
 #include <cstdint>

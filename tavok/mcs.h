@@ -4,7 +4,11 @@
 // the clause have a model (which also brings in the clauses it satisfies that
 // are no lighter than the next one to test), and is corrected otherwise.
 // What is never satisfied with the rest is the set. A clause over the set's
-// selectors then asks the next search for another one.
+// selectors then asks the next search for another one. The linear search
+// with its use of each model is that of "On computing minimal correction
+// subsets" (IJCAI 2013); blocking each set found to enumerate the next, that
+// of "Algorithms for computing minimal unsatisfiable subsets of
+// constraints" (Journal of Automated Reasoning, 2008).
 #pragma once
 
 #include <cstdint>

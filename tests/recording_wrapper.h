@@ -7,7 +7,7 @@
 
 #include "wrappers/solver_wrapper.h"
 
-class RecordingWrapper : public SolverWrapperBase<void*> {
+class RecordingWrapper : public SolverWrapperBase {
  public:
   struct Clause {
     LitVector literals;

@@ -22,7 +22,7 @@ inline sat::Clause to_engine_clause(const LitVector& literals) {
 // An assignment as bits by variable id as the model vector: entry v is v or -v.
 LitVector model_from_bits(const std::vector<bool>& bits);
 
-class LevelWrapper : public SolverWrapperBase<void*> {
+class LevelWrapper : public SolverWrapperBase {
  public:
   void set_level_count(uint64_t n) override;
   const LitVector& get_model() override;

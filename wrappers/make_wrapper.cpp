@@ -3,7 +3,7 @@
 #include "wrappers/bmo_wrap.h"
 #include "wrappers/zorbic_wrap.h"
 
-std::unique_ptr<SolverWrapper<void*>> make_wrapper(LevelSettings& settings, IDManager& ids) {
+std::unique_ptr<SolverWrapper> make_wrapper(LevelSettings& settings, IDManager& ids) {
   switch (settings.mode->driver) {
     case LevelDriver::ZORBIC:
       return std::make_unique<ZorbicWrapper>(ids);

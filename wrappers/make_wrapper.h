@@ -10,4 +10,4 @@
 // The wrapper of the settings' mode (a built one): the zorbic solvers' own,
 // or the lexicographic drivers' (core-guided engines, Sat4j). The settings
 // must live as long as it does.
-std::unique_ptr<SolverWrapper<void*>> make_wrapper(LevelSettings& settings, IDManager& ids);
+std::unique_ptr<SolverWrapper> make_wrapper(LevelSettings& settings, IDManager& ids);

@@ -20,7 +20,6 @@
                     " do not fit in 64 bits");
 }
 
-template <typename ClauseHandle>
 class SolverWrapper {
  public:
   virtual ~SolverWrapper() = default;
@@ -79,8 +78,7 @@ class SolverWrapper {
 
 // Normalises clauses, counts them and their soft weight, and forwards each to
 // the hook of the implementation.
-template <typename ClauseHandle>
-class SolverWrapperBase : public SolverWrapper<ClauseHandle> {
+class SolverWrapperBase : public SolverWrapper {
  public:
   void output_clause(LitVector& literals) override {
     normalise_literals(literals);
