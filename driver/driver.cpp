@@ -118,20 +118,11 @@ std::string unreadable_because(const std::string& path) {
   return "";
 }
 
-}  // namespace
-
-void morvane_main(int argc, char** argv) {
-  block_handled_signals();
-  guard_standard_descriptors();
-  install_output_streams();
-  prepare_heap();
-  // Until solving begins nothing is decided: a signal ends the run without
-  // an answer, and says so.
-  set_signal_printer([] { std::cerr << "Stopped before solving began: no answer." << std::endl; },
-                     1);
-  install_signal_thread();
+// The options of the run; a refused command line, --version and --help end
+// it here, and so does an answer file that cannot be written (before any
+// work: an answer with nowhere to go is no answer).
+Options read_command_line(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : nullptr;
-
   Options options;
   if (!options.parse(argc, argv)) {
     if (!options.error.empty()) {
@@ -153,7 +144,6 @@ void morvane_main(int argc, char** argv) {
     finish_process(0);
   }
   if (!options.output.empty()) {
-    // before any work: an answer with nowhere to go is no answer
     const std::string problem = answer_file_problem(options.output);
     if (!problem.empty()) {
       std::cerr << "Cannot write the output file " << options.output << ": " << problem
@@ -162,27 +152,94 @@ void morvane_main(int argc, char** argv) {
       finish_process(1);
     }
   }
-  show_info("c ");
+  return options;
+}
+
+void check_mode(const Options& options) {
   const Mode* mode = find_mode(options.mode);
-  if (mode == nullptr || !mode->built()) {
-    std::cerr << "Unknown mode '" << options.mode << "'. Valid modes: " << working_modes()
+  if (mode != nullptr && mode->built()) return;
+  std::cerr << "Unknown mode '" << options.mode << "'. Valid modes: " << working_modes()
+            << std::endl;
+  read_to_end(options);
+  finish_process(1);
+}
+
+// The document's stream: the named file, or standard input through a file
+// buffer on its descriptor (a read error throws, as for a named file).
+struct Input {
+  std::unique_ptr<std::ifstream> file;
+  std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> stdin_buffer;
+  std::unique_ptr<std::istream> stdin_stream;
+  std::istream* stream = nullptr;
+  int64_t size = -1;  // of a regular file; -1 otherwise
+};
+
+// Opens the input, or ends the run with the reason it cannot be read.
+void open_input(const Options& options, Input& in) {
+  if (!options.input_files.empty() && options.input_files[0] != "-") {
+    in.file = std::make_unique<std::ifstream>(options.input_files[0], std::ios::binary);
+    in.stream = in.file.get();
+  } else if (!standard_input_closed()) {
+    in.stdin_buffer = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(STDIN_FILENO, std::ios::in);
+    in.stdin_stream = std::make_unique<std::istream>(in.stdin_buffer.get());
+    // not so when opened for writing only
+    if (in.stdin_buffer->is_open()) in.stream = in.stdin_stream.get();
+  }
+  const std::string reason = in.file ? unreadable_because(options.input_files[0]) : "";
+  if (!reason.empty())
+    std::cerr << "Cannot read " << options.input_files[0] << ": " << reason << std::endl;
+  if (in.stream == nullptr || !in.stream->good() || !reason.empty()) {
+    std::cerr << "Failed to read the input file. Exiting." << std::endl;
+    finish_process(1);
+  }
+  struct stat input_stat;
+  const int known = in.file ? stat(options.input_files[0].c_str(), &input_stat)
+                            : fstat(STDIN_FILENO, &input_stat);
+  if (known == 0 && S_ISREG(input_stat.st_mode)) in.size = input_stat.st_size;
+}
+
+struct Criteria {
+  std::vector<Objective> list;
+  PropertyNames properties;  // theirs, and those the explanations show
+};
+
+// The criteria of the option, or the end of the run when they are refused
+// (or --approx asks for more of them than there are).
+void read_criteria(const Options& options, Criteria& criteria) {
+  if (!make_criteria(options.criterion, criteria.list, criteria.properties)) {
+    std::cerr << "Failed to parse the user defined criteria '" << options.criterion << "'. Exiting."
               << std::endl;
     read_to_end(options);
     finish_process(1);
   }
+  const size_t n = criteria.list.size();
+  if (static_cast<size_t>(options.approx) > n) {
+    std::cerr << "Invalid value for --approx: '" << options.approx << "' (the criteria list has "
+              << n << (n == 1 ? " criterion" : " criteria") << "). Exiting." << std::endl;
+    read_to_end(options);
+    finish_process(1);
+  }
+  if (options.explain) keep_version_properties(criteria.properties);
+}
 
-  IDManager id_manager;
-  // This function never returns (every path ends the process), so its
-  // locals live until the end. The solver, the encoder and the names do
-  // too: the memory of a universe's clauses goes with the process, faster
-  // than freed clause by clause.
-  LevelSettings settings_of_run = level_settings(options);
-  LevelSettings* settings = &settings_of_run;
-  SolverWrapper* solver = make_wrapper(*settings, id_manager).release();
+// The run: read the document up to the end of its request, encode it, solve
+// the levels, give the answer, then read the rest of the input (a writer may
+// hold it open until it has the answer). A step that cannot go on throws
+// what went wrong and the run's status. The solver, the encoder and the
+// names are never freed: the memory of a universe's clauses goes with the
+// process, faster than freed clause by clause.
+[[noreturn]] void run(const Options& options, const Criteria& criteria, Input& input) {
+  auto* id_manager = new IDManager();
+  auto* settings = new LevelSettings(level_settings(options));
+  for (const Objective& o : criteria.list)
+    settings->criteria.push_back(to_string(o, criteria.properties));
+  SolverWrapper* solver = make_wrapper(*settings, *id_manager).release();
   EncoderSettings encoding;
   encoding.explain = options.explain || !options.output.empty();
   encoding.explain_relations = options.explain;
-  auto* encoder = new Encoder(*solver, id_manager, encoding);
+  auto* encoder = new Encoder(*solver, *id_manager, encoding);
+  if (input.size >= 0) encoder->expect_input_size(static_cast<uint64_t>(input.size));
+  encoder->set_lexicographic(criteria.list, criteria.properties);
   AnswerSettings answer;
   answer.output = &std::cout;
   answer.answer_file = options.output;
@@ -192,64 +249,8 @@ void morvane_main(int argc, char** argv) {
   answer.explain_seconds = options.timeout_explain;
   auto* writer = new AnswerWriter(*encoder, answer);
   auto* names = new NameTable();
-
-  std::unique_ptr<std::ifstream> file;
-  std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> stdin_buffer;
-  std::unique_ptr<std::istream> stdin_stream;
-  std::istream* input = nullptr;
-  if (!options.input_files.empty() && options.input_files[0] != "-") {
-    file = std::make_unique<std::ifstream>(options.input_files[0], std::ios::binary);
-    input = file.get();
-  } else if (!standard_input_closed()) {
-    // a file buffer on the descriptor: a read error throws, as for a named file
-    stdin_buffer = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(STDIN_FILENO, std::ios::in);
-    stdin_stream = std::make_unique<std::istream>(stdin_buffer.get());
-    if (stdin_buffer->is_open()) input = stdin_stream.get();  // not so when opened for writing only
-  }
-  const std::string reason = file ? unreadable_because(options.input_files[0]) : "";
-  if (!reason.empty())
-    std::cerr << "Cannot read " << options.input_files[0] << ": " << reason << std::endl;
-  if (input == nullptr || !input->good() || !reason.empty()) {
-    std::cerr << "Failed to read the input file. Exiting." << std::endl;
-    finish_process(1);
-  }
-  struct stat input_stat;
-  const int known =
-      file ? stat(options.input_files[0].c_str(), &input_stat) : fstat(STDIN_FILENO, &input_stat);
-  if (known == 0 && S_ISREG(input_stat.st_mode)) {
-    encoder->expect_input_size(static_cast<uint64_t>(input_stat.st_size));
-    prefault_heap(static_cast<size_t>(input_stat.st_size));
-  }
-
-  outside_tool::set_temp_dir(options.temp_dir_given ? options.temp_dir : "");
-
-  std::vector<Objective> criteria;
-  PropertyNames properties;
-  if (!make_criteria(options.criterion, criteria, properties)) {
-    std::cerr << "Failed to parse the user defined criteria '" << options.criterion << "'. Exiting."
-              << std::endl;
-    read_to_end(options);
-    finish_process(1);
-  }
-  if (static_cast<size_t>(options.approx) > criteria.size()) {
-    std::cerr << "Invalid value for --approx: '" << options.approx << "' (the criteria list has "
-              << criteria.size() << (criteria.size() == 1 ? " criterion" : " criteria")
-              << "). Exiting." << std::endl;
-    read_to_end(options);
-    finish_process(1);
-  }
-  if (options.explain) keep_version_properties(properties);
-  encoder->set_lexicographic(criteria, properties);
-  for (const Objective& o : criteria) settings->criteria.push_back(to_string(o, properties));
-  std::cout << "# crit: ";
-  print(criteria, properties, std::cout) << std::endl;
-
-  // The run: read the document up to the end of its request, encode it,
-  // solve the levels, give the answer, then read the rest of the input (a
-  // writer may hold it open until it has the answer). A step that cannot go
-  // on throws what went wrong and the run's status.
-  auto* builder = new UnitBuilder(*encoder, *names, properties);
-  DocumentReader reader(*input, *builder, properties);
+  auto* builder = new UnitBuilder(*encoder, *names, criteria.properties);
+  DocumentReader reader(*input.stream, *builder, criteria.properties);
   try {
     reader.read_request();
     encoder->encode();
@@ -263,16 +264,42 @@ void morvane_main(int argc, char** argv) {
     if (!e.output.empty()) std::cout << e.output << std::flush;
     if (!e.message.empty()) std::cerr << e.message << std::endl;
     if (!options.output.empty() && !writer->answer_written())
-      input->ignore(std::numeric_limits<std::streamsize>::max());
+      input.stream->ignore(std::numeric_limits<std::streamsize>::max());
     finish_process(e.status);
   }
-
   set_signal_printer(nullptr);  // a late signal prints nothing more
   if (!options.output.empty() && !writer->answer_written()) {
     // an answer that could not be written
-    input->ignore(std::numeric_limits<std::streamsize>::max());
+    input.stream->ignore(std::numeric_limits<std::streamsize>::max());
     finish_process(1);
   }
   // with -o the status is the answer file's, whatever became of standard output
   finish_process(0, !options.output.empty());
+}
+
+}  // namespace
+
+void morvane_main(int argc, char** argv) {
+  block_handled_signals();
+  guard_standard_descriptors();
+  install_output_streams();
+  prepare_heap();
+  // Until solving begins nothing is decided: a signal ends the run without
+  // an answer, and says so.
+  set_signal_printer([] { std::cerr << "Stopped before solving began: no answer." << std::endl; },
+                     1);
+  install_signal_thread();
+
+  const Options options = read_command_line(argc, argv);
+  show_info("c ");
+  check_mode(options);
+  Input input;
+  open_input(options, input);
+  if (input.size >= 0) prefault_heap(static_cast<size_t>(input.size));
+  outside_tool::set_temp_dir(options.temp_dir_given ? options.temp_dir : "");
+  Criteria criteria;
+  read_criteria(options, criteria);
+  std::cout << "# crit: ";
+  print(criteria.list, criteria.properties, std::cout) << std::endl;
+  run(options, criteria, input);
 }
