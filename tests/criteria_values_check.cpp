@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "maxsat/modes.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -246,7 +247,8 @@ void check_modes(const std::vector<std::string>& modes, int documents_per_case) 
           const std::string path = write_temp_file(d.text);
           for (const std::string& mode : modes) {
             // unweighted levels only (a removed name counts its installed versions)
-            if ((mode == "pm2" || mode == "pm2l") &&
+            const Mode* row = find_mode(mode);
+            if (row != nullptr && !row->weighted &&
                 (kind != 2 || criteria.find("removed") != std::string::npos))
               continue;
             const std::string tavok_dir =
@@ -272,7 +274,7 @@ void check_modes(const std::vector<std::string>& modes, int documents_per_case) 
             if (mode != "approx") {
               EXPECT_EQ(got, best) << where;
             }
-            if (mode != "zorbic") {
+            if (row == nullptr || row->driver != LevelDriver::ZORBIC) {  // zorbic prints none
               EXPECT_EQ(a.o_lines, got) << "o lines are not the answer's values: " << where;
             }
             ++checked;
