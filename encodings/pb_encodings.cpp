@@ -29,9 +29,10 @@ void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long 
 
 void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
                       std::vector<long long>& weights, long long k,
-                      const std::vector<int32_t>& choice) {
+                      const std::vector<int32_t>& choice, size_t node_limit) {
   clauses.clear_direct();
   PbCons translator;
+  translator.engine.node_limit = node_limit;
   if (k >= 0) translator.add_pb_choices(lits, weights, k, choice);
   translate(ids, clauses, translator, k);
 }

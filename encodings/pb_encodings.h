@@ -16,7 +16,8 @@ void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long 
 // choice[i] >= 0 puts lits[i] in that choice, -1 in none. The clauses may
 // refuse an assignment that leaves a choice without a true literal; a caller
 // whose other clauses rule those out gets far smaller diagrams when the
-// bound is near the sum of the choices' lightest weights.
+// bound is near the sum of the choices' lightest weights. Past node_limit
+// nodes, the decision diagram gives way to an adder network.
 void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
                       std::vector<long long>& weights, long long k,
-                      const std::vector<int32_t>& choice);
+                      const std::vector<int32_t>& choice, size_t node_limit = 200000);

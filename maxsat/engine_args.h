@@ -2,6 +2,7 @@
 // weights, the id allocator, and the settings of the run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,4 +21,7 @@ struct EngineArgs {
   // false (for tests): a weighted level of msu3, binc and bincb never closes
   // at the lower bound, so that it goes on through the weighted bound
   bool close_at_lower_bound = true;
+  // The most nodes a weighted bound's decision diagram may have; past it an
+  // adder network of the same meaning takes its place.
+  size_t diagram_node_limit = 200000;
 };

@@ -90,7 +90,8 @@ void WMSU3::add_relax_constraint() {
   BasicClauseSet scratch;
   std::vector<long long> lits(term_lits.begin(), term_lits.end());
   std::vector<long long> ws(term_weights.begin(), term_weights.end());
-  encode_atmost_pb(id_manager, scratch, lits, ws, k, term_choice);
+  encode_atmost_pb(id_manager, scratch, lits, ws, k, term_choice, node_limit);
+  ++adders;
   add_removable(scratch, prev_constraint);
   scratch.clear_direct();
 }
@@ -110,7 +111,7 @@ DiagramBound& WMSU3::current_diagram() {
     make_terms();
   }
   if (!diagram) {
-    diagram = std::make_unique<DiagramBound>(term_lits, term_weights, term_choice);
+    diagram = std::make_unique<DiagramBound>(term_lits, term_weights, term_choice, node_limit);
     overflow_cost = INT64_MAX;
   } else if (diagram->size() < term_lits.size()) {
     const auto from = static_cast<std::ptrdiff_t>(diagram->size());

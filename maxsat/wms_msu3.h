@@ -26,12 +26,14 @@
 
 class WMSU3 : public OLLPhase {
  public:
-  explicit WMSU3(const EngineArgs& a) : OLLPhase(a) {}
+  explicit WMSU3(const EngineArgs& a) : OLLPhase(a), node_limit(a.diagram_node_limit) {}
 
   sat::lbool solve() override;
   // Whether a weighted level went on past the lower-bound phase, under the
   // bound.
   bool past_lower_bound_phase() const { return bounded; }
+  // How many bounds went in as adder networks (past the diagram's node limit).
+  size_t adder_bounds() const { return adders; }
 
  protected:
   // The bound at the current cost over every relaxation variable.
@@ -53,6 +55,8 @@ class WMSU3 : public OLLPhase {
   std::unique_ptr<DiagramBound> diagram;
   ClauseGroup diagram_nodes;          // its node clauses
   int64_t overflow_cost = INT64_MAX;  // least bound whose diagram was too large
+  const size_t node_limit;            // EngineArgs::diagram_node_limit
+  size_t adders = 0;
   // Weighted: whether the bound at cost c fits a decision diagram (beyond
   // the node limit it would be an adder network, on which SAT calls crawl).
   bool bound_fits(int64_t c);

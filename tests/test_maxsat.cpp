@@ -68,7 +68,9 @@ void expect_enumerated_optimum(const Formula& f, WMSAlgo& engine, int round) {
 // unweighted and weighted formulas and the calc-lb and rel-polar
 // options. Without close, weighted levels go on through the weighted bound
 // after the lower-bound phase; the number of rounds that did is returned.
-int check_random_formulas(const std::string& mode, unsigned seed, int rounds, bool close = true) {
+// With adders, the number of bounds put in as adder networks is added up.
+int check_random_formulas(const std::string& mode, unsigned seed, int rounds, bool close = true,
+                          size_t node_limit = 200000, size_t* adders = nullptr) {
   int through_the_bound = 0;
   std::mt19937 rng(seed);
   for (int round = 0; round < rounds; ++round) {
@@ -81,12 +83,13 @@ int check_random_formulas(const std::string& mode, unsigned seed, int rounds, bo
     std::vector<int64_t> weights = f.weights[0];
     IDManager ids;
     ids.top_id = static_cast<uint64_t>(f.vars);
-    std::unique_ptr<WMSAlgo> made = find_mode(mode)->engine(
-        EngineArgs{hard, soft, weights, ids, -1.0, calc_lb, rel_polar, false, false, close});
+    std::unique_ptr<WMSAlgo> made = find_mode(mode)->engine(EngineArgs{
+        hard, soft, weights, ids, -1.0, calc_lb, rel_polar, false, false, close, node_limit});
     expect_enumerated_optimum(f, *made, round);
     const auto* msu3 = dynamic_cast<const WMSU3*>(made.get());
     if (msu3 != nullptr && msu3->weighted_level() && msu3->past_lower_bound_phase())
       ++through_the_bound;
+    if (msu3 != nullptr && adders != nullptr) *adders += msu3->adder_bounds();
   }
   return through_the_bound;
 }
@@ -107,6 +110,18 @@ TEST(Engine, WeightedBoundAfterTheLowerBoundPhase) {
   for (const auto& run : runs) {
     const int through = check_random_formulas(run.mode, 23, 1000, false);
     EXPECT_GE(through, run.at_least) << run.mode;
+  }
+}
+
+// A diagram past its node limit gives way to an adder network of the same
+// meaning: with a limit of a few nodes, every weighted bound is one, and the
+// optima stay those of enumeration.
+TEST(Engine, AdderNetworkPastTheDiagramsNodeLimit) {
+  for (const char* mode : {"msu3", "binc", "bincb"}) {
+    size_t adders = 0;
+    const int through = check_random_formulas(mode, 41, 400, false, 3, &adders);
+    EXPECT_GT(through, 0) << mode;
+    EXPECT_GT(adders, 0u) << mode;
   }
 }
 
