@@ -31,7 +31,15 @@ class OLLPhase : public WMSAlgo {
  public:
   explicit OLLPhase(const EngineArgs& a);
 
+  // Whether a weighted level went on past the lower-bound phase, under the
+  // engine's bound.
+  bool past_lower_bound_phase() const { return bounded; }
+  // How many of the engine's bounds went in as adder networks.
+  virtual size_t adder_bounds() const { return 0; }
+
  protected:
+  friend class RelaxBound;  // the engines' bound reads the terms and adds its clauses
+
   // What the phase knows of each soft clause, the level's own first, the
   // card objects after them.
   struct SoftState {

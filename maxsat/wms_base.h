@@ -62,6 +62,8 @@ class WMSAlgo {
   bool weighted_level() const { return weighted; }
 
  protected:
+  friend class RelaxBound;  // the bound of msu3 and binc adds and takes out its clauses
+
   // One SAT call under oracle_assumptions(), within the budget; its answer
   // is also kept in oracle_result.
   sat::lbool ask_sat_oracle();

@@ -21,6 +21,12 @@ sat::lbool WBinC::solve() {
   return oracle_result;
 }
 
+void WBinC::bound_unsat_cores(bool) {
+  if (!bounded) end_lower_bound_phase();
+  bounded = true;
+  relax_bound.replace(cost - removed_cost);
+}
+
 // Strictly between the bounds, with the bounds' difference taken in a wider
 // type: ub starts at the total weight plus one, which may be near 2^63.
 int64_t WBinC::get_updated_midcost() const {
@@ -78,7 +84,7 @@ void WBinC::bisect() {
     // the step starts from twice the last one that fitted.
     if (weighted) {
       if (mid - lb > fit_step) mid = lb + fit_step;
-      while (mid > lb + 1 && !bound_fits(mid)) mid = lb + (mid - lb) / 2;
+      while (mid > lb + 1 && !relax_bound.fits(mid - removed_cost)) mid = lb + (mid - lb) / 2;
       fit_step = std::max<int64_t>(2 * (mid - lb), 2);
     }
     cost = mid;
@@ -139,8 +145,7 @@ void WBinC::save_sat_state() { saved_model = oracle().model; }
 // model was found under (at most mid, which may be more): the levels after
 // this one must keep its optimum.
 void WBinC::restore_sat_state() {
-  remove_clauses(prev_constraint);
   cost = ub;
-  add_relax_constraint();
+  relax_bound.replace(cost - removed_cost);
   oracle().model = saved_model;
 }

@@ -6,20 +6,25 @@
 //
 // Bisection on the cost between a lower bound the optimum is
 // known to exceed and the cost of the best model found, with the relaxation
-// and the bound of MSU3. A satisfiable step lowers the upper bound to the
-// model's cost; an unsatisfiable one relaxes the new soft clauses of its core
-// or, when there are none, raises the lower bound. "bincb" biases the split
-// point by how often each answer came back.
+// of the lower-bound phase and the bound of MSU3 (maxsat/relax_bound.h). A satisfiable step lowers
+// the upper bound to the model's cost; an unsatisfiable one relaxes the new soft clauses of its
+// core or, when there are none, raises the lower bound. "bincb" biases the split point by how often
+// each answer came back.
 #pragma once
 
-#include "maxsat/wms_msu3.h"
+#include "maxsat/oll_phase.h"
+#include "maxsat/relax_bound.h"
 
-class WBinC : public WMSU3 {
+class WBinC : public OLLPhase {
  public:
   // variant: the biased split point (bincb)
-  explicit WBinC(const EngineArgs& a) : WMSU3(a), biased(a.variant) { ub = top_weight; }
+  explicit WBinC(const EngineArgs& a)
+      : OLLPhase(a), relax_bound(*this, a.diagram_node_limit), biased(a.variant) {
+    ub = top_weight;
+  }
 
   sat::lbool solve() override;
+  size_t adder_bounds() const override { return relax_bound.adder_bounds(); }
 
  protected:
   int64_t get_updated_midcost() const;
@@ -27,6 +32,7 @@ class WBinC : public WMSU3 {
   // the oracle's model, and of the clauses falsified for good.
   int64_t get_assignment_cost() const;
 
+  RelaxBound relax_bound;               // over every relaxation variable, at the middle cost
   std::vector<sat::lbool> saved_model;  // of the best model found
   int64_t lb = -1;
   int64_t ub;
@@ -35,6 +41,11 @@ class WBinC : public WMSU3 {
   unsigned unsat_count = 1;
 
   bool process_unsat_core(bool bound) override;
+  void on_relaxed(uint64_t c, uint64_t r) override { relax_bound.on_relaxed(c, r); }
+  // The bound at the current cost (ending the lower-bound phase first).
+  void bound_unsat_cores(bool last_only) override;
+  // Cores move the bounds in bisect; no core is split.
+  void split_unsat_core(int64_t&) override {}
 
  private:
   // The bisection between lb and ub, each step one SAT call under the bound

@@ -29,7 +29,7 @@ struct Open : Engine {
 template <class Engine>
 struct OpenMsu3 : Open<Engine> {
   using Open<Engine>::Open;
-  using Engine::prev_constraint;
+  using Engine::relax_bound;
   using Engine::relaxed_weights;
   using Engine::removed_cost;
   using Engine::shared_cores;

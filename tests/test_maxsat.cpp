@@ -86,10 +86,10 @@ int check_random_formulas(const std::string& mode, unsigned seed, int rounds, bo
     std::unique_ptr<WMSAlgo> made = find_mode(mode)->engine(EngineArgs{
         hard, soft, weights, ids, -1.0, calc_lb, rel_polar, false, false, close, node_limit});
     expect_enumerated_optimum(f, *made, round);
-    const auto* msu3 = dynamic_cast<const WMSU3*>(made.get());
-    if (msu3 != nullptr && msu3->weighted_level() && msu3->past_lower_bound_phase())
+    const auto* phased = dynamic_cast<const OLLPhase*>(made.get());
+    if (phased != nullptr && phased->weighted_level() && phased->past_lower_bound_phase())
       ++through_the_bound;
-    if (msu3 != nullptr && adders != nullptr) *adders += msu3->adder_bounds();
+    if (phased != nullptr && adders != nullptr) *adders += phased->adder_bounds();
   }
   return through_the_bound;
 }
@@ -348,15 +348,15 @@ TEST(Engine, Msu3ReplacesItsBound) {
   engine.cost = 1;
   ASSERT_TRUE(engine.process_unsat_core(true));
   EXPECT_EQ(engine.relax_vars.size(), 3u);
-  ASSERT_EQ(engine.prev_constraint.clauses.size(), 1u);
-  const sat::Clause first = *engine.prev_constraint.clauses[0];
+  ASSERT_EQ(engine.relax_bound.in_force().clauses.size(), 1u);
+  const sat::Clause first = *engine.relax_bound.in_force().clauses[0];
   engine.next_oracle();
   engine.unsat_core = {2, 3, 4};  // clause 2 is relaxed already
   engine.cost = 2;
   ASSERT_TRUE(engine.process_unsat_core(true));
   EXPECT_EQ(engine.relax_vars.size(), 5u);
-  ASSERT_EQ(engine.prev_constraint.clauses.size(), 1u);
-  EXPECT_EQ(engine.hard_clauses.back(), engine.prev_constraint.clauses[0]);
+  ASSERT_EQ(engine.relax_bound.in_force().clauses.size(), 1u);
+  EXPECT_EQ(engine.hard_clauses.back(), engine.relax_bound.in_force().clauses[0]);
   for (const sat::Clause* c : engine.hard_clauses) EXPECT_NE(*c, first);  // the old bound is out
   // the oracle now allows two relaxation variables, never three
   engine.next_oracle();
