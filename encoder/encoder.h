@@ -81,9 +81,6 @@ class Encoder : public UnitSink {
   const NameToUnits& admitted_units() const { return slice_units; }
   // A level's cost as the value of its criterion.
   int64_t criterion_value(uint64_t level, int64_t cost) const;
-  // The upgrade items, each refined to the versions it can take.
-  const std::vector<PackageVersions>& upgrade_items() const { return upgrade_requests; }
-  const IntervalVariables& interval_variables() const { return intervals; }
 
   // The guarded parts of an explained encoding (see EncoderSettings).
   struct RequestItem {

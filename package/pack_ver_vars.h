@@ -58,11 +58,6 @@ class IntervalVariables {
   // The kind's variable of the pair, created (and its version recorded) on first use.
   unsigned get_variable(const PackageVersion& pv, VariableMap& variables, NameToVersions& versions);
 
-  // The "version v or above" variable of the pair, 0 when it has none.
-  unsigned find_require_up(const PackageVersion& pv) const {
-    auto found = require_up_vars.find(pv);
-    return found != require_up_vars.end() ? found->second : 0;
-  }
   const NameToVersions& get_require_up_versions() const { return require_up_versions; }
   const NameToVersions& get_require_down_versions() const { return require_down_versions; }
   const NameToVersions& get_disable_up_versions() const { return disable_up_versions; }

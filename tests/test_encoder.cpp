@@ -63,8 +63,12 @@ TEST_F(EncoderTest, FiveVersionsUseARequireUpLadder) {
   add_all();
   encoder.add_install({PackageVersions(n("a"), NONE, 0)});
   encoder.encode();
-  const int64_t v2 = encoder.interval_variables().find_require_up(PackageVersion(n("foo"), 2));
-  ASSERT_NE(v2, 0);
+  // a's dependency is one literal: the variable of "foo 2 or above"
+  int64_t v2 = 0;
+  for (const auto& c : wrapper.clauses)
+    if (!c.soft && c.literals.size() == 2 && (c.literals[0] == -x(a) || c.literals[1] == -x(a)))
+      v2 = c.literals[0] == -x(a) ? c.literals[1] : c.literals[0];
+  ASSERT_GT(v2, 0);
   EXPECT_TRUE(has_hard({-x(a), v2}));
   EXPECT_TRUE(has_hard({-v2, x(foo[1]), x(foo[2]), x(foo[3]), x(foo[4])}));
 }
@@ -100,8 +104,7 @@ TEST_F(EncoderTest, UpgradeKeepsExactlyOneVersionFromTheInstalledOne) {
   encoder.add_upgrade({PackageVersions(n("foo"), NONE, 0)});
   encoder.set_lexicographic({Objective{false, COUNT, REMOVED, -1, -1, -1}});  // admits foo 1
   encoder.encode();
-  ASSERT_EQ(encoder.upgrade_items()[0].op, GREATER_EQUAL);  // refined to foo >= 2
-  EXPECT_EQ(encoder.upgrade_items()[0].version, 2u);
+  // refined to foo >= 2: foo 1 goes, one of foo 2 and 3 stays
   EXPECT_TRUE(has_hard({x(foo[1]), x(foo[2])}));
   EXPECT_TRUE(has_hard({-x(foo[0])}));
   EXPECT_TRUE(has_hard({-x(foo[1]), -x(foo[2])}));
