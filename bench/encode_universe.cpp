@@ -45,14 +45,15 @@ int main(int argc, char** argv) {
   IDManager ids;
   EncodeOnly wrapper(ids, settings);
   NameTable names;
-  auto* encoder = new Encoder(wrapper, ids);  // its units stay, as in the program
+  auto* arena = new Arena();                          // the units stay, as in the program
+  auto* encoder = new Encoder(wrapper, ids, *arena);  // and so does the encoder
   encoder->set_lexicographic(criteria, properties);
   struct stat input_stat;
   if (stat(argv[1], &input_stat) == 0) {
     encoder->expect_input_size(static_cast<uint64_t>(input_stat.st_size));
     prefault_heap(static_cast<size_t>(input_stat.st_size));
   }
-  UnitBuilder builder(*encoder, names, properties);
+  UnitBuilder builder(*encoder, names, *arena, properties);
   DocumentReader reader(in, builder, properties);
   int result = 0;
   try {

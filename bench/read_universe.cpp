@@ -32,9 +32,10 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   UnitCollector collector;
   NameTable names;
+  Arena arena;
   int result = 0;
   try {
-    read_document(in, collector, names, properties);
+    read_document(in, collector, names, arena, properties);
   } catch (const FatalError& e) {
     std::cerr << e.output << e.message << std::endl;
     result = 1;

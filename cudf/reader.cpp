@@ -42,9 +42,9 @@ void DocumentReader::read_rest() {
   if (status != 0) throw_syntax_error();
 }
 
-void read_document(std::istream& in, UnitSink& sink, NameTable& names,
+void read_document(std::istream& in, UnitSink& sink, NameTable& names, Arena& arena,
                    const PropertyNames& properties) {
-  UnitBuilder builder(sink, names, properties);
+  UnitBuilder builder(sink, names, arena, properties);
   DocumentReader reader(in, builder, properties);
   reader.read_rest();
 }

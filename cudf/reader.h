@@ -42,7 +42,8 @@ class DocumentReader {
   int status;  // the push parser's: YYPUSH_MORE while the parse goes on
 };
 
-// Reads a whole document into sink, its names interned in names: for tools
-// and tests that need no answer in between. FatalError as above.
-void read_document(std::istream& in, UnitSink& sink, NameTable& names,
+// Reads a whole document into sink, its names interned in names, its units
+// in arena: for tools and tests that need no answer in between. FatalError
+// as above.
+void read_document(std::istream& in, UnitSink& sink, NameTable& names, Arena& arena,
                    const PropertyNames& properties);

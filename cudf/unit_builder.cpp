@@ -9,7 +9,7 @@
 #include "base/fatal_error.h"
 
 void UnitBuilder::start_package() {
-  void* room = global_arena().allocate_array<InstallableUnit>(1);
+  void* room = arena.allocate_array<InstallableUnit>(1);
   current_unit = new (room) InstallableUnit(current_name);
 }
 
@@ -58,34 +58,35 @@ namespace {
 
 // A stanza may repeat a property: its lists add up.
 template <class T, class List>
-void append(ArenaList<T>& to, const List& items) {
+void append(Arena& arena, ArenaList<T>& to, const List& items) {
   if (to.empty()) {
-    to.assign(items.begin(), items.end());
+    to.assign(arena, items.begin(), items.end());
   } else {
-    for (const auto& item : items) to.push_back(T(item));
+    for (const auto& item : items) to.push_back(arena, T(item));
   }
 }
 
 // lists: room for the stanza's disjunctions, kept from one stanza to the next.
-void append_cnf(UnitConjunction& to, const Conjunction& cnf, std::vector<UnitDisjunction>& lists) {
+void append_cnf(Arena& arena, UnitConjunction& to, const Conjunction& cnf,
+                std::vector<UnitDisjunction>& lists) {
   lists.clear();
-  for (const Disjunction& d : cnf) lists.emplace_back(d.begin(), d.end());
-  append(to, lists);
+  for (const Disjunction& d : cnf) lists.emplace_back(arena, d.begin(), d.end());
+  append(arena, to, lists);
 }
 
 }  // namespace
 
-void UnitBuilder::package_provides() { append(current_unit->provides, feature_list); }
+void UnitBuilder::package_provides() { append(arena, current_unit->provides, feature_list); }
 
-void UnitBuilder::package_conflicts() { append(current_unit->conflicts, versions_list); }
+void UnitBuilder::package_conflicts() { append(arena, current_unit->conflicts, versions_list); }
 
 void UnitBuilder::package_depends() {
-  append_cnf(current_unit->depends, cnf, disjunctions);
+  append_cnf(arena, current_unit->depends, cnf, disjunctions);
   recycle_cnf();
 }
 
 void UnitBuilder::package_recommends() {
-  append_cnf(current_unit->recommends, cnf, disjunctions);
+  append_cnf(arena, current_unit->recommends, cnf, disjunctions);
   recycle_cnf();
 }
 
@@ -95,7 +96,7 @@ void UnitBuilder::package_installed(bool value) { current_unit->installed = valu
 
 void UnitBuilder::package_size(unsigned long index, long long value) {
   ArenaList<int64_t>& sizes = current_unit->sizes;
-  sizes.grow_to(std::max<size_t>(index + 1, sizes.empty() ? properties.sizes.size() : 0), 0);
+  sizes.grow_to(arena, std::max<size_t>(index + 1, sizes.empty() ? properties.sizes.size() : 0), 0);
   sizes[index] = value;
 }
 
@@ -103,9 +104,10 @@ void UnitBuilder::package_attr(unsigned long index, char* text) {
   std::unique_ptr<char[]> owned(text);
   ArenaList<const char*>& attributes = current_unit->attributes;
   attributes.grow_to(
-      std::max<size_t>(index + 1, attributes.empty() ? properties.strings.size() : 0), nullptr);
+      arena, std::max<size_t>(index + 1, attributes.empty() ? properties.strings.size() : 0),
+      nullptr);
   const size_t length = std::strlen(text);
-  char* copy = global_arena().allocate_array<char>(length + 1);
+  char* copy = arena.allocate_array<char>(length + 1);
   std::memcpy(copy, text, length + 1);
   attributes[index] = copy;
 }

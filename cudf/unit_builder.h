@@ -12,10 +12,10 @@
 
 class UnitBuilder : public Parser {
  public:
-  // Units are named in names; a stanza's sizes and strings have a place for
-  // each of properties.
-  UnitBuilder(UnitSink& sink, NameTable& names, const PropertyNames& properties)
-      : Parser(names), sink(sink), properties(properties) {}
+  // Units are named in names and lie in arena with their lists; a stanza's
+  // sizes and strings have a place for each of properties.
+  UnitBuilder(UnitSink& sink, NameTable& names, Arena& arena, const PropertyNames& properties)
+      : Parser(names), sink(sink), arena(arena), properties(properties) {}
 
   void start_package() override;
   // Checks that no earlier stanza had the same name and version (a
@@ -40,6 +40,7 @@ class UnitBuilder : public Parser {
 
  private:
   UnitSink& sink;
+  Arena& arena;
   const PropertyNames& properties;
   InstallableUnit* current_unit = nullptr;    // the unit of the stanza being read
   std::vector<UnitDisjunction> disjunctions;  // a list's disjunctions on their way to the unit

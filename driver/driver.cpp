@@ -225,8 +225,8 @@ void read_criteria(const Options& options, Criteria& criteria) {
 // The run: read the document up to the end of its request, encode it, solve
 // the levels, give the answer, then read the rest of the input (a writer may
 // hold it open until it has the answer). A step that cannot go on throws
-// what went wrong and the run's status. The solver, the encoder and the
-// names are never freed: the memory of a universe's clauses goes with the
+// what went wrong and the run's status. The solver, the encoder, the names
+// and the arena are never freed: the memory of a universe goes with the
 // process, faster than freed clause by clause.
 [[noreturn]] void run(const Options& options, const Criteria& criteria, Input& input) {
   auto* id_manager = new IDManager();
@@ -237,7 +237,8 @@ void read_criteria(const Options& options, Criteria& criteria) {
   EncoderSettings encoding;
   encoding.explain = options.explain || !options.output.empty();
   encoding.explain_relations = options.explain;
-  auto* encoder = new Encoder(*solver, *id_manager, encoding);
+  auto* arena = new Arena();  // the units and their lists
+  auto* encoder = new Encoder(*solver, *id_manager, *arena, encoding);
   if (input.size >= 0) encoder->expect_input_size(static_cast<uint64_t>(input.size));
   encoder->set_lexicographic(criteria.list, criteria.properties);
   AnswerSettings answer;
@@ -249,7 +250,7 @@ void read_criteria(const Options& options, Criteria& criteria) {
   answer.explain_seconds = options.timeout_explain;
   auto* writer = new AnswerWriter(*encoder, answer);
   auto* names = new NameTable();
-  auto* builder = new UnitBuilder(*encoder, *names, criteria.properties);
+  auto* builder = new UnitBuilder(*encoder, *names, *arena, criteria.properties);
   DocumentReader reader(*input.stream, *builder, criteria.properties);
   try {
     reader.read_request();

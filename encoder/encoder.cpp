@@ -9,12 +9,15 @@
 
 using namespace version_operators;
 
-Encoder::Encoder(SolverWrapper& solver, IDManager& ids, const EncoderSettings& settings)
+Encoder::Encoder(SolverWrapper& solver, IDManager& ids, Arena& arena,
+                 const EncoderSettings& settings)
     : settings_(settings),
+      arena_(arena),
       solver(solver),
       id_manager(ids),
       variables(ids),
       intervals(ids),
+      providers(arena),
       not_removed(slice_units) {
   not_removed.set_providers(providers);
 }
@@ -109,7 +112,7 @@ void Encoder::provide_own_names() {
     for (InstallableUnit* u : units) {
       const PackageVersion own(name, u->version);
       if (std::find(u->provides.begin(), u->provides.end(), own) != u->provides.end()) continue;
-      u->provides.push_back(own);
+      u->provides.push_back(arena_, own);
       record_unit(providers, own, u);
     }
   }

@@ -49,7 +49,9 @@ struct EncoderSettings {
 
 class Encoder : public UnitSink {
  public:
-  Encoder(SolverWrapper& solver, IDManager& ids,
+  // The registries' lists, and the lists the encoding adds to units, go in
+  // arena (the arena of the units' own lists).
+  Encoder(SolverWrapper& solver, IDManager& ids, Arena& arena,
           const EncoderSettings& settings = EncoderSettings());
   ~Encoder() override = default;
   // Room in the registries for a document of so many bytes, so that reading
@@ -103,6 +105,7 @@ class Encoder : public UnitSink {
   friend class Explainer;
 
   const EncoderSettings settings_;
+  Arena& arena_;
   std::vector<Objective> criteria_;
   PropertyNames properties_;
   SolverWrapper& solver;

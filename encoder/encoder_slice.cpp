@@ -10,7 +10,7 @@ void Encoder::need(InstallableUnit* u) {
   if (u->in_slice) return;
   u->in_slice = true;
   u->variable = variables.add_variable(PackageVersion(u->name, u->version));
-  slice_units[u->name].push_back(u);
+  slice_units[u->name].push_back(arena_, u);
   pending_units.push_back(u);
   if (draining) return;
   draining = true;

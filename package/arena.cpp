@@ -17,8 +17,3 @@ void Arena::refill(size_t bytes) {
   next_ = block;
   left_ = size;
 }
-
-Arena& global_arena() {
-  static Arena* arena = new Arena();  // never destroyed: units outlive every user
-  return *arena;
-}

@@ -70,10 +70,9 @@ class Arena {
   size_t left_ = 0;
 };
 
-// The arena of the universe's lists; never destroyed (units outlive every user).
-Arena& global_arena();
-
-// A list of values in the global arena: the pointer and two 32-bit counts.
+// A list of values in an arena: the pointer and two 32-bit counts. What
+// grows it names the arena (the one it lies in: a list is never moved from
+// one arena to another).
 // It grows where it lies when its run is the last the arena handed out,
 // otherwise by copying into a larger run (the old run stays unused), which
 // suits lists written once. A copy shares the run but owns none of its spare
@@ -90,13 +89,14 @@ class ArenaList {
     size_ = capacity_ = o.size_;
     return *this;
   }
-  ArenaList(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
-  template <class It>
-  ArenaList(It first, It last) {
-    assign(first, last);
+  ArenaList(Arena& arena, std::initializer_list<T> items) {
+    assign(arena, items.begin(), items.end());
   }
-  ArenaList(const std::vector<T>& items) { assign(items.begin(), items.end()); }  // NOLINT
-  // The n values at data, a run of the global arena that the caller filled
+  template <class It>
+  ArenaList(Arena& arena, It first, It last) {
+    assign(arena, first, last);
+  }
+  // The n values at data, a run of an arena that the caller filled
   // (part of a larger one, say); the list owns no spare room.
   static ArenaList over(T* data, size_t n) {
     ArenaList list;
@@ -106,22 +106,22 @@ class ArenaList {
   }
 
   template <class It>
-  void assign(It first, It last) {
+  void assign(Arena& arena, It first, It last) {
     size_ = 0;
     const auto n = static_cast<size_t>(last - first);
-    if (n > capacity_) reserve_exactly(n);
+    if (n > capacity_) reserve_exactly(arena, n);
     for (T* out = data_; first != last; ++first, ++out) new (out) T(*first);
     size_ = static_cast<uint32_t>(n);
   }
-  void push_back(const T& item) {
-    if (size_ == capacity_) reserve_exactly(capacity_ == 0 ? 1 : 2 * size_t(capacity_));
+  void push_back(Arena& arena, const T& item) {
+    if (size_ == capacity_) reserve_exactly(arena, capacity_ == 0 ? 1 : 2 * size_t(capacity_));
     data_[size_++] = item;
   }
   void clear() { size_ = 0; }
   // Grows to n values, the new ones copies of value (no shrinking).
-  void grow_to(size_t n, const T& value) {
+  void grow_to(Arena& arena, size_t n, const T& value) {
     if (n <= size_) return;
-    if (n > capacity_) reserve_exactly(n);
+    if (n > capacity_) reserve_exactly(arena, n);
     for (T* out = data_ + size_; out != data_ + n; ++out) new (out) T(value);
     size_ = static_cast<uint32_t>(n);
   }
@@ -140,8 +140,7 @@ class ArenaList {
   std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
 
  private:
-  void reserve_exactly(size_t n) {
-    Arena& arena = global_arena();
+  void reserve_exactly(Arena& arena, size_t n) {
     if (data_ != nullptr && arena.extend(data_, capacity_ * sizeof(T), n * sizeof(T))) {
       capacity_ = static_cast<uint32_t>(n);
       return;

@@ -8,10 +8,12 @@ void record_version(NameToVersions& map, Name name, unsigned version) {
 }
 
 void record_unit(VersionToUnits& map, const PackageVersion& key, InstallableUnit* unit) {
-  map[key].push_back(unit);
+  map[key].push_back(map.arena(), unit);
 }
 
-void record_unit(NameToUnits& map, InstallableUnit* unit) { map[unit->name].push_back(unit); }
+void record_unit(Arena& arena, NameToUnits& map, InstallableUnit* unit) {
+  map[unit->name].push_back(arena, unit);
+}
 
 namespace {
 
@@ -63,25 +65,27 @@ class NameRuns {
 };
 
 // Appends slots[first, end) to list; an empty list becomes that run itself.
-void append_run(VersionUnits& list, InstallableUnit** slots, uint32_t first, uint32_t end) {
+void append_run(Arena& arena, VersionUnits& list, InstallableUnit** slots, uint32_t first,
+                uint32_t end) {
   if (list.empty()) {
     list = VersionUnits::over(slots + first, end - first);
     return;
   }
-  for (uint32_t i = first; i < end; ++i) list.push_back(slots[i]);
+  for (uint32_t i = first; i < end; ++i) list.push_back(arena, slots[i]);
 }
 
 }  // namespace
 
 void record_units(const UnitList& units, NameToUnits& by_name, VersionToUnits& by_version) {
-  Arena& arena = global_arena();
+  Arena& arena = by_version.arena();
   {
     NameRuns runs;
     for (const InstallableUnit* u : units) runs.count(u->name);
     auto* slots = arena.allocate_array<InstallableUnit*>(runs.lay_out());
     for (size_t k = 0; k < units.size(); ++k) slots[runs.place(k)] = units[k];
-    runs.for_each_run(
-        [&](Name n, uint32_t first, uint32_t end) { append_run(by_name[n], slots, first, end); });
+    runs.for_each_run([&](Name n, uint32_t first, uint32_t end) {
+      append_run(arena, by_name[n], slots, first, end);
+    });
   }
 
   NameRuns runs;
@@ -130,10 +134,10 @@ void record_units(const UnitList& units, NameToUnits& by_name, VersionToUnits& b
           break;
         }
       if (entry == nullptr) {
-        entries.push_back({PackageVersion(n, v), VersionUnits()});
+        entries.push_back(arena, {PackageVersion(n, v), VersionUnits()});
         entry = &entries.back();
       }
-      append_run(entry->second, slots, from, to);
+      append_run(arena, entry->second, slots, from, to);
       from = to;
     }
   });

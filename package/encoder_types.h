@@ -54,11 +54,11 @@ bool installed_version_bound(const VersionUnits& units, bool highest, unsigned& 
 void record_version(NameToVersions& map, Name name, unsigned version);
 // Append the unit to the list of the package version.
 void record_unit(VersionToUnits& map, const PackageVersion& key, InstallableUnit* unit);
-// Append the unit to the list of its own name.
-void record_unit(NameToUnits& map, InstallableUnit* unit);
+// Append the unit to the list of its own name (a list in arena).
+void record_unit(Arena& arena, NameToUnits& map, InstallableUnit* unit);
 // Registers each unit, in the order given, under its own name and under
 // each package version it provides: the same lists as record_unit for each
 // unit and provide in turn. The lists of names new to a table are runs of
-// one array in the arena, filled in a few passes over small tables indexed
-// by name id instead of one scattered lookup per entry.
+// one array in by_version's arena, filled in a few passes over small
+// tables indexed by name id instead of one scattered lookup per entry.
 void record_units(const UnitList& units, NameToUnits& by_name, VersionToUnits& by_version);

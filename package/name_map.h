@@ -59,13 +59,15 @@ class NameMap {
 };
 
 // A table keyed by name and version: the versions of a name sit together
-// in the name's entry, a list in the universe's arena, and are scanned (a
+// in the name's entry, a list in the table's arena, and are scanned (a
 // name has a few). The values must need no destructor. A pointer that
 // find returns is valid until the next insertion.
 template <class V>
 class VersionMap {
  public:
   using value_type = std::pair<PackageVersion, V>;
+  // The lists of the entries go in arena.
+  explicit VersionMap(Arena& arena) : arena_(&arena) {}
   using iterator = value_type*;
   using const_iterator = const value_type*;
 
@@ -84,10 +86,11 @@ class VersionMap {
   V& operator[](const PackageVersion& p) {
     if (iterator found = find(p)) return found->second;
     ArenaList<value_type>& versions = by_name_[p.name];
-    versions.push_back(value_type(p, V()));
+    versions.push_back(*arena_, value_type(p, V()));
     return versions.back().second;
   }
   void reserve(size_t names) { by_name_.reserve(names); }
+  Arena& arena() const { return *arena_; }
   // The entries of a name, for filling at once; empty for a name not yet in.
   ArenaList<value_type>& versions_for(Name n) { return by_name_[n]; }
   // The entries of a name, its versions in the order they came; null when
@@ -98,5 +101,6 @@ class VersionMap {
   }
 
  private:
+  Arena* arena_;
   NameMap<ArenaList<value_type>> by_name_;
 };

@@ -84,6 +84,11 @@ NameTable& test_names() {
   return names;
 }
 
+Arena& test_arena() {
+  static Arena arena;
+  return arena;
+}
+
 std::vector<std::string> tokens_of(const std::string& document,
                                    const std::vector<std::string>& sizes,
                                    const std::vector<std::string>& attrs) {

@@ -9,8 +9,10 @@
 #include "cudf/lexer.h"
 #include "cudf/parser.h"
 
-// The names of the tests' units; they live as long as the process.
+// The names of the tests' units, and the arena of the units and their lists;
+// they live as long as the process.
 NameTable& test_names();
+Arena& test_arena();
 
 // "KIND" or "KIND(text)" per token up to the end of input.
 std::vector<std::string> tokens_of(const std::string& document,

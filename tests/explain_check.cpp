@@ -39,7 +39,7 @@ class Document : public UnitSink {
     keep_version_properties(properties);
     std::istringstream in(text);
     try {
-      read_document(in, *this, test_names(), properties);
+      read_document(in, *this, test_names(), test_arena(), properties);
       read = 0;
     } catch (const FatalError& e) {
       read = e.status;
@@ -81,11 +81,11 @@ void restore(const Document::Unit& d, const Kept* kept) {
   std::vector<UnitDisjunction> depends;
   for (size_t k = 0; k < d.depends.size(); ++k)
     if (in(Encoder::RelationKind::DEPENDS, k)) depends.push_back(d.depends[k]);
-  u->depends.assign(depends.begin(), depends.end());
+  u->depends.assign(test_arena(), depends.begin(), depends.end());
   std::vector<PackageVersions> conflicts;
   for (size_t k = 0; k < d.conflicts.size(); ++k)
     if (in(Encoder::RelationKind::CONFLICTS, k)) conflicts.push_back(d.conflicts[k]);
-  u->conflicts.assign(conflicts.begin(), conflicts.end());
+  u->conflicts.assign(test_arena(), conflicts.begin(), conflicts.end());
   u->keep = d.keep;
   if (kept == nullptr) return;
   bool keep_named = false;
@@ -125,7 +125,7 @@ Outcome solve(Document& doc, const Kept* kept, bool explain) {
   BMOWrapper wrapper(ids, settings);
   EncoderSettings encoding;
   encoding.explain = encoding.explain_relations = explain;
-  Encoder e(wrapper, ids, encoding);
+  Encoder e(wrapper, ids, test_arena(), encoding);
   std::vector<Objective> criteria;
   PropertyNames properties = doc.properties;
   make_criteria("paranoid", criteria, properties);

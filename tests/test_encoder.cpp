@@ -40,13 +40,14 @@ class EncoderTest : public testing::Test {
 
   IDManager ids;
   RecordingWrapper wrapper;
-  Encoder encoder{wrapper, ids};
+  Encoder encoder{wrapper, ids, test_arena()};
   std::vector<std::unique_ptr<InstallableUnit>> units;
 };
 
 TEST_F(EncoderTest, ThresholdListsThreeVersionsAndLaddersFour) {
   InstallableUnit* a = unit("a", 1);
-  a->depends.push_back({PackageVersions(n("foo"), GREATER_EQUAL, 2)});
+  a->depends.push_back(
+      test_arena(), UnitDisjunction(test_arena(), {PackageVersions(n("foo"), GREATER_EQUAL, 2)}));
   std::vector<InstallableUnit*> foo;
   for (unsigned v = 1; v <= 4; ++v) foo.push_back(unit("foo", v));
   add_all();
@@ -57,7 +58,8 @@ TEST_F(EncoderTest, ThresholdListsThreeVersionsAndLaddersFour) {
 
 TEST_F(EncoderTest, FiveVersionsUseARequireUpLadder) {
   InstallableUnit* a = unit("a", 1);
-  a->depends.push_back({PackageVersions(n("foo"), GREATER_EQUAL, 2)});
+  a->depends.push_back(
+      test_arena(), UnitDisjunction(test_arena(), {PackageVersions(n("foo"), GREATER_EQUAL, 2)}));
   std::vector<InstallableUnit*> foo;
   for (unsigned v = 1; v <= 5; ++v) foo.push_back(unit("foo", v));
   add_all();
@@ -76,7 +78,7 @@ TEST_F(EncoderTest, FiveVersionsUseARequireUpLadder) {
 TEST_F(EncoderTest, SelfConflictWithoutOperator) {
   std::vector<InstallableUnit*> foo;
   for (unsigned v = 1; v <= 3; ++v) foo.push_back(unit("foo", v));
-  foo[2]->conflicts.push_back(PackageVersions(n("foo"), NONE, 0));
+  foo[2]->conflicts.push_back(test_arena(), PackageVersions(n("foo"), NONE, 0));
   add_all();
   encoder.add_install({PackageVersions(n("foo"), NONE, 0)});  // admits every version
   encoder.encode();
@@ -112,11 +114,11 @@ TEST_F(EncoderTest, UpgradeKeepsExactlyOneVersionFromTheInstalledOne) {
 
 TEST_F(EncoderTest, UpgradeOfAFeatureRulesOutUnversionedProviders) {
   InstallableUnit* p = unit("p", 1, true);
-  p->provides.push_back(PackageVersion(n("f"), 1));
+  p->provides.push_back(test_arena(), PackageVersion(n("f"), 1));
   InstallableUnit* q = unit("q", 1);
-  q->provides.push_back(PackageVersion(n("f"), 2));
+  q->provides.push_back(test_arena(), PackageVersion(n("f"), 2));
   InstallableUnit* r = unit("r", 1);
-  r->provides.push_back(PackageVersion(n("f"), 0));
+  r->provides.push_back(test_arena(), PackageVersion(n("f"), 0));
   add_all();
   encoder.add_upgrade({PackageVersions(n("f"), NONE, 0)});
   encoder.encode();
@@ -131,8 +133,8 @@ TEST_F(EncoderTest, UpgradeOfAFeatureRulesOutUnversionedProviders) {
 
 TEST_F(EncoderTest, UpgradeWithAnInstalledUnversionedProviderCannotHold) {
   InstallableUnit* r = unit("r", 1, true);
-  r->provides.push_back(PackageVersion(n("f"), 0));
-  unit("q", 1)->provides.push_back(PackageVersion(n("f"), 2));
+  r->provides.push_back(test_arena(), PackageVersion(n("f"), 0));
+  unit("q", 1)->provides.push_back(test_arena(), PackageVersion(n("f"), 2));
   add_all();
   encoder.add_upgrade({PackageVersions(n("f"), NONE, 0)});
   encoder.encode();
@@ -201,14 +203,15 @@ TEST(Slicing, AdmittedUnits) {
   for (const Case& c : cases) {
     IDManager ids;
     RecordingWrapper wrapper;
-    Encoder encoder(wrapper, ids);
+    Encoder encoder(wrapper, ids, test_arena());
     std::vector<std::unique_ptr<InstallableUnit>> units;
     for (const Unit& u : c.units) {
       units.push_back(std::make_unique<InstallableUnit>(n(u.name)));
       units.back()->version = u.version;
       units.back()->installed = u.installed;
-      for (const PackageVersions& d : u.depends) units.back()->depends.push_back({d});
-      units.back()->provides = u.provides;
+      for (const PackageVersions& d : u.depends)
+        units.back()->depends.push_back(test_arena(), UnitDisjunction(test_arena(), {d}));
+      units.back()->provides.assign(test_arena(), u.provides.begin(), u.provides.end());
       encoder.add_unit(units.back().get());
     }
     encoder.add_install(c.install);
@@ -229,7 +232,8 @@ TEST(Slicing, AdmittedUnits) {
 
 TEST_F(EncoderTest, NotEqualZeroExcludesVersionZero) {
   InstallableUnit* a = unit("a", 1);
-  a->depends.push_back({PackageVersions(n("z0"), NOT_EQUAL, 0)});
+  a->depends.push_back(test_arena(),
+                       UnitDisjunction(test_arena(), {PackageVersions(n("z0"), NOT_EQUAL, 0)}));
   InstallableUnit* z0 = unit("z0", 0);
   add_all();
   encoder.add_install({PackageVersions(n("a"), NONE, 0)});

@@ -142,15 +142,17 @@ Universe random_universe(std::mt19937& rng) {
       for (unsigned a = 1 + pick(2); a > 0; --a) alternatives.push_back(constraint(features, 5));
       text << " | depends:";
       for (const auto& r : alternatives) text << " " << r.name << to_string(r.op) << r.version;
-      unit->depends.push_back(alternatives);
+      unit->depends.push_back(
+          test_arena(), UnitDisjunction(test_arena(), alternatives.begin(), alternatives.end()));
     }
     if (pick(3) == 0) {
-      unit->conflicts.push_back(constraint(features, 5));
+      unit->conflicts.push_back(test_arena(), constraint(features, 5));
       const auto& r = unit->conflicts.back();
       text << " | conflicts: " << r.name << to_string(r.op) << r.version;
     }
     if (pick(2) == 0) {
-      unit->provides.push_back(PackageVersion(nm(features[pick(5)]), pick(2) ? 0 : 1 + pick(3)));
+      unit->provides.push_back(test_arena(),
+                               PackageVersion(nm(features[pick(5)]), pick(2) ? 0 : 1 + pick(3)));
       text << " | provides: " << unit->provides.back().name << "=" << unit->provides.back().version;
     }
     if (unit->installed && pick(4) == 0) {
@@ -209,7 +211,7 @@ TEST(Meaning, HardClausesAcceptExactlyTheValidInstallations) {
     EncoderSettings encoding;
     encoding.interval_threshold = u.threshold;
     encoding.pairwise_limit = round % 2 == 0 ? 6 : 1;  // every at-most-one as a ladder
-    Encoder encoder(wrapper, ids, encoding);
+    Encoder encoder(wrapper, ids, test_arena(), encoding);
     for (auto& unit : u.units) encoder.add_unit(unit.get());
     if (!u.request.install.empty()) encoder.add_install(u.request.install);
     if (!u.request.remove.empty()) encoder.add_remove(u.request.remove);

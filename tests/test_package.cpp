@@ -126,28 +126,29 @@ TEST(Package, NameTableFindsEveryNameAcrossBlocksAndGrowth) {
 // the run but never the room past its own size, so growing either one leaves
 // what the other holds untouched.
 TEST(Package, ArenaListsGrowInPlaceAndCopiesStayApart) {
+  Arena arena;
   ArenaList<uint64_t> a;
-  a.push_back(1);
+  a.push_back(arena, 1);
   const uint64_t* first = a.begin();
-  for (uint64_t i = 2; i <= 9; ++i) a.push_back(i);
+  for (uint64_t i = 2; i <= 9; ++i) a.push_back(arena, i);
   EXPECT_EQ(a.begin(), first);  // nothing else was allocated meanwhile
   ArenaList<uint64_t> b = a;
-  b.push_back(100);
-  a.push_back(10);
-  a.push_back(11);
-  b.push_back(101);
+  b.push_back(arena, 100);
+  a.push_back(arena, 10);
+  a.push_back(arena, 11);
+  b.push_back(arena, 101);
   EXPECT_EQ(a.to_vector(), (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
   EXPECT_EQ(b.to_vector(), (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 100, 101}));
   // a list that is no longer last is copied into a larger run
-  ArenaList<uint64_t> c{7};
-  ArenaList<uint64_t> d{8};
-  c.push_back(9);
-  d.push_back(10);
+  ArenaList<uint64_t> c(arena, {7});
+  ArenaList<uint64_t> d(arena, {8});
+  c.push_back(arena, 9);
+  d.push_back(arena, 10);
   EXPECT_EQ(c.to_vector(), (std::vector<uint64_t>{7, 9}));
   EXPECT_EQ(d.to_vector(), (std::vector<uint64_t>{8, 10}));
   // runs are aligned for their type only
-  ArenaList<uint32_t> e{1};
-  ArenaList<uint32_t> f{2};
+  ArenaList<uint32_t> e(arena, {1});
+  ArenaList<uint32_t> f(arena, {2});
   EXPECT_EQ(reinterpret_cast<const char*>(f.begin()) - reinterpret_cast<const char*>(e.begin()),
             static_cast<std::ptrdiff_t>(sizeof(uint32_t)));
 }
@@ -168,11 +169,11 @@ TEST(Package, PackageVersionKeys) {
 TEST(Package, Registries) {
   InstallableUnit u1(n("r")), u2(n("r"));
   NameToUnits by_name;
-  record_unit(by_name, &u1);
-  record_unit(by_name, &u2);
+  record_unit(test_arena(), by_name, &u1);
+  record_unit(test_arena(), by_name, &u2);
   EXPECT_EQ(by_name[n("r")].to_vector(), (UnitList{&u1, &u2}));
 
-  VersionToUnits by_version;
+  VersionToUnits by_version(test_arena());
   record_unit(by_version, PackageVersion(n("f"), 2), &u1);
   record_unit(by_version, PackageVersion(n("f"), 2), &u2);
   ASSERT_NE(by_version.find(PackageVersion(n("f"), 2)), by_version.end());
@@ -219,20 +220,22 @@ TEST(Package, RegisteringAtOnceMatchesOneByOne) {
     const unsigned provides = random() % 4;
     for (unsigned k = 0; k < provides; ++k)
       u.provides.push_back(
+          test_arena(),
           PackageVersion(n(("at-once-f" + std::to_string(random() % 25)).c_str()), random() % 4));
-    if (random() % 10 == 0 && !u.provides.empty()) u.provides.push_back(u.provides.front());
+    if (random() % 10 == 0 && !u.provides.empty())
+      u.provides.push_back(test_arena(), u.provides.front());
     order.push_back(&u);
   }
   InstallableUnit early(n("at-once-p3"));
   NameToUnits by_name_one, by_name_all;
-  VersionToUnits by_version_one, by_version_all;
-  for (NameToUnits* t : {&by_name_one, &by_name_all}) record_unit(*t, &early);
+  VersionToUnits by_version_one(test_arena()), by_version_all(test_arena());
+  for (NameToUnits* t : {&by_name_one, &by_name_all}) record_unit(test_arena(), *t, &early);
   for (VersionToUnits* t : {&by_version_one, &by_version_all}) {
     record_unit(*t, PackageVersion(n("at-once-f5"), 2), &early);
     record_unit(*t, PackageVersion(n("at-once-f6"), 9), &early);
   }
   for (InstallableUnit* u : order) {
-    record_unit(by_name_one, u);
+    record_unit(test_arena(), by_name_one, u);
     for (const PackageVersion& p : u->provides) record_unit(by_version_one, p, u);
   }
   record_units(order, by_name_all, by_version_all);
@@ -256,7 +259,7 @@ TEST(Package, RegisteringAtOnceMatchesOneByOne) {
   // a list filled at once grows apart from the run it lies in
   VersionUnits& first = by_name_all.begin()->second;
   const UnitList before = std::next(by_name_all.begin())->second.to_vector();
-  first.push_back(&early);
+  first.push_back(test_arena(), &early);
   EXPECT_EQ(std::next(by_name_all.begin())->second.to_vector(), before);
 }
 

@@ -28,7 +28,7 @@ ReadOutcome read_text(const std::string& text) {
   UnitCollector collector;
   ReadOutcome r;
   const PropertyNames properties;
-  UnitBuilder builder(collector, test_names(), properties);
+  UnitBuilder builder(collector, test_names(), test_arena(), properties);
   DocumentReader reader(in, builder, properties);
   try {
     reader.read_request();

@@ -15,11 +15,12 @@
 namespace {
 
 // The properties the predefined criteria read, as the program registers
-// them; the names of every input, as the units stay in the arena as in the
+// them; the names and the units of every input, which stay as in the
 // program.
 struct Setting {
   PropertyNames properties;
   NameTable names;
+  Arena arena;
 };
 Setting* setting = nullptr;
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   UnitCollector collector;
   try {
-    read_document(in, collector, setting->names, setting->properties);
+    read_document(in, collector, setting->names, setting->arena, setting->properties);
   } catch (const FatalError&) {
   }
   return 0;
