@@ -229,16 +229,17 @@ void read_criteria(const Options& options, Criteria& criteria) {
 // and the arena are never freed: the memory of a universe goes with the
 // process, faster than freed clause by clause.
 [[noreturn]] void run(const Options& options, const Criteria& criteria, Input& input) {
-  auto* id_manager = new IDManager();
-  auto* settings = new LevelSettings(level_settings(options));
+  // locals of a function that never returns: they live until the end
+  IDManager id_manager;
+  LevelSettings settings = level_settings(options);
   for (const Objective& o : criteria.list)
-    settings->criteria.push_back(to_string(o, criteria.properties));
-  SolverWrapper* solver = make_wrapper(*settings, *id_manager).release();
+    settings.criteria.push_back(to_string(o, criteria.properties));
+  SolverWrapper* solver = make_wrapper(settings, id_manager).release();
   EncoderSettings encoding;
   encoding.explain = options.explain || !options.output.empty();
   encoding.explain_relations = options.explain;
   auto* arena = new Arena();  // the units and their lists
-  auto* encoder = new Encoder(*solver, *id_manager, *arena, encoding);
+  auto* encoder = new Encoder(*solver, id_manager, *arena, encoding);
   if (input.size >= 0) encoder->expect_input_size(static_cast<uint64_t>(input.size));
   encoder->set_lexicographic(criteria.list, criteria.properties);
   AnswerSettings answer;

@@ -191,7 +191,12 @@ class Approximation : public testing::Test {
     ids.top_id = 3;
     BMOExt driver(ids, hard, soft, weights, options);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(driver.solve(), expect_solved);
+    try {
+      EXPECT_EQ(driver.solve(), expect_solved);
+    } catch (...) {
+      testing::internal::GetCapturedStdout();  // the next test captures again
+      throw;
+    }
     if (model) *model = driver.model;
     return testing::internal::GetCapturedStdout();
   }

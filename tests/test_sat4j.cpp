@@ -73,9 +73,14 @@ class Sat4jOutput : public testing::Test {
   }
   int64_t read(const std::string& text, uint64_t level = 0) {
     const std::string path = write_temp_file(text, ".out");
-    const int64_t result = driver.get_sat4j_result(path, level);
-    std::remove(path.c_str());
-    return result;
+    try {
+      const int64_t result = driver.get_sat4j_result(path, level);
+      std::remove(path.c_str());
+      return result;
+    } catch (...) {
+      std::remove(path.c_str());
+      throw;
+    }
   }
   ClauseList hard;
   std::vector<ClauseList> soft;
