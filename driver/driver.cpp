@@ -262,7 +262,9 @@ void read_criteria(const Options& options, Criteria& criteria) {
     writer->report();
     reader.read_rest();
   } catch (const FatalError& e) {
-    set_signal_printer(nullptr);
+    // The signal printer stays: an error that a signal's stop caused (an
+    // outside tool killed, its files refused) must not take the answer the
+    // signal reaction is giving; finish_process waits for it.
     if (!e.output.empty()) std::cout << e.output << std::flush;
     if (!e.message.empty()) std::cerr << e.message << std::endl;
     if (!options.output.empty() && !writer->answer_written())
