@@ -10,6 +10,12 @@ void RelaxBound::replace(int64_t k) {
   add(k);
 }
 
+void RelaxBound::replace_at_cost() {
+  if (!engine.bounded) engine.end_lower_bound_phase();
+  engine.bounded = true;
+  replace(engine.cost - engine.removed_cost);
+}
+
 void RelaxBound::remove() { engine.remove_clauses(constraint); }
 
 void RelaxBound::add(int64_t k) {

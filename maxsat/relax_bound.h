@@ -26,6 +26,9 @@ class RelaxBound {
   // The bound in force replaced by the one at k (the cost less the weight
   // falsified for good); below zero, the empty clause.
   void replace(int64_t k);
+  // The bound at the engine's cost (less the weight falsified for good) in
+  // place of the one in force; the first ends the lower-bound phase.
+  void replace_at_cost();
   // The bound in force taken out.
   void remove();
   // Weighted: whether the bound at k fits a decision diagram (beyond the

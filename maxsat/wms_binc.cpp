@@ -21,12 +21,6 @@ sat::lbool WBinC::solve() {
   return oracle_result;
 }
 
-void WBinC::bound_unsat_cores(bool) {
-  if (!bounded) end_lower_bound_phase();
-  bounded = true;
-  relax_bound.replace(cost - removed_cost);
-}
-
 // Strictly between the bounds, with the bounds' difference taken in a wider
 // type: ub starts at the total weight plus one, which may be near 2^63.
 int64_t WBinC::get_updated_midcost() const {

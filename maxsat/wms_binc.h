@@ -43,7 +43,7 @@ class WBinC : public OLLPhase {
   bool process_unsat_core(bool bound) override;
   void on_relaxed(uint64_t c, uint64_t r) override { relax_bound.on_relaxed(c, r); }
   // The bound at the current cost (ending the lower-bound phase first).
-  void bound_unsat_cores(bool last_only) override;
+  void bound_unsat_cores(bool) override { relax_bound.replace_at_cost(); }
   // Cores move the bounds in bisect; no core is split.
   void split_unsat_core(int64_t&) override {}
 

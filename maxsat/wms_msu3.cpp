@@ -15,12 +15,6 @@ sat::lbool WMSU3::solve() {
   return oracle_result;
 }
 
-void WMSU3::bound_unsat_cores(bool) {
-  if (!bounded) end_lower_bound_phase();
-  bounded = true;
-  relax_bound.replace(cost - removed_cost);
-}
-
 // Until a first model, the cores come without a bound: they are shared
 // cores, and their shares add up to a lower bound that the cost then starts
 // from. The bound enters with that first model (which leaves the relaxation

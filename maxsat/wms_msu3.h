@@ -34,7 +34,7 @@ class WMSU3 : public OLLPhase {
   RelaxBound relax_bound;  // over every relaxation variable, at the current cost
 
   void on_relaxed(uint64_t c, uint64_t r) override { relax_bound.on_relaxed(c, r); }
-  void bound_unsat_cores(bool last_only) override;
+  void bound_unsat_cores(bool) override { relax_bound.replace_at_cost(); }
   bool on_model(bool bound) override;
   bool process_unsat_core(bool bound) override;
   int64_t calc_unsat_core_w() override;

@@ -160,21 +160,31 @@ void RecordingParser::upgrade() { log.push_back("upgrade " + text_of(versions_li
 
 ParseOutcome parse_document(const std::string& document, const std::vector<std::string>& sizes,
                             const std::vector<std::string>& attrs) {
-  std::istringstream in(document);
-  PropertyNames properties{sizes, attrs};
+  const PropertyNames properties{sizes, attrs};
   RecordingParser recorder;
-  DocumentReader reader(in, recorder, properties);
+  const ReadSteps steps = read_in_steps(document, recorder, properties);
   ParseOutcome outcome;
-  try {
-    reader.read_request();
-    outcome.request_read = true;
-    reader.read_rest();
-    outcome.result = 0;
-  } catch (const FatalError& e) {
-    outcome.result = e.status;
-    outcome.out = e.output;
-    outcome.error = e.message;
-  }
+  outcome.result = steps.status;
+  outcome.request_read = steps.request_read;
+  outcome.out = steps.output;
+  outcome.error = steps.message;
   outcome.log = recorder.log;
   return outcome;
+}
+
+ReadSteps read_in_steps(const std::string& document, Parser& actions,
+                        const PropertyNames& properties) {
+  std::istringstream in(document);
+  DocumentReader reader(in, actions, properties);
+  ReadSteps steps;
+  try {
+    reader.read_request();
+    steps.request_read = true;
+    reader.read_rest();
+  } catch (const FatalError& e) {
+    steps.status = e.status;
+    steps.output = e.output;
+    steps.message = e.message;
+  }
+  return steps;
 }

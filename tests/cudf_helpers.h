@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/common_types.h"
 #include "base/fatal_error.h"
 #include "cudf/lexer.h"
 #include "cudf/parser.h"
@@ -46,6 +47,17 @@ class RecordingParser : public Parser {
 
   std::vector<std::string> log;
 };
+
+// A document read as the program reads it: the request stanza, then the
+// rest; what the error that ended it (if any) threw.
+struct ReadSteps {
+  int status = 0;             // 0, or the error's status
+  bool request_read = false;  // the request stanza was read to its end
+  std::string output;         // the error's standard output
+  std::string message;        // the error's standard error
+};
+ReadSteps read_in_steps(const std::string& document, Parser& actions,
+                        const PropertyNames& properties);
 
 struct ParseOutcome {
   int result = -1;            // 0, or the status of the error that ended the parse

@@ -24,21 +24,14 @@ struct ReadOutcome {
 };
 
 ReadOutcome read_text(const std::string& text) {
-  std::istringstream in(text);
   UnitCollector collector;
-  ReadOutcome r;
   const PropertyNames properties;
   UnitBuilder builder(collector, test_names(), test_arena(), properties);
-  DocumentReader reader(in, builder, properties);
-  try {
-    reader.read_request();
-    r.complete = true;
-    reader.read_rest();
-    r.result = 0;
-  } catch (const FatalError& e) {
-    r.result = e.status;
-    r.out = e.output + e.message;
-  }
+  const ReadSteps steps = read_in_steps(text, builder, properties);
+  ReadOutcome r;
+  r.result = steps.status;
+  r.complete = steps.request_read;
+  r.out = steps.output + steps.message;
   r.units = collector.units.size();
   for (const InstallableUnit* u : collector.units) r.installed += u->installed ? 1 : 0;
   r.request_lines = collector.request_lines;
