@@ -4,7 +4,7 @@
 # every folder of sources that the stack does not place.
 # usage: check_layers.sh SOURCE_DIR
 cd "$1" || exit 2
-stack="base clauses pbengine package encodings maxsat tavok wrappers encoder cudf driver bench"
+stack="base clauses pbengine package encodings maxsat tavok wrappers encoder cudf edsp driver bench"
 status=0
 for folder in */; do
   folder=${folder%/}

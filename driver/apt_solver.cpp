@@ -1,0 +1,209 @@
+// The apt solver's run: scenario, criteria, encoding, solving, answer.
+#include "driver/apt_solver.h"
+
+#include <unistd.h>
+
+#include <ext/stdio_filebuf.h>
+#include <iostream>
+#include <memory>
+
+#include "base/common_types.h"
+#include "base/fatal_error.h"
+#include "base/process.h"
+#include "clauses/id_manager.h"
+#include "edsp/answer.h"
+#include "encoder/encoder.h"
+#include "encoder/explainer.h"
+#include "maxsat/modes.h"
+#include "wrappers/make_wrapper.h"
+
+namespace {
+
+// The criteria of each kind of request under each setting.
+struct AptSetting {
+  const char* name;
+  const char* install;       // install and remove requests
+  const char* upgrade;       // apt-get upgrade: no new package, no removal
+  const char* dist_upgrade;  // dist-upgrade, full-upgrade
+};
+
+constexpr AptSetting kAptSettings[] = {
+    {"default", "-count(removed),-count(changed)",
+     "-count(new),-count(removed),-notuptodate(solution)", "-notuptodate(solution),-count(new)"},
+    // what apt-cudf gives an outside CUDF solver
+    {"apt-cudf", "-count(removed),-count(changed)",
+     "-count(new),-count(removed),-notuptodate(solution)", "-notuptodate(solution),-count(new)"},
+};
+
+struct AptOptions {
+  std::string criteria;  // -c: the criteria themselves
+  std::string setting;   // --setting
+  std::string mode = "msu1";
+  bool explain = false;
+};
+
+const char* kUsage =
+    "Usage: morvane [-c CRITERIA | --setting NAME] [-m MODE] [--explain]\n"
+    "apt's outside solver (EDSP 0.5): reads apt's scenario on standard input and\n"
+    "writes the plan on standard output. apt runs it as\n"
+    "  apt-get --solver morvane install PACKAGE\n"
+    "The criteria come from -c, the setting named by --setting, or the request's\n"
+    "Preferences (APT::Solver::morvane::Preferences: a setting's name or criteria);\n"
+    "otherwise the default setting's.\n";
+
+AptOptions parse(int argc, char** argv) {
+  AptOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << "Option " << word << " needs a value" << std::endl << kUsage;
+        finish_process(1);
+      }
+      return argv[++i];
+    };
+    if (word == "-c" || word == "--criteria") {
+      options.criteria = value();
+    } else if (word == "--setting") {
+      options.setting = value();
+    } else if (word == "-m" || word == "--mode") {
+      options.mode = value();
+    } else if (word == "--explain") {
+      options.explain = true;
+    } else if (word == "-h" || word == "--help") {
+      std::cout << kUsage << "Settings: " << apt_settings() << std::endl;
+      finish_process(0);
+    } else if (word == "--version") {
+      std::cout << "morvane (apt solver) " << MORVANE_VERSION << std::endl;
+      finish_process(0);
+    } else {
+      std::cerr << "Unknown option '" << word << "'" << std::endl << kUsage;
+      finish_process(1);
+    }
+  }
+  const Mode* mode = find_mode(options.mode);
+  if (mode == nullptr || !mode->built()) {
+    std::cerr << "Unknown mode '" << options.mode << "'. Valid modes: " << working_modes()
+              << std::endl;
+    finish_process(1);
+  }
+  return options;
+}
+
+// The answer as one block on standard output.
+void answer(const std::string& text) {
+  std::lock_guard<std::recursive_mutex> lock(output_mutex());
+  std::cout << text << std::flush;
+}
+
+// The criteria of the run: -c, else the setting of --setting, else the
+// request's preferences (a setting's name, or criteria), else the default.
+std::string choose_criteria(const AptOptions& options, const ScenarioRequest& request) {
+  if (!options.criteria.empty()) return options.criteria;
+  std::string setting = options.setting;
+  if (setting.empty() && !request.preferences.empty()) {
+    const std::string named = apt_criteria(request.preferences, request);
+    if (!named.empty()) return named;
+    return request.preferences;
+  }
+  if (setting.empty()) setting = "default";
+  const std::string criteria = apt_criteria(setting, request);
+  if (criteria.empty())
+    throw FatalError(0, "",
+                     edsp_error("Unknown setting '" + setting + "'. Settings: " + apt_settings()));
+  return criteria;
+}
+
+}  // namespace
+
+std::string apt_criteria(const std::string& setting, const ScenarioRequest& request) {
+  for (const AptSetting& row : kAptSettings) {
+    if (setting != row.name) continue;
+    if (!request.upgrade_all) return row.install;
+    return request.plain_upgrade() ? row.upgrade : row.dist_upgrade;
+  }
+  return "";
+}
+
+std::string apt_settings() {
+  std::string out;
+  for (const AptSetting& row : kAptSettings)
+    out += (out.empty() ? "" : ", ") + std::string(row.name);
+  return out;
+}
+
+void apt_solver_main(int argc, char** argv) {
+  block_handled_signals();
+  guard_standard_descriptors();
+  install_output_streams();
+  prepare_heap();
+  set_signal_printer([] { std::cerr << "Stopped before solving began: no answer." << std::endl; },
+                     1);
+  install_signal_thread();
+  const AptOptions options = parse(argc, argv);
+
+  // locals of a function that never returns: they live until the end
+  IDManager ids;
+  auto* names = new NameTable();
+  auto* arena = new Arena();
+  __gnu_cxx::stdio_filebuf<char> input_buffer(STDIN_FILENO, std::ios::in);
+  std::istream input(&input_buffer);
+  auto* reader = new ScenarioReader(input, *names, *arena);
+  try {
+    answer(edsp_progress(0, "Reading the scenario"));
+    reader->read();
+    const std::string criteria_text = choose_criteria(options, reader->request());
+    std::vector<Objective> criteria;
+    PropertyNames properties;
+    if (!make_criteria(criteria_text, criteria, properties))
+      throw FatalError(0, "", edsp_error("The criteria '" + criteria_text + "' are not valid"));
+    std::cerr << "criteria: " << criteria_text << std::endl;
+
+    LevelSettings settings;
+    settings.mode = find_mode(options.mode);
+    for (const Objective& o : criteria) settings.criteria.push_back(to_string(o, properties));
+    SolverWrapper* solver = make_wrapper(settings, ids).release();
+    EncoderSettings encoding;
+    encoding.explain = true;
+    encoding.explain_relations = options.explain;
+    auto* encoder = new Encoder(*solver, ids, *arena, encoding);
+    encoder->set_lexicographic(criteria, properties);
+    reader->deliver(*encoder);
+    answer(edsp_progress(30, "Solving"));
+    encoder->encode();
+    // from here a signal gives the best plan known
+    set_signal_printer([solver, reader] {
+      LitVector model;
+      if (solver->snapshot_solution(model)) {
+        answer(edsp_solution(reader->packages(), model));
+      } else {
+        answer(edsp_error("Stopped before a plan was found"));
+        set_signal_exit_status(1);
+      }
+    });
+    {
+      QuietOutput quiet;  // the engines' result lines are not apt's
+      encoder->solve();
+    }
+    LitVector model;
+    std::string text;
+    if (solver->snapshot_solution(model)) {
+      text = edsp_solution(reader->packages(), model);
+    } else {
+      const Explainer explainer(*encoder, 5.0);
+      text = edsp_error("No plan meets every dependency of the request\n" +
+                        explainer.explain_failure().text);
+    }
+    set_signal_printer(nullptr);
+    answer(text);
+  } catch (const FatalError& e) {
+    if (!e.output.empty()) {
+      answer(e.output);
+    } else {
+      // a scenario that cannot be read or planned: apt shows the message
+      answer(edsp_error(e.message.empty() ? "The solver failed" : e.message));
+    }
+    finish_process(0);
+  }
+  finish_process(0);
+}

@@ -1,0 +1,562 @@
+// Reading apt's scenario into units.
+#include "edsp/scenario_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "base/fatal_error.h"
+#include "package/debian_version.h"
+
+using version_operators::Operator;
+
+namespace {
+
+constexpr size_t kChunk = size_t(1) << 20;
+
+bool same_text(std::string_view a, const char* b) {
+  const size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+// Debian's version syntax: [epoch:]upstream[-revision], epoch digits, the
+// rest letters, digits and ". + ~ - :".
+bool valid_version(std::string_view v) {
+  if (v.empty()) return false;
+  const size_t colon = v.find(':');
+  if (colon != std::string_view::npos) {
+    if (colon == 0) return false;
+    for (size_t i = 0; i < colon; ++i)
+      if (!std::isdigit(static_cast<unsigned char>(v[i]))) return false;
+    if (colon + 1 == v.size()) return false;
+  }
+  for (char c : v)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && std::strchr(".+~-:", c) == nullptr)
+      return false;
+  return true;
+}
+
+std::vector<std::string> words(std::string_view s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    size_t j = i;
+    while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+    if (j > i) out.emplace_back(s.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+struct ScenarioReader::Relation {
+  std::string_view name, arch, version;
+  Operator op = version_operators::NONE;
+  bool alternative = false;  // not the first of its group
+};
+
+void ScenarioReader::fail(uint64_t line, const std::string& reason) const {
+  throw FatalError(1, "line " + std::to_string(line) + ": " + reason);
+}
+
+bool ScenarioReader::next_line(std::string_view& line) {
+  for (;;) {
+    const size_t end = buffer.find('\n', buffer_start);
+    if (end != std::string::npos) {
+      line = std::string_view(buffer).substr(buffer_start, end - buffer_start);
+      buffer_start = end + 1;
+      ++line_number;
+      return true;
+    }
+    if (at_end) {
+      if (buffer_start < buffer.size())
+        fail(line_number + 1, "the scenario is cut short: its last line has no end");
+      return false;
+    }
+    buffer.erase(0, buffer_start);
+    buffer_start = 0;
+    const size_t old = buffer.size();
+    buffer.resize(old + kChunk);
+    in.read(&buffer[old], static_cast<std::streamsize>(kChunk));
+    const auto got = static_cast<size_t>(in.gcount());
+    buffer.resize(old + got);
+    if (got == 0) {
+      if (in.bad()) fail(line_number + 1, "the scenario could not be read");
+      at_end = true;
+    }
+  }
+}
+
+// The next stanza's fields, their values with continuation lines joined by
+// line ends; false at the end of the input.
+bool ScenarioReader::next_stanza() {
+  struct Span {
+    size_t name, name_length, value, line;
+  };
+  std::vector<Span> spans;
+  stanza.clear();
+  fields.clear();
+  std::string_view line;
+  do {
+    if (!next_line(line)) return false;
+  } while (trim(line).empty());
+  stanza_line = line_number;
+  do {
+    if (line.front() == ' ' || line.front() == '\t') {
+      if (spans.empty()) fail(line_number, "a continuation line before any field");
+      stanza += '\n';
+      stanza.append(line);
+      continue;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+      fail(line_number, "not a field (\"Name: value\"): '" + std::string(line.substr(0, 60)) + "'");
+    if (!stanza.empty()) stanza += '\0';
+    const size_t at = stanza.size();
+    stanza.append(line);
+    spans.push_back({at, colon, at + colon + 1, line_number});
+  } while (next_line(line) && !trim(line).empty());
+  const std::string_view text(stanza);
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const size_t end = i + 1 < spans.size() ? spans[i + 1].name - 1 : text.size();
+    fields.push_back({text.substr(spans[i].name, spans[i].name_length),
+                      trim(text.substr(spans[i].value, end - spans[i].value)), spans[i].line});
+  }
+  return true;
+}
+
+void ScenarioReader::read() {
+  if (!next_stanza()) fail(line_number + 1, "no request stanza: the scenario is empty");
+  if (fields.empty() || !same_text(fields[0].name, "Request"))
+    fail(stanza_line, "the scenario does not begin with a request stanza (\"Request: EDSP 0.5\")");
+  read_request();
+  while (next_stanza()) {
+    if (!fields.empty() && same_text(fields[0].name, "Request"))
+      fail(stanza_line, "a second request stanza");
+    read_package();
+  }
+  rank_versions();
+  std::unordered_map<std::string_view, size_t>().swap(apt_ids);
+}
+
+void ScenarioReader::read_request() {
+  auto yes_no = [&](const Field& f) {
+    if (f.value == "yes") return true;
+    if (f.value == "no") return false;
+    fail(f.line, std::string(f.name) + " must be yes or no, not '" + std::string(f.value) + "'");
+  };
+  bool have_architecture = false;
+  for (const Field& f : fields) {
+    if (same_text(f.name, "Request")) {
+      if (f.value.substr(0, 5) != "EDSP ")
+        fail(f.line, "not an EDSP request: '" + std::string(f.value) + "'");
+    } else if (same_text(f.name, "Architecture")) {
+      request_.architecture = std::string(f.value);
+      have_architecture = !f.value.empty();
+    } else if (same_text(f.name, "Architectures")) {
+      request_.architectures = words(f.value);
+    } else if (same_text(f.name, "Install")) {
+      request_.install = words(f.value);
+      install_line = f.line;
+    } else if (same_text(f.name, "Remove")) {
+      request_.remove = words(f.value);
+      remove_line = f.line;
+    } else if (same_text(f.name, "Upgrade-All")) {
+      request_.upgrade_all = yes_no(f);
+    } else if (same_text(f.name, "Upgrade")) {
+      // the older form of apt-get upgrade
+      if (yes_no(f))
+        request_.upgrade_all = request_.forbid_new_install = request_.forbid_remove = true;
+    } else if (same_text(f.name, "Dist-Upgrade")) {
+      if (yes_no(f)) request_.upgrade_all = true;
+    } else if (same_text(f.name, "Autoremove")) {
+      request_.autoremove = yes_no(f);
+    } else if (same_text(f.name, "Strict-Pinning")) {
+      request_.strict_pinning = yes_no(f);
+    } else if (same_text(f.name, "Forbid-New-Install")) {
+      request_.forbid_new_install = yes_no(f);
+    } else if (same_text(f.name, "Forbid-Remove")) {
+      request_.forbid_remove = yes_no(f);
+    } else if (same_text(f.name, "Preferences")) {
+      request_.preferences = std::string(f.value);
+    } else if (same_text(f.name, "Solver") || same_text(f.name, "Machine-ID")) {
+      // for information only
+    } else {
+      // an action this solver does not know would be left undone
+      fail(f.line, "unknown field in the request: '" + std::string(f.name) + "'");
+    }
+  }
+  if (!have_architecture) fail(stanza_line, "the request has no Architecture field");
+  auto& archs = request_.architectures;
+  archs.erase(std::remove(archs.begin(), archs.end(), request_.architecture), archs.end());
+  archs.insert(archs.begin(), request_.architecture);
+  multi_arch = archs.size() > 1;
+}
+
+std::string_view ScenarioReader::keep(std::string_view text) {
+  char* copy = static_cast<char*>(arena.allocate(text.size() + 1, 1));
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  return {copy, text.size()};
+}
+
+unsigned ScenarioReader::version_number(std::string_view text, uint64_t line) {
+  auto found = version_numbers.find(text);
+  if (found != version_numbers.end()) return found->second;
+  if (!valid_version(text)) fail(line, "not a Debian version: '" + std::string(text) + "'");
+  const std::string_view kept = keep(text);
+  version_texts.push_back(kept);
+  const auto number = static_cast<unsigned>(version_texts.size());
+  version_numbers.emplace(kept, number);
+  return number;
+}
+
+Name ScenarioReader::qualified(std::string_view prefix, std::string_view package,
+                               std::string_view arch) {
+  std::string text;
+  text.reserve(prefix.size() + package.size() + arch.size() + 1);
+  text.append(prefix).append(package);
+  if (!arch.empty()) text.append(":").append(arch);
+  return name(text);
+}
+
+std::vector<ScenarioReader::Relation> ScenarioReader::parse_relations(const Field& f) {
+  std::vector<Relation> out;
+  const std::string_view v = f.value;
+  auto bad = [&](const std::string& why) {
+    fail(f.line, std::string(f.name) + ": " + why + " in '" + std::string(v.substr(0, 200)) + "'");
+  };
+  size_t i = 0;
+  bool alternative = false;
+  auto space = [&] {
+    while (i < v.size() && std::isspace(static_cast<unsigned char>(v[i]))) ++i;
+  };
+  for (;;) {
+    space();
+    Relation r;
+    r.alternative = alternative;
+    const size_t start = i;
+    while (i < v.size() && !std::isspace(static_cast<unsigned char>(v[i])) &&
+           std::strchr("(,|[<", v[i]) == nullptr)
+      ++i;
+    std::string_view word = v.substr(start, i - start);
+    if (word.empty()) bad("a relation without a package name");
+    const size_t colon = word.find(':');
+    r.name = word.substr(0, colon);
+    if (colon != std::string_view::npos) r.arch = word.substr(colon + 1);
+    if (r.name.empty()) bad("a relation without a package name");
+    space();
+    if (i < v.size() && v[i] == '(') {
+      const size_t close = v.find(')', i);
+      if (close == std::string_view::npos) bad("an unclosed '('");
+      std::string_view inside = trim(v.substr(i + 1, close - i - 1));
+      size_t op_end = 0;
+      while (op_end < inside.size() && std::strchr("<=>", inside[op_end]) != nullptr) ++op_end;
+      const std::string_view op = inside.substr(0, op_end);
+      if (op == "<<")
+        r.op = version_operators::LESS;
+      else if (op == "<=" || op == "<")
+        r.op = version_operators::LESS_EQUAL;
+      else if (op == "=")
+        r.op = version_operators::EQUAL;
+      else if (op == ">=" || op == ">")
+        r.op = version_operators::GREATER_EQUAL;
+      else if (op == ">>")
+        r.op = version_operators::GREATER;
+      else
+        bad("no relation operator (<< <= = >= >>)");
+      r.version = trim(inside.substr(op_end));
+      if (r.version.empty()) bad("an operator without a version");
+      i = close + 1;
+      space();
+    }
+    // architecture restrictions and build profiles, which binary packages
+    // do not carry: nothing to plan with
+    while (i < v.size() && (v[i] == '[' || v[i] == '<')) {
+      const size_t close = v.find(v[i] == '[' ? ']' : '>', i);
+      if (close == std::string_view::npos) bad("an unclosed restriction");
+      i = close + 1;
+      space();
+    }
+    out.push_back(r);
+    if (i == v.size()) break;
+    if (v[i] == '|') {
+      alternative = true;
+    } else if (v[i] == ',') {
+      alternative = false;
+    } else {
+      bad("unexpected '" + std::string(1, v[i]) + "'");
+    }
+    ++i;
+  }
+  return out;
+}
+
+// A dependency of a package of architecture arch: each alternative holds by
+// the package of that name (its architecture, or any with Multi-Arch:
+// foreign; any with Multi-Arch: allowed for ":any"), or by what provides
+// it: any provider when unversioned, a versioned provide within the bound
+// otherwise.
+void ScenarioReader::add_dependencies(const Field& f, const std::string& arch,
+                                      UnitConjunction& out) {
+  std::vector<PackageVersions> group;
+  auto close_group = [&] {
+    if (!group.empty()) out.push_back(arena, UnitDisjunction(arena, group.begin(), group.end()));
+    group.clear();
+  };
+  for (const Relation& r : parse_relations(f)) {
+    if (!r.alternative) close_group();
+    const unsigned v = r.op != version_operators::NONE ? version_number(r.version, f.line) : 0;
+    if (r.arch == "any") {
+      group.emplace_back(qualified("", r.name, "any"), r.op, v);
+      continue;
+    }
+    const std::string_view target =
+        r.arch.empty() ? std::string_view(arch)
+                       : (r.arch == "native" ? std::string_view(request_.architecture) : r.arch);
+    const bool other_archs = multi_arch && r.arch.empty();
+    group.emplace_back(qualified("", r.name, target), r.op, v);
+    if (other_archs) group.emplace_back(qualified("foreign ", r.name, ""), r.op, v);
+    const char* provided = r.op == version_operators::NONE ? "virtual " : "versioned ";
+    group.emplace_back(qualified(provided, r.name, target), r.op, v);
+    if (other_archs)
+      group.emplace_back(qualified(std::string(provided) + "foreign ", r.name, ""), r.op, v);
+  }
+  close_group();
+}
+
+// Conflicts and Breaks: without a qualifier, of every architecture.
+void ScenarioReader::add_conflicts(const Field& f, const std::string& arch,
+                                   ArenaList<PackageVersions>& out) {
+  for (const Relation& r : parse_relations(f)) {
+    const unsigned v = r.op != version_operators::NONE ? version_number(r.version, f.line) : 0;
+    std::string_view target;
+    if (r.arch == "native")
+      target = request_.architecture;
+    else if (!r.arch.empty() && r.arch != "any")
+      target = r.arch;
+    else if (!multi_arch)
+      target = arch;
+    out.push_back(arena, PackageVersions(qualified("", r.name, target), r.op, v));
+    out.push_back(arena, r.op == version_operators::NONE
+                             ? PackageVersions(qualified("virtual ", r.name, target), r.op, 0)
+                             : PackageVersions(qualified("versioned ", r.name, target), r.op, v));
+  }
+}
+
+void ScenarioReader::add_provides(const Field& f, const std::string& arch, bool foreign,
+                                  InstallableUnit* u) {
+  auto provide = [&](const char* prefix, std::string_view name, std::string_view a, unsigned v) {
+    u->provides.push_back(arena, PackageVersion(qualified(prefix, name, a), v));
+  };
+  for (const Relation& r : parse_relations(f)) {
+    // only "=" gives a provide a version
+    const unsigned v = r.op == version_operators::EQUAL ? version_number(r.version, f.line) : 0;
+    provide("virtual ", r.name, arch, 0);
+    if (v != 0) provide("versioned ", r.name, arch, v);
+    if (!multi_arch) continue;
+    provide("virtual ", r.name, "", 0);
+    if (v != 0) provide("versioned ", r.name, "", v);
+    if (!foreign) continue;
+    provide("virtual foreign ", r.name, "", 0);
+    if (v != 0) provide("versioned foreign ", r.name, "", v);
+  }
+}
+
+void ScenarioReader::read_package() {
+  AptPackage p{};
+  const Field *depends[2] = {nullptr, nullptr}, *conflicts[2] = {nullptr, nullptr};
+  const Field *provides = nullptr, *recommends = nullptr, *version = nullptr;
+  std::string_view multi;
+  auto yes = [](const Field& f) { return f.value == "yes"; };
+  for (const Field& f : fields) {
+    if (same_text(f.name, "Package")) {
+      p.package = f.value;
+    } else if (same_text(f.name, "Version")) {
+      version = &f;
+    } else if (same_text(f.name, "Architecture")) {
+      p.architecture = f.value;
+    } else if (same_text(f.name, "APT-ID")) {
+      p.apt_id = f.value;
+    } else if (same_text(f.name, "APT-Pin")) {
+      char* end = nullptr;
+      const std::string text(f.value);
+      errno = 0;
+      p.pin = std::strtoll(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || errno != 0)
+        fail(f.line, "APT-Pin must be an integer, not '" + text + "'");
+    } else if (same_text(f.name, "APT-Candidate")) {
+      p.candidate = yes(f);
+    } else if (same_text(f.name, "APT-Automatic")) {
+      p.automatic = yes(f);
+    } else if (same_text(f.name, "Installed")) {
+      p.installed = yes(f);
+    } else if (same_text(f.name, "Hold")) {
+      p.hold = yes(f);
+    } else if (same_text(f.name, "Essential")) {
+      p.essential = yes(f);
+    } else if (same_text(f.name, "Multi-Arch")) {
+      multi = f.value;
+    } else if (same_text(f.name, "Depends")) {
+      depends[0] = &f;
+    } else if (same_text(f.name, "Pre-Depends")) {
+      depends[1] = &f;
+    } else if (same_text(f.name, "Conflicts")) {
+      conflicts[0] = &f;
+    } else if (same_text(f.name, "Breaks")) {
+      conflicts[1] = &f;
+    } else if (same_text(f.name, "Provides")) {
+      provides = &f;
+    } else if (same_text(f.name, "Recommends")) {
+      recommends = &f;
+    }
+  }
+  auto missing = [&](const char* field) {
+    fail(stanza_line, "a package stanza without " + std::string(field));
+  };
+  if (p.package.empty()) missing("Package");
+  if (version == nullptr || version->value.empty()) missing("Version");
+  if (p.architecture.empty()) missing("Architecture");
+  if (p.apt_id.empty()) missing("APT-ID");
+  p.package = keep(p.package);
+  p.architecture = keep(p.architecture);
+  p.apt_id = keep(p.apt_id);
+  if (!apt_ids.emplace(p.apt_id, packages_.size()).second)
+    fail(stanza_line,
+         "APT-ID " + std::string(p.apt_id) + " is already the ID of an earlier stanza");
+  const unsigned number = version_number(version->value, version->line);
+  p.version = version_texts[number - 1];
+
+  const std::string arch =
+      p.architecture == "all" ? request_.architecture : std::string(p.architecture);
+  const bool same = multi == "same";
+  const bool foreign = multi == "foreign";
+  void* room = arena.allocate_array<InstallableUnit>(1);
+  auto* u = new (room) InstallableUnit(qualified("", p.package, arch));
+  u->version = number;
+  p.unit = u;
+  // the other versions of the name, and (unless Multi-Arch: same, whose
+  // versions must agree) the name in the other architectures
+  if (!multi_arch || same)
+    u->conflicts.push_back(arena, PackageVersions(u->name, version_operators::NONE, 0));
+  if (multi_arch) {
+    const Name any_arch = qualified("", p.package, "");
+    u->provides.push_back(arena, PackageVersion(any_arch, number));
+    u->conflicts.push_back(arena,
+                           same ? PackageVersions(any_arch, version_operators::NOT_EQUAL, number)
+                                : PackageVersions(any_arch, version_operators::NONE, 0));
+    if (foreign)
+      u->provides.push_back(arena, PackageVersion(qualified("foreign ", p.package, ""), number));
+  }
+  if (multi == "allowed")
+    u->provides.push_back(arena, PackageVersion(qualified("", p.package, "any"), number));
+  for (const Field* f : depends)
+    if (f != nullptr) add_dependencies(*f, arch, u->depends);
+  for (const Field* f : conflicts)
+    if (f != nullptr) add_conflicts(*f, arch, u->conflicts);
+  if (provides != nullptr) add_provides(*provides, arch, foreign, u);
+  if (recommends != nullptr) add_dependencies(*recommends, arch, u->recommends);
+  packages_.push_back(p);
+}
+
+// Version numbers become ranks in Debian's order (equal versions, such as
+// "1.0" and "1.00", share one), from 1 up; 0 stays "no version".
+void ScenarioReader::rank_versions() {
+  std::vector<unsigned> order(version_texts.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<unsigned>(i);
+  std::sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
+    return compare_debian_versions(version_texts[a], version_texts[b]) < 0;
+  });
+  std::vector<unsigned> rank(version_texts.size() + 1, 0);
+  unsigned r = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i == 0 ||
+        compare_debian_versions(version_texts[order[i - 1]], version_texts[order[i]]) != 0)
+      ++r;
+    rank[order[i] + 1] = r;
+  }
+  auto ranked = [&](PackageVersions& pv) {
+    if (pv.op != version_operators::NONE) pv.version = rank[pv.version];
+  };
+  for (AptPackage& p : packages_) {
+    InstallableUnit* u = p.unit;
+    u->version = rank[u->version];
+    for (PackageVersion& pv : u->provides)
+      if (pv.version != 0) pv = PackageVersion(pv.name, rank[pv.version]);
+    for (PackageVersions& pv : u->conflicts) ranked(pv);
+    for (UnitDisjunction& d : u->depends)
+      for (PackageVersions& pv : d) ranked(pv);
+    for (UnitDisjunction& d : u->recommends)
+      for (PackageVersions& pv : d) ranked(pv);
+  }
+  std::unordered_map<std::string_view, unsigned>().swap(version_numbers);
+}
+
+void ScenarioReader::deliver(UnitSink& sink) {
+  std::unordered_set<Name> installed_names;
+  for (const AptPackage& p : packages_)
+    if (p.installed) installed_names.insert(p.unit->name);
+  for (const AptPackage& p : packages_) {
+    InstallableUnit* u = p.unit;
+    u->installed = p.installed;
+    if (p.installed) {
+      if (p.hold)
+        u->keep = KEEP_VERSION;
+      else if (p.essential || request_.forbid_remove)
+        u->keep = KEEP_PACKAGE;
+    }
+    bool offered = p.installed || (request_.strict_pinning ? p.candidate : p.pin >= 0);
+    if (request_.forbid_new_install && installed_names.count(u->name) == 0) offered = false;
+    if (offered) sink.add_unit(u);
+  }
+  // A request item names a package with or without its architecture.
+  auto package_name = [&](const std::string& item) {
+    return item.find(':') == std::string::npos ? qualified("", item, request_.architecture)
+                                               : name(item);
+  };
+  std::vector<PackageVersions> install;
+  for (const std::string& item : request_.install) {
+    const Name n = package_name(item);
+    const AptPackage* chosen = nullptr;
+    for (const AptPackage& p : packages_) {
+      if (p.unit->name != n) continue;
+      if (p.candidate || (chosen == nullptr && p.installed)) chosen = &p;
+    }
+    if (chosen == nullptr) fail(install_line, "Install names " + item + ", which no package has");
+    install.emplace_back(n, version_operators::EQUAL, chosen->unit->version);
+  }
+  std::vector<PackageVersions> remove;
+  for (const std::string& item : request_.remove) {
+    const Name n = package_name(item);
+    if (std::none_of(packages_.begin(), packages_.end(),
+                     [&](const AptPackage& p) { return p.unit->name == n; }))
+      fail(remove_line, "Remove names " + item + ", which no package has");
+    remove.emplace_back(n, version_operators::NONE, 0);
+  }
+  if (!install.empty()) sink.add_install(install);
+  if (!remove.empty()) sink.add_remove(remove);
+  if (request_.upgrade_all) {
+    std::vector<PackageVersions> upgrade;
+    std::unordered_set<Name> listed;
+    for (const AptPackage& p : packages_)
+      if (p.installed && listed.insert(p.unit->name).second)
+        upgrade.emplace_back(p.unit->name, version_operators::NONE, 0);
+    if (!upgrade.empty()) sink.add_upgrade(upgrade);
+  }
+}

@@ -1,0 +1,127 @@
+// apt's scenario (EDSP 0.5: a request stanza, then one stanza per package)
+// read in one pass into the package model. Each stanza becomes one unit named
+// "package:arch" ("all" is the native architecture); Debian's versions are
+// numbered in Debian's order once the scenario is read, so that the unit
+// version comparisons of the model follow dpkg's order. Debian's relations
+// become the model's through names of their own:
+//
+//   "p:a"                  the package p of architecture a
+//   "virtual p:a"          every package of architecture a providing p
+//   "versioned p:a"        the versioned provides of p, at their versions
+//   "p:any"                p of any architecture with Multi-Arch: allowed
+//   "p", "virtual p",      the same for every architecture (when there are
+//   "versioned p"          several), which a conflict without a qualifier reaches
+//   "foreign p", ...       p and its provides from Multi-Arch: foreign packages
+//
+// so that an unversioned provide never meets a versioned dependency, and a
+// package's own name is only ever its own versions. A package conflicts with
+// the other versions of its name (and, unless Multi-Arch: same, with its name
+// in the other architectures; same ones must share their version).
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "package/arena.h"
+#include "package/encoder_types.h"
+#include "package/name.h"
+#include "package/unit_sink.h"
+
+// What the request stanza asks.
+struct ScenarioRequest {
+  std::string architecture;                // native
+  std::vector<std::string> architectures;  // every one apt knows, the native first
+  std::vector<std::string> install, remove;
+  bool upgrade_all = false;
+  bool forbid_new_install = false;
+  bool forbid_remove = false;
+  bool autoremove = false;
+  bool strict_pinning = true;
+  std::string preferences;
+  // Whether it is the upgrade of apt-get upgrade (no new package, no removal)
+  // or of dist-upgrade.
+  bool plain_upgrade() const { return upgrade_all && forbid_new_install && forbid_remove; }
+};
+
+// One package stanza: its unit and what the answer names it by.
+struct AptPackage {
+  InstallableUnit* unit;
+  std::string_view apt_id, package, version, architecture;  // in the reader's arena
+  int64_t pin = 0;
+  bool installed = false;
+  bool candidate = false;
+  bool automatic = false;
+  bool hold = false;
+  bool essential = false;
+};
+
+class ScenarioReader {
+ public:
+  ScenarioReader(std::istream& in, NameTable& names, Arena& arena)
+      : in(in), names(names), arena(arena) {}
+
+  // Reads the whole scenario. A scenario that is cut short, malformed, or
+  // names what it does not have throws a FatalError whose message names the
+  // line and the reason.
+  void read();
+  const ScenarioRequest& request() const { return request_; }
+  const std::vector<AptPackage>& packages() const { return packages_; }
+
+  // Hands the units apt lets the solver install to sink (with strict
+  // pinning, the installed versions and the candidates; with
+  // Forbid-New-Install, only names installed now), installed packages that
+  // must stay kept (held: their version; essential, and every one under
+  // Forbid-Remove: their name), then the request: each install item at its
+  // candidate version, each remove item, and with Upgrade-All an upgrade
+  // item for every installed name.
+  void deliver(UnitSink& sink);
+
+ private:
+  struct Field {
+    std::string_view name, value;
+    uint64_t line;
+  };
+  struct Relation;  // one parsed alternative
+
+  std::istream& in;
+  NameTable& names;
+  Arena& arena;
+  ScenarioRequest request_;
+  std::vector<AptPackage> packages_;
+  uint64_t line_number = 0;
+  bool multi_arch = false;
+
+  // The stanza being read: its text and fields.
+  std::string stanza;
+  std::vector<Field> fields;
+  uint64_t stanza_line = 0;
+  uint64_t install_line = 0, remove_line = 0;
+  std::string buffer;  // input not yet split into lines
+  size_t buffer_start = 0;
+  bool at_end = false;
+
+  // Versions: each distinct text gets a number as it is met; once the
+  // scenario is read, numbers become ranks in Debian's order.
+  std::vector<std::string_view> version_texts;  // by number - 1
+  std::unordered_map<std::string_view, unsigned> version_numbers;
+  std::unordered_map<std::string_view, size_t> apt_ids;
+
+  bool next_stanza();
+  bool next_line(std::string_view& line);
+  [[noreturn]] void fail(uint64_t line, const std::string& reason) const;
+  void read_request();
+  void read_package();
+  unsigned version_number(std::string_view text, uint64_t line);
+  void rank_versions();
+  std::string_view keep(std::string_view text);
+  Name name(std::string_view text) { return names.intern(text.data(), text.size()); }
+  Name qualified(std::string_view prefix, std::string_view package, std::string_view arch);
+  std::vector<Relation> parse_relations(const Field& f);
+  void add_dependencies(const Field& f, const std::string& arch, UnitConjunction& out);
+  void add_conflicts(const Field& f, const std::string& arch, ArenaList<PackageVersions>& out);
+  void add_provides(const Field& f, const std::string& arch, bool foreign, InstallableUnit* u);
+};

@@ -1,0 +1,252 @@
+// apt's solver (morvane-apt, EDSP) on tiny scenarios: each Debian rule, the
+// request kinds, and the Error stanza of a scenario it cannot read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/run_program.h"
+
+namespace {
+
+// A package stanza of architecture amd64, pin 500, candidate unless the
+// extra fields say otherwise.
+std::string pkg(const std::string& name, const std::string& version, int id,
+                const std::string& extra = "") {
+  std::string s = "Package: " + name + "\nVersion: " + version + "\nAPT-ID: " + std::to_string(id) +
+                  "\nAPT-Pin: 500\n";
+  if (extra.find("Architecture:") == std::string::npos) s += "Architecture: amd64\n";
+  if (extra.find("APT-Candidate:") == std::string::npos) s += "APT-Candidate: yes\n";
+  return s + extra + (extra.empty() || extra.back() == '\n' ? "" : "\n") + "\n";
+}
+
+std::string scenario(const std::string& request, const std::string& packages) {
+  return "Request: EDSP 0.5\nArchitecture: amd64\n" + request +
+         (request.empty() || request.back() == '\n' ? "" : "\n") + "\n" + packages;
+}
+
+ProgramResult solve(const std::string& text, const std::string& args = "") {
+  return run_shell(std::string(MORVANE_APT_PATH) + " " + args, text);
+}
+
+// The plan of an answer, sorted: "+name version" for each Install stanza,
+// "-name version" for each Remove stanza (":arch" after a name not amd64);
+// "error" when the answer is an Error stanza.
+std::vector<std::string> plan(const std::string& answer) {
+  std::vector<std::string> out;
+  std::istringstream in(answer);
+  std::string line, action, name, version, arch;
+  auto flush = [&] {
+    if (!action.empty())
+      out.push_back(action + name + (arch == "amd64" || arch == "all" ? "" : ":" + arch) + " " +
+                    version);
+    action.clear();
+  };
+  while (std::getline(in, line)) {
+    if (line.empty()) flush();
+    if (line.rfind("Install: ", 0) == 0) action = "+";
+    if (line.rfind("Remove: ", 0) == 0) action = "-";
+    if (line.rfind("Error: ", 0) == 0) out.push_back("error");
+    if (line.rfind("Package: ", 0) == 0) name = line.substr(9);
+    if (line.rfind("Version: ", 0) == 0) version = line.substr(9);
+    if (line.rfind("Architecture: ", 0) == 0) arch = line.substr(14);
+  }
+  flush();
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct RuleCase {
+  const char* name;
+  std::string scenario;
+  std::vector<std::string> plan;
+};
+
+class EdspRules : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(EdspRules, PlansAsDebianRulesSay) {
+  const RuleCase& c = GetParam();
+  const ProgramResult r = solve(c.scenario);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(plan(r.out), c.plan) << r.out << r.err;
+}
+
+const std::string multi = "Architectures: amd64 i386\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Debian, EdspRules,
+    testing::Values(
+        // versions in dpkg's order: ~ before the release, epochs above all
+        RuleCase{"VersionOrder",
+                 scenario("Install: a:amd64\nStrict-Pinning: no",
+                          pkg("a", "1", 1, "Depends: b (<< 1.0), c (>> 1:0.9)") +
+                              pkg("b", "1.0~rc1", 2) + pkg("b", "1.0", 3) + pkg("c", "2.0", 4) +
+                              pkg("c", "1:0.10", 5)),
+                 {"+a 1", "+b 1.0~rc1", "+c 1:0.10"}},
+        // an unversioned provide meets an unversioned dependency only
+        RuleCase{
+            "UnversionedProvide",
+            scenario("Install: a:amd64 b:amd64", pkg("a", "1", 1, "Depends: mta") +
+                                                     pkg("b", "1", 2, "Depends: awk (>= 2)") +
+                                                     pkg("postfix", "3", 3, "Provides: mta") +
+                                                     pkg("mawk", "1", 4, "Provides: awk") +
+                                                     pkg("gawk", "5", 5, "Provides: awk (= 2)")),
+            {"+a 1", "+b 1", "+gawk 5", "+postfix 3"}},
+        // Breaks as Conflicts: the broken package is upgraded, not removed
+        RuleCase{
+            "BreaksUpgrades",
+            scenario("Install: a:amd64", pkg("a", "2", 1, "Breaks: b (<< 2)") +
+                                             pkg("b", "1", 2, "Installed: yes\nAPT-Candidate: no") +
+                                             pkg("b", "2", 3)),
+            {"+a 2", "+b 2"}},
+        // Pre-Depends as Depends; an upgrade is the new version's install alone
+        RuleCase{
+            "PreDependsAndUpgrade",
+            scenario("Install: a:amd64", pkg("a", "2", 1, "Pre-Depends: b (>= 2)") +
+                                             pkg("b", "1", 2, "Installed: yes\nAPT-Candidate: no") +
+                                             pkg("b", "2", 3)),
+            {"+a 2", "+b 2"}},
+        // a removal takes what depends on it along
+        RuleCase{"RemoveReverseDepends",
+                 scenario("Remove: b:amd64", pkg("a", "1", 1, "Installed: yes\nDepends: b") +
+                                                 pkg("b", "1", 2, "Installed: yes") +
+                                                 pkg("c", "1", 3, "Installed: yes")),
+                 {"-a 1", "-b 1"}},
+        // a held package stays at its version through dist-upgrade
+        RuleCase{
+            "HoldKeepsVersion",
+            scenario("Upgrade-All: yes\nDist-Upgrade: yes",
+                     pkg("a", "1", 1, "Installed: yes\nHold: yes\nAPT-Candidate: no") +
+                         pkg("a", "2", 2) + pkg("b", "1", 3, "Installed: yes\nAPT-Candidate: no") +
+                         pkg("b", "2", 4)),
+            {"+b 2"}},
+        // an essential package is never removed: the request cannot be met
+        RuleCase{"EssentialStays",
+                 scenario("Remove: e:amd64", pkg("e", "1", 1, "Installed: yes\nEssential: yes")),
+                 {"error"}},
+        // strict pinning: only candidates are installed
+        RuleCase{"StrictPinning",
+                 scenario("Install: a:amd64", pkg("a", "1", 1, "Depends: b (>= 2)") +
+                                                  pkg("b", "2", 2, "APT-Candidate: no") +
+                                                  pkg("b", "1", 3)),
+                 {"error"}},
+        RuleCase{"PinningNotStrict",
+                 scenario("Install: a:amd64\nStrict-Pinning: no",
+                          pkg("a", "1", 1, "Depends: b (>= 2)") +
+                              pkg("b", "2", 2, "APT-Candidate: no") + pkg("b", "1", 3)),
+                 {"+a 1", "+b 2"}},
+        // apt-get upgrade: no new package, so a that needs one is kept back
+        RuleCase{
+            "UpgradeInstallsNothingNew",
+            scenario("Upgrade-All: yes\nForbid-New-Install: yes\nForbid-Remove: yes",
+                     pkg("a", "1", 1, "Installed: yes\nAPT-Candidate: no") +
+                         pkg("a", "2", 2, "Depends: n") + pkg("n", "1", 3) +
+                         pkg("b", "1", 4, "Installed: yes\nAPT-Candidate: no") + pkg("b", "2", 5)),
+            {"+b 2"}},
+        // Multi-Arch: same versions agree across architectures
+        RuleCase{"MultiArchSame",
+                 scenario("Install: l:i386\n" + multi,
+                          pkg("l", "1", 1, "Installed: yes\nMulti-Arch: same\nAPT-Candidate: no") +
+                              pkg("l", "2", 2, "Multi-Arch: same") +
+                              pkg("l", "2", 3, "Architecture: i386\nMulti-Arch: same")),
+                 {"+l 2", "+l:i386 2"}},
+        // Multi-Arch: foreign meets a dependency of another architecture;
+        // without it, only the same architecture does
+        RuleCase{"MultiArchForeign",
+                 scenario("Install: a:i386 b:i386\n" + multi,
+                          pkg("a", "1", 1, "Architecture: i386\nDepends: tool") +
+                              pkg("tool", "1", 2, "Installed: yes\nMulti-Arch: foreign") +
+                              pkg("b", "1", 3, "Architecture: i386\nDepends: lib") +
+                              pkg("lib", "1", 4, "Installed: yes") +
+                              pkg("lib", "1", 5, "Architecture: i386")),
+                 {"+a:i386 1", "+b:i386 1", "+lib:i386 1", "-lib 1"}},
+        // ":any" is met by a Multi-Arch: allowed package of any architecture
+        RuleCase{"MultiArchAny",
+                 scenario("Install: a:i386\n" + multi,
+                          pkg("a", "1", 1, "Architecture: i386\nDepends: py:any (>= 3)") +
+                              pkg("py", "3", 2, "Installed: yes\nMulti-Arch: allowed")),
+                 {"+a:i386 1"}},
+        // a conflict without a qualifier reaches every architecture
+        RuleCase{"ConflictEveryArchitecture",
+                 scenario("Install: a:amd64\n" + multi,
+                          pkg("a", "1", 1, "Conflicts: x") +
+                              pkg("x", "1", 2, "Architecture: i386\nInstalled: yes")),
+                 {"+a 1", "-x:i386 1"}},
+        RuleCase{"ArchitectureAll",
+                 scenario("Install: a:amd64",
+                          pkg("a", "1", 1, "Architecture: all\nDepends: b") + pkg("b", "1", 2)),
+                 {"+a 1", "+b 1"}}),
+    [](const testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+
+struct BadCase {
+  const char* name;
+  std::string scenario;
+  std::string message;  // the Message line's start
+};
+
+class EdspBadInput : public testing::TestWithParam<BadCase> {};
+
+// What apt shows: an Error stanza naming the line and the reason, status 0.
+TEST_P(EdspBadInput, ErrorStanzaNamesTheLine) {
+  const BadCase& c = GetParam();
+  const ProgramResult r = solve(c.scenario);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nError: morvane\nMessage: " + c.message), std::string::npos)
+      << r.out << r.err;
+  EXPECT_EQ(r.out.find("Install:"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, EdspBadInput,
+    testing::Values(
+        BadCase{"Empty", "", "line 1: no request stanza"},
+        BadCase{"NoRequest", pkg("a", "1", 1), "line 1: the scenario does not begin"},
+        BadCase{"NoArchitecture", "Request: EDSP 0.5\nInstall: a\n\n",
+                "line 1: the request has no Architecture field"},
+        BadCase{"UnknownRequestField", scenario("Reinstall: a:amd64", pkg("a", "1", 1)),
+                "line 3: unknown field in the request: 'Reinstall'"},
+        BadCase{"NotYesNo", scenario("Upgrade-All: maybe", ""),
+                "line 3: Upgrade-All must be yes or no"},
+        BadCase{"BadVersion", scenario("", pkg("a", "1 .0", 1)),
+                "line 5: not a Debian version: '1 .0'"},
+        BadCase{"BadVersionInRelation", scenario("", pkg("a", "1", 1, "Depends: b (>= x:1)")),
+                "line 10: not a Debian version: 'x:1'"},
+        BadCase{"NoOperator", scenario("", pkg("a", "1", 1, "Depends: b (1.0)")),
+                "line 10: Depends: no relation operator"},
+        BadCase{"AptIdTwice", scenario("", pkg("a", "1", 7) + pkg("b", "1", 7)),
+                "line 11: APT-ID 7 is already the ID of an earlier stanza"},
+        BadCase{"NoAptId", scenario("", "Package: a\nVersion: 1\nArchitecture: amd64\n\n"),
+                "line 4: a package stanza without APT-ID"},
+        BadCase{"BadPin", scenario("", pkg("a", "1", 1, "APT-Pin: high")),
+                "line 10: APT-Pin must be an integer"},
+        BadCase{"NotAField", scenario("", "Package: a\nthis is no field\n\n"),
+                "line 5: not a field"},
+        BadCase{"CutShort", scenario("Install: a:amd64", pkg("a", "1", 1) + "Package: b\nVers"),
+                "line 13: the scenario is cut short"},
+        BadCase{"InstallNamesNoPackage", scenario("Install: z:amd64", pkg("a", "1", 1)),
+                "line 3: Install names z:amd64, which no package has"},
+        BadCase{"RemoveNamesNoPackage", scenario("Remove: z", pkg("a", "1", 1)),
+                "line 3: Remove names z, which no package has"}),
+    [](const testing::TestParamInfo<BadCase>& info) { return info.param.name; });
+
+// The criteria: apt-cudf's by default for an install; other criteria from
+// the request's Preferences (a setting's name, or criteria) or -c.
+TEST(EdspCriteria, PreferencesAndOptionChooseThem) {
+  const std::string packages = pkg("a", "1", 1, "Depends: b | c") + pkg("b", "1", 2, "Depends: d") +
+                               pkg("c", "1", 3) + pkg("d", "1", 4);
+  const std::string plain = scenario("Install: a:amd64", packages);
+  EXPECT_EQ(plan(solve(plain).out), (std::vector<std::string>{"+a 1", "+c 1"}));
+  // more packages is better under +count(new)
+  const ProgramResult more =
+      solve(scenario("Install: a:amd64\nPreferences: +count(new)", packages));
+  EXPECT_EQ(plan(more.out), (std::vector<std::string>{"+a 1", "+b 1", "+c 1", "+d 1"})) << more.out;
+  EXPECT_EQ(plan(solve(plain, "-c '+count(new)'").out), plan(more.out));
+  EXPECT_EQ(plan(solve(scenario("Install: a:amd64\nPreferences: apt-cudf", packages)).out),
+            plan(solve(plain).out));
+  const ProgramResult bad = solve(plain, "--setting nosuch");
+  EXPECT_NE(bad.out.find("Message: Unknown setting 'nosuch'"), std::string::npos) << bad.out;
+}
+
+}  // namespace
