@@ -10,6 +10,7 @@
 #include "base/common_types.h"
 #include "base/fatal_error.h"
 #include "base/process.h"
+#include "base/rusage.h"
 #include "clauses/id_manager.h"
 #include "edsp/answer.h"
 #include "encoder/encoder.h"
@@ -146,12 +147,16 @@ void apt_solver_main(int argc, char** argv) {
   IDManager ids;
   auto* names = new NameTable();
   auto* arena = new Arena();
+  // the scenario of a Debian universe is some 30 MB
+  prefault_heap(size_t(32) << 20);
   __gnu_cxx::stdio_filebuf<char> input_buffer(STDIN_FILENO, std::ios::in);
   std::istream input(&input_buffer);
   auto* reader = new ScenarioReader(input, *names, *arena);
   try {
     answer(edsp_progress(0, "Reading the scenario"));
     reader->read();
+    std::cerr << "scenario read: " << reader->packages().size() << " packages ("
+              << RUSAGE::read_cpu_time() << " s)" << std::endl;
     const std::string criteria_text = choose_criteria(options, reader->request());
     std::vector<Objective> criteria;
     PropertyNames properties;
@@ -171,6 +176,7 @@ void apt_solver_main(int argc, char** argv) {
     reader->deliver(*encoder);
     answer(edsp_progress(30, "Solving"));
     encoder->encode();
+    std::cerr << "encoded (" << RUSAGE::read_cpu_time() << " s)" << std::endl;
     // from here a signal gives the best plan known
     set_signal_printer([solver, reader] {
       LitVector model;

@@ -17,15 +17,32 @@ namespace {
 
 constexpr size_t kChunk = size_t(1) << 20;
 
-bool same_text(std::string_view a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
+// Field names compare without regard to case; apt writes them as the
+// protocol does, which the first comparison finds.
+template <size_t N>
+bool same_text(std::string_view a, const char (&b)[N]) {
+  if (a.size() != N - 1) return false;
+  if (std::memcmp(a.data(), b, N - 1) == 0) return true;
+  for (size_t i = 0; i + 1 < N; ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) !=
         std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
+
+// Characters of relation fields: blanks (line ends of continued values
+// among them), and those that end a package name.
+enum : unsigned char { kBlank = 1, kNameEnd = 2 };
+struct CharClasses {
+  unsigned char of[256] = {};
+  CharClasses() {
+    for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) of[c] = kBlank | kNameEnd;
+    for (unsigned char c : {'(', ',', '|', '[', '<'}) of[c] = kNameEnd;
+  }
+};
+const CharClasses kClasses;
+bool blank(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & kBlank) != 0; }
+bool name_end(char c) { return (kClasses.of[static_cast<unsigned char>(c)] & kNameEnd) != 0; }
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -65,80 +82,79 @@ std::vector<std::string> words(std::string_view s) {
 
 }  // namespace
 
-struct ScenarioReader::Relation {
-  std::string_view name, arch, version;
-  Operator op = version_operators::NONE;
-  bool alternative = false;  // not the first of its group
-};
-
 void ScenarioReader::fail(uint64_t line, const std::string& reason) const {
   throw FatalError(1, "line " + std::to_string(line) + ": " + reason);
 }
 
-bool ScenarioReader::next_line(std::string_view& line) {
-  for (;;) {
-    const size_t end = buffer.find('\n', buffer_start);
-    if (end != std::string::npos) {
-      line = std::string_view(buffer).substr(buffer_start, end - buffer_start);
-      buffer_start = end + 1;
-      ++line_number;
-      return true;
-    }
-    if (at_end) {
-      if (buffer_start < buffer.size())
-        fail(line_number + 1, "the scenario is cut short: its last line has no end");
-      return false;
-    }
-    buffer.erase(0, buffer_start);
-    buffer_start = 0;
-    const size_t old = buffer.size();
-    buffer.resize(old + kChunk);
-    in.read(&buffer[old], static_cast<std::streamsize>(kChunk));
-    const auto got = static_cast<size_t>(in.gcount());
-    buffer.resize(old + got);
-    if (got == 0) {
-      if (in.bad()) fail(line_number + 1, "the scenario could not be read");
-      at_end = true;
-    }
+bool ScenarioReader::refill() {
+  if (at_end) return false;
+  buffer.erase(0, buffer_start);
+  buffer_start = 0;
+  const size_t old = buffer.size();
+  buffer.resize(old + kChunk);
+  in.read(&buffer[old], static_cast<std::streamsize>(kChunk));
+  const auto got = static_cast<size_t>(in.gcount());
+  buffer.resize(old + got);
+  if (got == 0) {
+    if (in.bad()) fail(line_number + 1, "the scenario could not be read");
+    at_end = true;
   }
+  return got != 0;
 }
 
-// The next stanza's fields, their values with continuation lines joined by
-// line ends; false at the end of the input.
+// The next stanza's fields (a value goes on over continuation lines, joined
+// by their line ends), read in place in the buffer; false at the end of the
+// input. A stanza that the buffer does not hold to its end is read again
+// once more input is in.
 bool ScenarioReader::next_stanza() {
-  struct Span {
-    size_t name, name_length, value, line;
-  };
-  std::vector<Span> spans;
-  stanza.clear();
-  fields.clear();
-  std::string_view line;
-  do {
-    if (!next_line(line)) return false;
-  } while (trim(line).empty());
-  stanza_line = line_number;
-  do {
-    if (line.front() == ' ' || line.front() == '\t') {
-      if (spans.empty()) fail(line_number, "a continuation line before any field");
-      stanza += '\n';
-      stanza.append(line);
+  for (;;) {  // the empty lines before it
+    if (buffer_start == buffer.size() && !refill()) return false;
+    if (buffer[buffer_start] != '\n') break;
+    ++buffer_start;
+    ++line_number;
+  }
+  for (;;) {
+    fields.clear();
+    const std::string_view text = std::string_view(buffer).substr(buffer_start);
+    uint64_t line = line_number;
+    size_t at = 0;
+    bool whole = false;
+    while (at < text.size()) {
+      const size_t eol = text.find('\n', at);
+      if (eol == std::string_view::npos) break;
+      ++line;
+      const std::string_view l = text.substr(at, eol - at);
+      if (l.front() == ' ' || l.front() == '\t') {
+        if (fields.empty()) fail(line, "a continuation line before any field");
+        Field& f = fields.back();
+        f.value = std::string_view(f.value.data(), l.data() + l.size() - f.value.data());
+      } else {
+        const size_t colon = l.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+          fail(line, "not a field (\"Name: value\"): '" + std::string(l.substr(0, 60)) + "'");
+        std::string_view value = l.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+          value.remove_prefix(1);
+        fields.push_back({l.substr(0, colon), value, line});
+      }
+      at = eol + 1;
+      if (at < text.size() && text[at] == '\n') {
+        whole = true;
+        break;
+      }
+    }
+    if (!whole && !at_end) {
+      refill();
       continue;
     }
-    const size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0)
-      fail(line_number, "not a field (\"Name: value\"): '" + std::string(line.substr(0, 60)) + "'");
-    if (!stanza.empty()) stanza += '\0';
-    const size_t at = stanza.size();
-    stanza.append(line);
-    spans.push_back({at, colon, at + colon + 1, line_number});
-  } while (next_line(line) && !trim(line).empty());
-  const std::string_view text(stanza);
-  for (size_t i = 0; i < spans.size(); ++i) {
-    const size_t end = i + 1 < spans.size() ? spans[i + 1].name - 1 : text.size();
-    fields.push_back({text.substr(spans[i].name, spans[i].name_length),
-                      trim(text.substr(spans[i].value, end - spans[i].value)), spans[i].line});
+    if (!whole && at < text.size())
+      fail(line + 1, "the scenario is cut short: its last line has no end");
+    stanza_line = line_number + 1;
+    line_number = line;
+    buffer_start += at;
+    for (Field& f : fields) f.value = trim(f.value);
+    return true;
   }
-  return true;
 }
 
 void ScenarioReader::read() {
@@ -153,6 +169,7 @@ void ScenarioReader::read() {
   }
   rank_versions();
   std::unordered_map<std::string_view, size_t>().swap(apt_ids);
+  std::unordered_map<std::string_view, Targets>().swap(native_targets);
 }
 
 void ScenarioReader::read_request() {
@@ -229,15 +246,24 @@ unsigned ScenarioReader::version_number(std::string_view text, uint64_t line) {
 
 Name ScenarioReader::qualified(std::string_view prefix, std::string_view package,
                                std::string_view arch) {
-  std::string text;
-  text.reserve(prefix.size() + package.size() + arch.size() + 1);
-  text.append(prefix).append(package);
+  std::string& text = scratch;
+  text.assign(prefix).append(package);
   if (!arch.empty()) text.append(":").append(arch);
   return name(text);
 }
 
-std::vector<ScenarioReader::Relation> ScenarioReader::parse_relations(const Field& f) {
-  std::vector<Relation> out;
+const ScenarioReader::Targets& ScenarioReader::targets(std::string_view package,
+                                                       std::string_view arch) {
+  auto found = native_targets.find(package);
+  if (found != native_targets.end()) return found->second;
+  const Targets t{qualified("", package, arch), qualified("virtual ", package, arch),
+                  qualified("versioned ", package, arch)};
+  return native_targets.emplace(keep(package), t).first->second;
+}
+
+const std::vector<ScenarioReader::Relation>& ScenarioReader::parse_relations(const Field& f) {
+  std::vector<Relation>& out = relations;
+  out.clear();
   const std::string_view v = f.value;
   auto bad = [&](const std::string& why) {
     fail(f.line, std::string(f.name) + ": " + why + " in '" + std::string(v.substr(0, 200)) + "'");
@@ -245,16 +271,14 @@ std::vector<ScenarioReader::Relation> ScenarioReader::parse_relations(const Fiel
   size_t i = 0;
   bool alternative = false;
   auto space = [&] {
-    while (i < v.size() && std::isspace(static_cast<unsigned char>(v[i]))) ++i;
+    while (i < v.size() && blank(v[i])) ++i;
   };
   for (;;) {
     space();
     Relation r;
     r.alternative = alternative;
     const size_t start = i;
-    while (i < v.size() && !std::isspace(static_cast<unsigned char>(v[i])) &&
-           std::strchr("(,|[<", v[i]) == nullptr)
-      ++i;
+    while (i < v.size() && !name_end(v[i])) ++i;
     std::string_view word = v.substr(start, i - start);
     if (word.empty()) bad("a relation without a package name");
     const size_t colon = word.find(':');
@@ -331,6 +355,18 @@ void ScenarioReader::add_dependencies(const Field& f, const std::string& arch,
         r.arch.empty() ? std::string_view(arch)
                        : (r.arch == "native" ? std::string_view(request_.architecture) : r.arch);
     const bool other_archs = multi_arch && r.arch.empty();
+    if (target == request_.architecture) {
+      const Targets& t = targets(r.name, target);
+      group.emplace_back(t.real, r.op, v);
+      if (other_archs) group.emplace_back(qualified("foreign ", r.name, ""), r.op, v);
+      group.emplace_back(r.op == version_operators::NONE ? t.virtual_ : t.versioned, r.op, v);
+      if (other_archs)
+        group.emplace_back(
+            qualified(r.op == version_operators::NONE ? "virtual foreign " : "versioned foreign ",
+                      r.name, ""),
+            r.op, v);
+      continue;
+    }
     group.emplace_back(qualified("", r.name, target), r.op, v);
     if (other_archs) group.emplace_back(qualified("foreign ", r.name, ""), r.op, v);
     const char* provided = r.op == version_operators::NONE ? "virtual " : "versioned ";
@@ -353,6 +389,14 @@ void ScenarioReader::add_conflicts(const Field& f, const std::string& arch,
       target = r.arch;
     else if (!multi_arch)
       target = arch;
+    if (target == request_.architecture) {
+      const Targets& t = targets(r.name, target);
+      out.push_back(arena, PackageVersions(t.real, r.op, v));
+      out.push_back(
+          arena,
+          PackageVersions(r.op == version_operators::NONE ? t.virtual_ : t.versioned, r.op, v));
+      continue;
+    }
     out.push_back(arena, PackageVersions(qualified("", r.name, target), r.op, v));
     out.push_back(arena, r.op == version_operators::NONE
                              ? PackageVersions(qualified("virtual ", r.name, target), r.op, 0)
@@ -368,8 +412,14 @@ void ScenarioReader::add_provides(const Field& f, const std::string& arch, bool 
   for (const Relation& r : parse_relations(f)) {
     // only "=" gives a provide a version
     const unsigned v = r.op == version_operators::EQUAL ? version_number(r.version, f.line) : 0;
-    provide("virtual ", r.name, arch, 0);
-    if (v != 0) provide("versioned ", r.name, arch, v);
+    if (arch == request_.architecture) {
+      const Targets& t = targets(r.name, arch);
+      u->provides.push_back(arena, PackageVersion(t.virtual_, 0));
+      if (v != 0) u->provides.push_back(arena, PackageVersion(t.versioned, v));
+    } else {
+      provide("virtual ", r.name, arch, 0);
+      if (v != 0) provide("versioned ", r.name, arch, v);
+    }
     if (!multi_arch) continue;
     provide("virtual ", r.name, "", 0);
     if (v != 0) provide("versioned ", r.name, "", v);
@@ -448,7 +498,9 @@ void ScenarioReader::read_package() {
   const bool same = multi == "same";
   const bool foreign = multi == "foreign";
   void* room = arena.allocate_array<InstallableUnit>(1);
-  auto* u = new (room) InstallableUnit(qualified("", p.package, arch));
+  auto* u =
+      new (room) InstallableUnit(arch == request_.architecture ? targets(p.package, arch).real
+                                                               : qualified("", p.package, arch));
   u->version = number;
   p.unit = u;
   // the other versions of the name, and (unless Multi-Arch: same, whose
@@ -479,16 +531,18 @@ void ScenarioReader::read_package() {
 // "1.0" and "1.00", share one), from 1 up; 0 stays "no version".
 void ScenarioReader::rank_versions() {
   std::vector<unsigned> order(version_texts.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<unsigned>(i);
+  std::vector<DebianVersion> parts(version_texts.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    order[i] = static_cast<unsigned>(i);
+    parts[i] = split_debian_version(version_texts[i]);
+  }
   std::sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
-    return compare_debian_versions(version_texts[a], version_texts[b]) < 0;
+    return compare_debian_versions(parts[a], parts[b]) < 0;
   });
   std::vector<unsigned> rank(version_texts.size() + 1, 0);
   unsigned r = 0;
   for (size_t i = 0; i < order.size(); ++i) {
-    if (i == 0 ||
-        compare_debian_versions(version_texts[order[i - 1]], version_texts[order[i]]) != 0)
-      ++r;
+    if (i == 0 || compare_debian_versions(parts[order[i - 1]], parts[order[i]]) != 0) ++r;
     rank[order[i] + 1] = r;
   }
   auto ranked = [&](PackageVersions& pv) {

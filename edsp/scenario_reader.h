@@ -85,7 +85,11 @@ class ScenarioReader {
     std::string_view name, value;
     uint64_t line;
   };
-  struct Relation;  // one parsed alternative
+  struct Relation {  // one alternative of a relation field
+    std::string_view name, arch, version;
+    version_operators::Operator op = version_operators::NONE;
+    bool alternative = false;  // not the first of its group
+  };
 
   std::istream& in;
   NameTable& names;
@@ -95,12 +99,12 @@ class ScenarioReader {
   uint64_t line_number = 0;
   bool multi_arch = false;
 
-  // The stanza being read: its text and fields.
-  std::string stanza;
+  // The stanza being read: its fields, views of the input buffer that last
+  // until the next stanza is read.
   std::vector<Field> fields;
   uint64_t stanza_line = 0;
   uint64_t install_line = 0, remove_line = 0;
-  std::string buffer;  // input not yet split into lines
+  std::string buffer;  // input read and not yet parsed, from buffer_start
   size_t buffer_start = 0;
   bool at_end = false;
 
@@ -109,9 +113,18 @@ class ScenarioReader {
   std::vector<std::string_view> version_texts;  // by number - 1
   std::unordered_map<std::string_view, unsigned> version_numbers;
   std::unordered_map<std::string_view, size_t> apt_ids;
+  // The names a relation on a package of the native architecture reaches:
+  // "p:arch", "virtual p:arch" and "versioned p:arch", by p.
+  struct Targets {
+    Name real, virtual_, versioned;
+  };
+  std::unordered_map<std::string_view, Targets> native_targets;
+  const Targets& targets(std::string_view package, std::string_view arch);
 
+  // Reads more input to the buffer, keeping what is from buffer_start on;
+  // false at its end.
+  bool refill();
   bool next_stanza();
-  bool next_line(std::string_view& line);
   [[noreturn]] void fail(uint64_t line, const std::string& reason) const;
   void read_request();
   void read_package();
@@ -120,7 +133,10 @@ class ScenarioReader {
   std::string_view keep(std::string_view text);
   Name name(std::string_view text) { return names.intern(text.data(), text.size()); }
   Name qualified(std::string_view prefix, std::string_view package, std::string_view arch);
-  std::vector<Relation> parse_relations(const Field& f);
+  // The relations of a field, in a list the next call reuses.
+  const std::vector<Relation>& parse_relations(const Field& f);
+  std::vector<Relation> relations;
+  std::string scratch;  // the text of a name being made
   void add_dependencies(const Field& f, const std::string& arch, UnitConjunction& out);
   void add_conflicts(const Field& f, const std::string& arch, ArenaList<PackageVersions>& out);
   void add_provides(const Field& f, const std::string& arch, bool foreign, InstallableUnit* u);

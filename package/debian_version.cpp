@@ -29,9 +29,15 @@ int compare_numbers(std::string_view a, size_t& i, std::string_view b, size_t& j
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-// The upstream version or the revision.
+// The upstream version or the revision. A common start compares equal
+// whatever it holds: the comparison starts where the two first differ, or at
+// the start of the run of digits that holds that place.
 int compare_parts(std::string_view a, std::string_view b) {
-  size_t i = 0, j = 0;
+  size_t k = 0;
+  const size_t common = a.size() < b.size() ? a.size() : b.size();
+  while (k < common && a[k] == b[k]) ++k;
+  while (k > 0 && digit(a[k - 1])) --k;
+  size_t i = k, j = k;
   while (i < a.size() || j < b.size()) {
     while ((i < a.size() && !digit(a[i])) || (j < b.size() && !digit(b[j]))) {
       const int wa = weight(a, i), wb = weight(b, j);
@@ -45,12 +51,10 @@ int compare_parts(std::string_view a, std::string_view b) {
   return 0;
 }
 
-struct Parts {
-  std::string_view epoch, upstream, revision;
-};
+}  // namespace
 
-Parts split(std::string_view v) {
-  Parts p;
+DebianVersion split_debian_version(std::string_view v) {
+  DebianVersion p;
   const size_t colon = v.find(':');
   if (colon != std::string_view::npos) {
     bool all_digits = colon > 0;
@@ -69,10 +73,11 @@ Parts split(std::string_view v) {
   return p;
 }
 
-}  // namespace
-
 int compare_debian_versions(std::string_view a, std::string_view b) {
-  const Parts pa = split(a), pb = split(b);
+  return compare_debian_versions(split_debian_version(a), split_debian_version(b));
+}
+
+int compare_debian_versions(const DebianVersion& pa, const DebianVersion& pb) {
   size_t i = 0, j = 0;
   if (const int epochs = compare_numbers(pa.epoch, i, pb.epoch, j)) return epochs;
   if (const int upstream = compare_parts(pa.upstream, pb.upstream)) return upstream;

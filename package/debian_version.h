@@ -11,3 +11,10 @@
 // Negative when a comes before b, 0 when they are equal in this order
 // ("1.0" and "1.00" are), positive otherwise.
 int compare_debian_versions(std::string_view a, std::string_view b);
+
+// A version split into its parts once, for many comparisons (a sort).
+struct DebianVersion {
+  std::string_view epoch, upstream, revision;
+};
+DebianVersion split_debian_version(std::string_view v);
+int compare_debian_versions(const DebianVersion& a, const DebianVersion& b);
