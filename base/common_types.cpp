@@ -5,9 +5,9 @@
 #include <iostream>
 
 const char* to_string_af(AGGREGATE_FUNCTION f) {
-  static const char* const texts[] = {"COUNT", "SUM", "ALIGNED", "UNSAT_RECOMMENDS",
-                                      "NOT_UP_TO_DATE"};
-  return f <= NOT_UP_TO_DATE ? texts[f] : "ERROR";
+  static const char* const texts[] = {
+      "COUNT", "SUM", "ALIGNED", "UNSAT_RECOMMENDS", "NOT_UP_TO_DATE", "UNSAT_FIRST_ALTERNATIVES"};
+  return f <= UNSAT_FIRST_ALTERNATIVES ? texts[f] : "ERROR";
 }
 
 const char* to_string_ps(PACKAGE_SET s) {
@@ -90,6 +90,10 @@ bool parse_aggregate_function(const char* text, size_t& pos, AGGREGATE_FUNCTION&
       // unsatrecommends is apt-cudf's spelling
       if (text[pos] == 'n' && std::strncmp(text + pos, "nsatrecommends", 14) == 0)
         return match("nsatrecommends", text, pos);
+      if (std::strncmp(text + pos, "nsat_first", 10) == 0) {
+        out = UNSAT_FIRST_ALTERNATIVES;
+        return match("nsat_first_alternatives", text, pos);
+      }
       return match("nsat_recommends", text, pos);
     default:
       --pos;

@@ -14,6 +14,7 @@ enum AGGREGATE_FUNCTION : uint32_t {
   ALIGNED = 2,
   UNSAT_RECOMMENDS = 3,
   NOT_UP_TO_DATE = 4,
+  UNSAT_FIRST_ALTERNATIVES = 5,  // dependencies not met by their first alternative
 };
 
 enum PACKAGE_SET : uint32_t {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <ext/stdio_filebuf.h>
 #include <iostream>
 #include <memory>
@@ -20,21 +21,59 @@
 
 namespace {
 
-// The criteria of each kind of request under each setting.
+// The criteria of each kind of request under each setting, and whether the
+// request has an upgrade item for each installed name under Upgrade-All.
 struct AptSetting {
   const char* name;
   const char* install;       // install and remove requests
   const char* upgrade;       // apt-get upgrade: no new package, no removal
   const char* dist_upgrade;  // dist-upgrade, full-upgrade
+  bool upgrade_items;
 };
 
 constexpr AptSetting kAptSettings[] = {
-    {"default", "-count(removed),-count(changed)",
-     "-count(new),-count(removed),-notuptodate(solution)", "-notuptodate(solution),-count(new)"},
-    // what apt-cudf gives an outside CUDF solver
+    // as apt's own solver plans, where that is sound: nothing removed that
+    // can stay, no installed version downgraded, the recommendations of new
+    // packages installed and the first alternative of a relation taken
+    // where they can be (upgrading what they need), then as few upgrades
+    // and new packages as can be
+    {"default",
+     "-count(removed),-count(down),-unsat_recommends(new),-unsat_first_alternatives(new),"
+     "-count(up),-count(new)",
+     "-count(removed),-notuptodate(solution),-count(changed)",
+     "-count(removed),-notuptodate(solution),-unsat_recommends(new),"
+     "-unsat_first_alternatives(new),-count(new),-count(changed)",
+     false},
+    // the same without recommendations (APT::Install-Recommends false)
+    {"no-recommends",
+     "-count(removed),-count(down),-unsat_first_alternatives(new),-count(up),-count(new)",
+     "-count(removed),-notuptodate(solution),-count(changed)",
+     "-count(removed),-notuptodate(solution),-unsat_first_alternatives(new),-count(new),"
+     "-count(changed)",
+     false},
+    // what apt-cudf gives an outside CUDF solver, with its request
     {"apt-cudf", "-count(removed),-count(changed)",
-     "-count(new),-count(removed),-notuptodate(solution)", "-notuptodate(solution),-count(new)"},
+     "-count(new),-count(removed),-notuptodate(solution)", "-notuptodate(solution),-count(new)",
+     true},
 };
+
+const AptSetting* find_setting(const std::string& name) {
+  for (const AptSetting& row : kAptSettings)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+// APT::Install-Recommends in apt's configuration files (apt passes an outside
+// solver none of its configuration but Preferences); true when it cannot be
+// told, as apt's default.
+bool apt_installs_recommends() {
+  FILE* pipe = popen("/usr/bin/apt-config shell R APT::Install-Recommends/b 2>/dev/null", "r");
+  if (pipe == nullptr) return true;
+  char line[64] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  return !(read && std::string(line).find("'false'") != std::string::npos);
+}
 
 struct AptOptions {
   std::string criteria;  // -c: the criteria themselves
@@ -97,33 +136,35 @@ void answer(const std::string& text) {
   std::cout << text << std::flush;
 }
 
-// The criteria of the run: -c, else the setting of --setting, else the
-// request's preferences (a setting's name, or criteria), else the default.
-std::string choose_criteria(const AptOptions& options, const ScenarioRequest& request) {
+// The criteria of the run and whether it has upgrade items: -c, else the
+// setting of --setting, else the request's preferences (a setting's name, or
+// criteria), else the default setting (no-recommends when apt's
+// configuration says so).
+std::string choose_criteria(const AptOptions& options, const ScenarioRequest& request,
+                            bool& upgrade_items) {
+  upgrade_items = false;
   if (!options.criteria.empty()) return options.criteria;
   std::string setting = options.setting;
   if (setting.empty() && !request.preferences.empty()) {
-    const std::string named = apt_criteria(request.preferences, request);
-    if (!named.empty()) return named;
-    return request.preferences;
+    if (find_setting(request.preferences) == nullptr) return request.preferences;
+    setting = request.preferences;
   }
-  if (setting.empty()) setting = "default";
-  const std::string criteria = apt_criteria(setting, request);
-  if (criteria.empty())
+  if (setting.empty()) setting = apt_installs_recommends() ? "default" : "no-recommends";
+  const AptSetting* row = find_setting(setting);
+  if (row == nullptr)
     throw FatalError(0, "",
                      edsp_error("Unknown setting '" + setting + "'. Settings: " + apt_settings()));
-  return criteria;
+  upgrade_items = row->upgrade_items;
+  return apt_criteria(setting, request);
 }
 
 }  // namespace
 
 std::string apt_criteria(const std::string& setting, const ScenarioRequest& request) {
-  for (const AptSetting& row : kAptSettings) {
-    if (setting != row.name) continue;
-    if (!request.upgrade_all) return row.install;
-    return request.plain_upgrade() ? row.upgrade : row.dist_upgrade;
-  }
-  return "";
+  const AptSetting* row = find_setting(setting);
+  if (row == nullptr) return "";
+  if (!request.upgrade_all) return row->install;
+  return request.plain_upgrade() ? row->upgrade : row->dist_upgrade;
 }
 
 std::string apt_settings() {
@@ -157,7 +198,8 @@ void apt_solver_main(int argc, char** argv) {
     reader->read();
     std::cerr << "scenario read: " << reader->packages().size() << " packages ("
               << RUSAGE::read_cpu_time() << " s)" << std::endl;
-    const std::string criteria_text = choose_criteria(options, reader->request());
+    bool upgrade_items = false;
+    const std::string criteria_text = choose_criteria(options, reader->request(), upgrade_items);
     std::vector<Objective> criteria;
     PropertyNames properties;
     if (!make_criteria(criteria_text, criteria, properties))
@@ -173,7 +215,7 @@ void apt_solver_main(int argc, char** argv) {
     encoding.explain_relations = options.explain;
     auto* encoder = new Encoder(*solver, ids, *arena, encoding);
     encoder->set_lexicographic(criteria, properties);
-    reader->deliver(*encoder);
+    reader->deliver(*encoder, upgrade_items);
     answer(edsp_progress(30, "Solving"));
     encoder->encode();
     std::cerr << "encoded (" << RUSAGE::read_cpu_time() << " s)" << std::endl;

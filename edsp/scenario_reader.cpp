@@ -337,15 +337,30 @@ const std::vector<ScenarioReader::Relation>& ScenarioReader::parse_relations(con
 // foreign; any with Multi-Arch: allowed for ":any"), or by what provides
 // it: any provider when unversioned, a versioned provide within the bound
 // otherwise.
-void ScenarioReader::add_dependencies(const Field& f, const std::string& arch,
-                                      UnitConjunction& out) {
-  std::vector<PackageVersions> group;
+void ScenarioReader::add_dependencies(const Field& f, const std::string& arch, UnitConjunction& out,
+                                      UnitConjunction& alternatives) {
+  std::vector<PackageVersions>& group = group_scratch;
+  group.clear();
+  std::vector<size_t>
+      starts;  // where each alternative's references begin in group: a package and what
+  // provides it count as two, in that order
   auto close_group = [&] {
-    if (!group.empty()) out.push_back(arena, UnitDisjunction(arena, group.begin(), group.end()));
+    if (group.empty()) return;
+    out.push_back(arena, UnitDisjunction(arena, group.begin(), group.end()));
+    if (starts.size() > 1) {
+      starts.push_back(group.size());
+      for (size_t a = 0; a + 1 < starts.size(); ++a)
+        alternatives.push_back(
+            arena, UnitDisjunction(arena, group.begin() + static_cast<std::ptrdiff_t>(starts[a]),
+                                   group.begin() + static_cast<std::ptrdiff_t>(starts[a + 1])));
+      alternatives.push_back(arena, UnitDisjunction());
+    }
     group.clear();
+    starts.clear();
   };
   for (const Relation& r : parse_relations(f)) {
     if (!r.alternative) close_group();
+    starts.push_back(group.size());
     const unsigned v = r.op != version_operators::NONE ? version_number(r.version, f.line) : 0;
     if (r.arch == "any") {
       group.emplace_back(qualified("", r.name, "any"), r.op, v);
@@ -355,10 +370,12 @@ void ScenarioReader::add_dependencies(const Field& f, const std::string& arch,
         r.arch.empty() ? std::string_view(arch)
                        : (r.arch == "native" ? std::string_view(request_.architecture) : r.arch);
     const bool other_archs = multi_arch && r.arch.empty();
+    // the package itself before what provides it, as apt prefers it
     if (target == request_.architecture) {
       const Targets& t = targets(r.name, target);
       group.emplace_back(t.real, r.op, v);
       if (other_archs) group.emplace_back(qualified("foreign ", r.name, ""), r.op, v);
+      starts.push_back(group.size());
       group.emplace_back(r.op == version_operators::NONE ? t.virtual_ : t.versioned, r.op, v);
       if (other_archs)
         group.emplace_back(
@@ -369,6 +386,7 @@ void ScenarioReader::add_dependencies(const Field& f, const std::string& arch,
     }
     group.emplace_back(qualified("", r.name, target), r.op, v);
     if (other_archs) group.emplace_back(qualified("foreign ", r.name, ""), r.op, v);
+    starts.push_back(group.size());
     const char* provided = r.op == version_operators::NONE ? "virtual " : "versioned ";
     group.emplace_back(qualified(provided, r.name, target), r.op, v);
     if (other_archs)
@@ -519,11 +537,11 @@ void ScenarioReader::read_package() {
   if (multi == "allowed")
     u->provides.push_back(arena, PackageVersion(qualified("", p.package, "any"), number));
   for (const Field* f : depends)
-    if (f != nullptr) add_dependencies(*f, arch, u->depends);
+    if (f != nullptr) add_dependencies(*f, arch, u->depends, u->alternatives);
   for (const Field* f : conflicts)
     if (f != nullptr) add_conflicts(*f, arch, u->conflicts);
   if (provides != nullptr) add_provides(*provides, arch, foreign, u);
-  if (recommends != nullptr) add_dependencies(*recommends, arch, u->recommends);
+  if (recommends != nullptr) add_dependencies(*recommends, arch, u->recommends, u->alternatives);
   packages_.push_back(p);
 }
 
@@ -558,11 +576,13 @@ void ScenarioReader::rank_versions() {
       for (PackageVersions& pv : d) ranked(pv);
     for (UnitDisjunction& d : u->recommends)
       for (PackageVersions& pv : d) ranked(pv);
+    for (UnitDisjunction& d : u->alternatives)
+      for (PackageVersions& pv : d) ranked(pv);
   }
   std::unordered_map<std::string_view, unsigned>().swap(version_numbers);
 }
 
-void ScenarioReader::deliver(UnitSink& sink) {
+void ScenarioReader::deliver(UnitSink& sink, bool upgrade_items) {
   std::unordered_set<Name> installed_names;
   for (const AptPackage& p : packages_)
     if (p.installed) installed_names.insert(p.unit->name);
@@ -605,7 +625,7 @@ void ScenarioReader::deliver(UnitSink& sink) {
   }
   if (!install.empty()) sink.add_install(install);
   if (!remove.empty()) sink.add_remove(remove);
-  if (request_.upgrade_all) {
+  if (request_.upgrade_all && upgrade_items) {
     std::vector<PackageVersions> upgrade;
     std::unordered_set<Name> listed;
     for (const AptPackage& p : packages_)

@@ -77,8 +77,8 @@ class ScenarioReader {
   // must stay kept (held: their version; essential, and every one under
   // Forbid-Remove: their name), then the request: each install item at its
   // candidate version, each remove item, and with Upgrade-All an upgrade
-  // item for every installed name.
-  void deliver(UnitSink& sink);
+  // item for every installed name when upgrade_items (as apt-cudf asks).
+  void deliver(UnitSink& sink, bool upgrade_items);
 
  private:
   struct Field {
@@ -137,7 +137,12 @@ class ScenarioReader {
   const std::vector<Relation>& parse_relations(const Field& f);
   std::vector<Relation> relations;
   std::string scratch;  // the text of a name being made
-  void add_dependencies(const Field& f, const std::string& arch, UnitConjunction& out);
+  // The groups of alternatives of a Depends-like field to out, and of each
+  // group, the references of each alternative (the package, then what
+  // provides it, as two) and an empty list to alternatives.
+  void add_dependencies(const Field& f, const std::string& arch, UnitConjunction& out,
+                        UnitConjunction& alternatives);
+  std::vector<PackageVersions> group_scratch;
   void add_conflicts(const Field& f, const std::string& arch, ArenaList<PackageVersions>& out);
   void add_provides(const Field& f, const std::string& arch, bool foreign, InstallableUnit* u);
 };

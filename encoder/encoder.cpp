@@ -479,6 +479,6 @@ void Encoder::encode_recommends(InstallableUnit* u) {
   for (const UnitDisjunction& d : u->recommends) {
     LitVector clause{-static_cast<int64_t>(u->variable)};
     requests_to_clause(d, clause);
-    recommends_clauses.push_back(std::move(clause));
+    recommends_clauses.emplace_back(u, std::move(clause));
   }
 }

@@ -116,7 +116,8 @@ class Encoder : public UnitSink {
   std::vector<RequestItem> request_items;
   std::unordered_map<PackageVersions, const char*> required_origins;  // how each came in
   std::vector<Relation> relations;
-  std::vector<LitVector> recommends_clauses;
+  // "unit installed implies the recommendation met", with the unit
+  std::vector<std::pair<const InstallableUnit*, LitVector>> recommends_clauses;
   UnitList units_read;  // in input order, until register_units
   NameToUnits all_units;
   NameToUnits slice_units;
@@ -187,7 +188,20 @@ class Encoder : public UnitSink {
   void encode_up(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
   void encode_down(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
   void encode_solution_aligned(uint64_t level, bool maximise, int64_t attr1, int64_t attr2);
-  void encode_unsat_recommends(uint64_t level, bool maximise);
+  // Of the installed units of the set, the recommendations (first
+  // alternatives) each leaves unmet.
+  void encode_unsat_recommends(uint64_t level, bool maximise, PACKAGE_SET set);
+  void encode_unsat_first_alternatives(uint64_t level, bool maximise, PACKAGE_SET set);
+  void encode_unmet(uint64_t level, bool maximise, PACKAGE_SET set,
+                    UnitConjunction InstallableUnit::*lists);
+  // Whether an installed unit belongs to the set: every one to the solution,
+  // a unit of a name not installed before to new, one not installed before
+  // to changed, one above (below) its name's reference version to up
+  // (down), one of a name an install or upgrade item names to request.
+  bool installed_in_set(const InstallableUnit* u, PACKAGE_SET set);
+  // Appends the admitted units that meet r: of its name at a version it
+  // accepts, and those that provide it (unversioned, or at such a version).
+  void units_meeting(const PackageVersions& r, std::vector<const InstallableUnit*>& out);
   void encode_not_up_to_date(uint64_t level, bool maximise);
   // What each level's cost means as the value of its criterion.
   std::vector<LevelValue> level_values;

@@ -1,5 +1,6 @@
 // The soft clauses of the optimisation criteria: criterion i on level i, every
 // criterion as a cost to minimise (a maximised one rewards the opposite).
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <string>
@@ -20,6 +21,15 @@ void Encoder::encode_lexicographic() {
     // aligned on the solution is minimised whatever its sign
     level_values[i].maximise = o.maximize && !(o.set == SOLUTION && o.function == ALIGNED);
     const int64_t attr = o.function == SUM ? o.property : -1;
+    // what the unmet relations of the set's installed units count
+    if (o.function == UNSAT_RECOMMENDS) {
+      encode_unsat_recommends(level, o.maximize, o.set);
+      continue;
+    }
+    if (o.function == UNSAT_FIRST_ALTERNATIVES) {
+      encode_unsat_first_alternatives(level, o.maximize, o.set);
+      continue;
+    }
     switch (o.set) {
       case SOLUTION:
         switch (o.function) {
@@ -29,9 +39,6 @@ void Encoder::encode_lexicographic() {
             break;
           case ALIGNED:
             encode_solution_aligned(level, o.maximize, o.attribute1, o.attribute2);
-            break;
-          case UNSAT_RECOMMENDS:
-            encode_unsat_recommends(level, o.maximize);
             break;
           case NOT_UP_TO_DATE:
             encode_not_up_to_date(level, o.maximize);
@@ -217,14 +224,96 @@ void Encoder::encode_removed(uint64_t level, bool maximise, AGGREGATE_FUNCTION f
   }
 }
 
-void Encoder::encode_unsat_recommends(uint64_t level, bool maximise) {
-  if (!maximise) {
-    for (LitVector clause : recommends_clauses) solver.output_weighted_clause(clause, level, 1);
-    return;
+void Encoder::encode_unsat_recommends(uint64_t level, bool maximise, PACKAGE_SET set) {
+  if (maximise) return encode_unmet(level, maximise, set, &InstallableUnit::recommends);
+  for (const auto& [u, clause] : recommends_clauses) {
+    if (!installed_in_set(u, set)) continue;
+    LitVector copy(clause);
+    solver.output_weighted_clause(copy, level, 1);
   }
+}
+
+// Of each installed unit of the set and each relation (dependency or
+// recommendation) with alternatives that no unit installed before meets:
+// each unit new to the answer that meets a later alternative while the first
+// one that the universe has is not met. A relation met by what was installed
+// stays so, as apt leaves it; one that nothing meets counts under
+// unsat_recommends.
+void Encoder::encode_unsat_first_alternatives(uint64_t level, bool maximise, PACKAGE_SET set) {
+  std::vector<const InstallableUnit*> first, others;
+  auto unique = [](std::vector<const InstallableUnit*>& list) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  };
   for (const auto& entry : slice_units) {
     for (const InstallableUnit* u : entry.second) {
-      for (const UnitDisjunction& d : u->recommends) {
+      if (!installed_in_set(u, set)) continue;
+      const UnitConjunction& lists = u->alternatives;
+      for (size_t k = 0; k < lists.size(); ++k) {  // a relation: its alternatives to an empty list
+        first.clear();
+        others.clear();
+        for (; k < lists.size() && !lists[k].empty(); ++k) {
+          auto& to = first.empty() ? first : others;
+          for (const PackageVersions& r : lists[k]) units_meeting(r, to);
+        }
+        unique(first);
+        unique(others);
+        LitVector met_anyway;  // the first alternative, or what was installed
+        for (const InstallableUnit* w : first) met_anyway.push_back(lit(w));
+        for (const InstallableUnit* w : others)
+          if (w->installed) met_anyway.push_back(lit(w));
+        for (const InstallableUnit* w : others) {
+          if (w->installed || std::binary_search(first.begin(), first.end(), w)) continue;
+          if (!maximise) {
+            LitVector clause{-lit(u), -lit(w)};
+            clause.insert(clause.end(), met_anyway.begin(), met_anyway.end());
+            solver.output_weighted_clause(clause, level, 1);
+            continue;
+          }
+          const auto g = static_cast<int64_t>(id_manager.new_id());  // w is installed for u instead
+          solver.output_binary_clause(-g, lit(u));
+          solver.output_binary_clause(-g, lit(w));
+          for (int64_t m : met_anyway) solver.output_binary_clause(-g, -m);
+          weigh(g, level, 1);
+        }
+      }
+    }
+  }
+}
+
+void Encoder::units_meeting(const PackageVersions& r, std::vector<const InstallableUnit*>& out) {
+  const size_t before = out.size();
+  auto own = slice_units.find(r.name);
+  if (own != slice_units.end())
+    for (const InstallableUnit* w : own->second)
+      if (r.accepts(w->version)) out.push_back(w);
+  auto provided = [&](unsigned e) {
+    auto p = providers.find(PackageVersion(r.name, e));
+    if (p == providers.end()) return;
+    for (const InstallableUnit* w : p->second)
+      if (w->in_slice) out.push_back(w);
+  };
+  provided(0);  // an unversioned provide meets every version
+  auto versions = slice_feature_versions.find(r.name);
+  if (versions != slice_feature_versions.end())
+    for (unsigned e : versions->second)
+      if (e != 0 && r.accepts(e)) provided(e);
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+  out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(before), out.end()), out.end());
+}
+
+void Encoder::encode_unmet(uint64_t level, bool maximise, PACKAGE_SET set,
+                           UnitConjunction InstallableUnit::*lists) {
+  for (const auto& entry : slice_units) {
+    for (const InstallableUnit* u : entry.second) {
+      if (!installed_in_set(u, set)) continue;
+      for (const UnitDisjunction& d : u->*lists) {
+        if (!maximise) {
+          LitVector clause{-lit(u)};
+          requests_to_clause(d, clause);
+          solver.output_weighted_clause(clause, level, 1);
+          continue;
+        }
         const auto f = static_cast<int64_t>(id_manager.new_id());  // d is unsatisfied
         for (const PackageVersions& r : d) {
           LitVector term;
@@ -237,6 +326,30 @@ void Encoder::encode_unsat_recommends(uint64_t level, bool maximise) {
         weigh(g, level, 1);
       }
     }
+  }
+}
+
+bool Encoder::installed_in_set(const InstallableUnit* u, PACKAGE_SET set) {
+  switch (set) {
+    case SOLUTION:
+      return true;
+    case NEW:
+      for (const InstallableUnit* w : all_units[u->name])
+        if (w->installed) return false;
+      return true;
+    case CHANGED:
+      return !u->installed;
+    case UP:
+    case DOWN: {
+      const auto& reference = set == UP ? up_reference : down_reference;
+      auto ref = reference.find(u->name);
+      return ref != reference.end() &&
+             (set == UP ? u->version > ref->second : u->version < ref->second);
+    }
+    case REQUEST:
+      return request_names.count(u->name) != 0;
+    default:
+      return false;
   }
 }
 

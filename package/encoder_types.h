@@ -24,6 +24,11 @@ struct InstallableUnit {
   ArenaList<PackageVersions> conflicts;
   UnitConjunction depends;
   UnitConjunction recommends;
+  // Of each relation (dependency or recommendation) with alternatives, whose
+  // first one a package manager prefers (apt: also a package before what
+  // provides it), the references of each alternative in order, then an
+  // empty list.
+  UnitConjunction alternatives;
   // One entry per numeric criteria property; empty until the stanza's first one.
   ArenaList<int64_t> sizes;
   // One entry per string criteria property, texts in the arena; empty until

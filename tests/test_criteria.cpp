@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Criteria, Texts) {
   EXPECT_STREQ(to_string_af(UNSAT_RECOMMENDS), "UNSAT_RECOMMENDS");
-  EXPECT_STREQ(to_string_af(static_cast<AGGREGATE_FUNCTION>(5)), "ERROR");
+  EXPECT_STREQ(to_string_af(UNSAT_FIRST_ALTERNATIVES), "UNSAT_FIRST_ALTERNATIVES");
+  EXPECT_STREQ(to_string_af(static_cast<AGGREGATE_FUNCTION>(6)), "ERROR");
   EXPECT_STREQ(to_string_ps(DOWN), "DOWN");
   EXPECT_STREQ(to_string_ps(REQUEST), "REQUEST");
   EXPECT_STREQ(to_string_ps(static_cast<PACKAGE_SET>(7)), "ERROR");

@@ -372,3 +372,29 @@ TEST(Driver, UnweightedModeNamesTheWeightedCriterion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Unmet recommendations count for the installed packages of the criterion's
+// set: of the solution, every one; of new, only those of names not installed
+// before (an installed package whose recommendation is not installed keeps
+// it so).
+TEST(Recommends, CountedOverTheCriterionsSet) {
+  const std::string doc =
+      "package: x\nversion: 1\ninstalled: true\nrecommends: r1\n\n"
+      "package: a\nversion: 1\nrecommends: r2\n\n"
+      "package: r1\nversion: 1\n\npackage: r2\nversion: 1\n\n"
+      "request: \ninstall: a\n";
+  auto installs = [&](const std::string& criteria, const std::string& name) {
+    const ProgramResult r = run_morvane("-vv -c '-count(removed)," + criteria + "' -", doc);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out.find("package: " + name + "\n") != std::string::npos;
+  };
+  EXPECT_TRUE(installs("-unsat_recommends(new),-count(new)", "r2"));
+  EXPECT_FALSE(installs("-unsat_recommends(new),-count(new)", "r1"));
+  EXPECT_TRUE(installs("-unsat_recommends(solution),-count(new)", "r1"));
+  EXPECT_TRUE(installs("-unsat_recommends(changed),-count(new)", "r2"));
+  EXPECT_FALSE(installs("+unsat_recommends(new),-count(new)", "r2"));
+}
+
+}  // namespace

@@ -174,6 +174,22 @@ INSTANTIATE_TEST_SUITE_P(
                           pkg("a", "1", 1, "Conflicts: x") +
                               pkg("x", "1", 2, "Architecture: i386\nInstalled: yes")),
                  {"+a 1", "-x:i386 1"}},
+        // the first alternative where nothing installed meets the relation
+        // already, for dependencies and recommendations alike
+        RuleCase{
+            "FirstAlternative",
+            scenario("Install: a:amd64 b:amd64",
+                     pkg("a", "1", 1, "Depends: gawk | awk") +
+                         pkg("b", "1", 2, "Recommends: cron | cron-daemon") +
+                         pkg("gawk", "1", 3, "Depends: libsigsegv") + pkg("libsigsegv", "1", 4) +
+                         pkg("mawk", "1", 5, "Provides: awk") + pkg("cron", "1", 6, "Depends: x") +
+                         pkg("x", "1", 7) + pkg("bcron", "1", 8, "Provides: cron-daemon")),
+            {"+a 1", "+b 1", "+cron 1", "+gawk 1", "+libsigsegv 1", "+x 1"}},
+        RuleCase{"MetAlreadyStaysMet",
+                 scenario("Install: a:amd64",
+                          pkg("a", "1", 1, "Depends: gawk | awk") + pkg("gawk", "1", 3) +
+                              pkg("mawk", "1", 5, "Installed: yes\nProvides: awk")),
+                 {"+a 1"}},
         RuleCase{"ArchitectureAll",
                  scenario("Install: a:amd64",
                           pkg("a", "1", 1, "Architecture: all\nDepends: b") + pkg("b", "1", 2)),
@@ -231,22 +247,33 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 3: Remove names z, which no package has"}),
     [](const testing::TestParamInfo<BadCase>& info) { return info.param.name; });
 
-// The criteria: apt-cudf's by default for an install; other criteria from
-// the request's Preferences (a setting's name, or criteria) or -c.
-TEST(EdspCriteria, PreferencesAndOptionChooseThem) {
-  const std::string packages = pkg("a", "1", 1, "Depends: b | c") + pkg("b", "1", 2, "Depends: d") +
-                               pkg("c", "1", 3) + pkg("d", "1", 4);
+// The criteria: by default the first alternative of a dependency and the
+// recommendations of new packages, as apt's own solver; apt-cudf's (fewest
+// changes) from the request's Preferences or --setting; criteria of one's own
+// from Preferences or -c.
+TEST(EdspCriteria, SettingsPreferencesAndOption) {
+  const std::string packages = pkg("a", "1", 1, "Depends: b | c\nRecommends: r") +
+                               pkg("b", "1", 2, "Depends: d") + pkg("c", "1", 3) +
+                               pkg("d", "1", 4) + pkg("r", "1", 5);
   const std::string plain = scenario("Install: a:amd64", packages);
-  EXPECT_EQ(plan(solve(plain).out), (std::vector<std::string>{"+a 1", "+c 1"}));
-  // more packages is better under +count(new)
-  const ProgramResult more =
-      solve(scenario("Install: a:amd64\nPreferences: +count(new)", packages));
-  EXPECT_EQ(plan(more.out), (std::vector<std::string>{"+a 1", "+b 1", "+c 1", "+d 1"})) << more.out;
-  EXPECT_EQ(plan(solve(plain, "-c '+count(new)'").out), plan(more.out));
-  EXPECT_EQ(plan(solve(scenario("Install: a:amd64\nPreferences: apt-cudf", packages)).out),
-            plan(solve(plain).out));
+  auto with = [&](const std::string& preferences) {
+    return scenario("Install: a:amd64\nPreferences: " + preferences, packages);
+  };
+  using Plan = std::vector<std::string>;
+  EXPECT_EQ(plan(solve(plain).out), (Plan{"+a 1", "+b 1", "+d 1", "+r 1"}));
+  EXPECT_EQ(plan(solve(plain, "--setting no-recommends").out), (Plan{"+a 1", "+b 1", "+d 1"}));
+  EXPECT_EQ(plan(solve(with("no-recommends")).out), (Plan{"+a 1", "+b 1", "+d 1"}));
+  EXPECT_EQ(plan(solve(with("apt-cudf")).out), (Plan{"+a 1", "+c 1"}));
+  EXPECT_EQ(plan(solve(plain, "--setting apt-cudf").out), (Plan{"+a 1", "+c 1"}));
+  const Plan all{"+a 1", "+b 1", "+c 1", "+d 1", "+r 1"};
+  EXPECT_EQ(plan(solve(with("+count(new)")).out), all);
+  EXPECT_EQ(plan(solve(plain, "-c '+count(new)'").out), all);
   const ProgramResult bad = solve(plain, "--setting nosuch");
   EXPECT_NE(bad.out.find("Message: Unknown setting 'nosuch'"), std::string::npos) << bad.out;
+  const ProgramResult wrong = solve(with("-count(nosuch)"));
+  EXPECT_NE(wrong.out.find("Message: The criteria '-count(nosuch)' are not valid"),
+            std::string::npos)
+      << wrong.out;
 }
 
 }  // namespace
