@@ -338,23 +338,19 @@ const std::vector<ScenarioReader::Relation>& ScenarioReader::parse_relations(con
 // it: any provider when unversioned, a versioned provide within the bound
 // otherwise.
 void ScenarioReader::add_dependencies(const Field& f, const std::string& arch, UnitConjunction& out,
-                                      UnitConjunction& alternatives) {
+                                      ArenaList<uint16_t>& starts_out) {
   std::vector<PackageVersions>& group = group_scratch;
   group.clear();
-  std::vector<size_t>
-      starts;  // where each alternative's references begin in group: a package and what
+  // where each alternative's references begin in group: a package and what
   // provides it count as two, in that order
+  std::vector<size_t> starts;
   auto close_group = [&] {
     if (group.empty()) return;
+    if (group.size() > UINT16_MAX) fail(f.line, std::string(f.name) + ": too many alternatives");
     out.push_back(arena, UnitDisjunction(arena, group.begin(), group.end()));
-    if (starts.size() > 1) {
-      starts.push_back(group.size());
-      for (size_t a = 0; a + 1 < starts.size(); ++a)
-        alternatives.push_back(
-            arena, UnitDisjunction(arena, group.begin() + static_cast<std::ptrdiff_t>(starts[a]),
-                                   group.begin() + static_cast<std::ptrdiff_t>(starts[a + 1])));
-      alternatives.push_back(arena, UnitDisjunction());
-    }
+    starts_out.push_back(arena, static_cast<uint16_t>(starts.size()));
+    for (size_t a = 1; a < starts.size(); ++a)
+      starts_out.push_back(arena, static_cast<uint16_t>(starts[a]));
     group.clear();
     starts.clear();
   };
@@ -537,11 +533,12 @@ void ScenarioReader::read_package() {
   if (multi == "allowed")
     u->provides.push_back(arena, PackageVersion(qualified("", p.package, "any"), number));
   for (const Field* f : depends)
-    if (f != nullptr) add_dependencies(*f, arch, u->depends, u->alternatives);
+    if (f != nullptr) add_dependencies(*f, arch, u->depends, u->alternative_starts);
   for (const Field* f : conflicts)
     if (f != nullptr) add_conflicts(*f, arch, u->conflicts);
   if (provides != nullptr) add_provides(*provides, arch, foreign, u);
-  if (recommends != nullptr) add_dependencies(*recommends, arch, u->recommends, u->alternatives);
+  if (recommends != nullptr)
+    add_dependencies(*recommends, arch, u->recommends, u->alternative_starts);
   packages_.push_back(p);
 }
 
@@ -575,8 +572,6 @@ void ScenarioReader::rank_versions() {
     for (UnitDisjunction& d : u->depends)
       for (PackageVersions& pv : d) ranked(pv);
     for (UnitDisjunction& d : u->recommends)
-      for (PackageVersions& pv : d) ranked(pv);
-    for (UnitDisjunction& d : u->alternatives)
       for (PackageVersions& pv : d) ranked(pv);
   }
   std::unordered_map<std::string_view, unsigned>().swap(version_numbers);

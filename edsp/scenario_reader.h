@@ -137,11 +137,11 @@ class ScenarioReader {
   const std::vector<Relation>& parse_relations(const Field& f);
   std::vector<Relation> relations;
   std::string scratch;  // the text of a name being made
-  // The groups of alternatives of a Depends-like field to out, and of each
-  // group, the references of each alternative (the package, then what
-  // provides it, as two) and an empty list to alternatives.
+  // The groups of alternatives of a Depends-like field to out, and where
+  // each group's alternatives begin (the package, then what provides it, as
+  // two) to starts (InstallableUnit::alternative_starts).
   void add_dependencies(const Field& f, const std::string& arch, UnitConjunction& out,
-                        UnitConjunction& alternatives);
+                        ArenaList<uint16_t>& starts);
   std::vector<PackageVersions> group_scratch;
   void add_conflicts(const Field& f, const std::string& arch, ArenaList<PackageVersions>& out);
   void add_provides(const Field& f, const std::string& arch, bool foreign, InstallableUnit* u);

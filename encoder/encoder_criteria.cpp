@@ -245,36 +245,50 @@ void Encoder::encode_unsat_first_alternatives(uint64_t level, bool maximise, PAC
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
   };
+  // one relation: the units of its first alternative the universe has, and
+  // of the later ones
+  auto penalise = [&](const InstallableUnit* u, const UnitDisjunction& d, const uint16_t* starts,
+                      size_t k) {
+    first.clear();
+    others.clear();
+    for (size_t a = 0; a < k; ++a) {
+      const size_t from = a == 0 ? 0 : starts[a - 1];
+      const size_t to = a + 1 < k ? starts[a] : d.size();
+      auto& into = first.empty() ? first : others;
+      for (size_t i = from; i < to; ++i) units_meeting(d[i], into);
+    }
+    unique(first);
+    unique(others);
+    LitVector met_anyway;  // the first alternative, or what was installed
+    for (const InstallableUnit* w : first) met_anyway.push_back(lit(w));
+    for (const InstallableUnit* w : others)
+      if (w->installed) met_anyway.push_back(lit(w));
+    for (const InstallableUnit* w : others) {
+      if (w->installed || std::binary_search(first.begin(), first.end(), w)) continue;
+      if (!maximise) {
+        LitVector clause{-lit(u), -lit(w)};
+        clause.insert(clause.end(), met_anyway.begin(), met_anyway.end());
+        solver.output_weighted_clause(clause, level, 1);
+        continue;
+      }
+      const auto g = static_cast<int64_t>(id_manager.new_id());  // w is installed for u instead
+      solver.output_binary_clause(-g, lit(u));
+      solver.output_binary_clause(-g, lit(w));
+      for (int64_t m : met_anyway) solver.output_binary_clause(-g, -m);
+      weigh(g, level, 1);
+    }
+  };
   for (const auto& entry : slice_units) {
     for (const InstallableUnit* u : entry.second) {
-      if (!installed_in_set(u, set)) continue;
-      const UnitConjunction& lists = u->alternatives;
-      for (size_t k = 0; k < lists.size(); ++k) {  // a relation: its alternatives to an empty list
-        first.clear();
-        others.clear();
-        for (; k < lists.size() && !lists[k].empty(); ++k) {
-          auto& to = first.empty() ? first : others;
-          for (const PackageVersions& r : lists[k]) units_meeting(r, to);
-        }
-        unique(first);
-        unique(others);
-        LitVector met_anyway;  // the first alternative, or what was installed
-        for (const InstallableUnit* w : first) met_anyway.push_back(lit(w));
-        for (const InstallableUnit* w : others)
-          if (w->installed) met_anyway.push_back(lit(w));
-        for (const InstallableUnit* w : others) {
-          if (w->installed || std::binary_search(first.begin(), first.end(), w)) continue;
-          if (!maximise) {
-            LitVector clause{-lit(u), -lit(w)};
-            clause.insert(clause.end(), met_anyway.begin(), met_anyway.end());
-            solver.output_weighted_clause(clause, level, 1);
-            continue;
-          }
-          const auto g = static_cast<int64_t>(id_manager.new_id());  // w is installed for u instead
-          solver.output_binary_clause(-g, lit(u));
-          solver.output_binary_clause(-g, lit(w));
-          for (int64_t m : met_anyway) solver.output_binary_clause(-g, -m);
-          weigh(g, level, 1);
+      const ArenaList<uint16_t>& starts = u->alternative_starts;
+      if (starts.empty() || !installed_in_set(u, set)) continue;
+      size_t at = 0;
+      for (const UnitConjunction* relations : {&u->depends, &u->recommends}) {
+        for (const UnitDisjunction& d : *relations) {
+          const size_t k = at < starts.size() ? starts[at] : 0;
+          if (k == 0 || at + k > starts.size()) break;  // no preference beyond a short list
+          if (k > 1) penalise(u, d, &starts[at + 1], k);
+          at += k;
         }
       }
     }

@@ -24,11 +24,12 @@ struct InstallableUnit {
   ArenaList<PackageVersions> conflicts;
   UnitConjunction depends;
   UnitConjunction recommends;
-  // Of each relation (dependency or recommendation) with alternatives, whose
-  // first one a package manager prefers (apt: also a package before what
-  // provides it), the references of each alternative in order, then an
-  // empty list.
-  UnitConjunction alternatives;
+  // Where a package manager prefers some alternatives of a relation to others
+  // (apt: the first that the universe has, and a package before what
+  // provides it): for each disjunction of depends, then of recommends, the
+  // number k of its alternatives, then where the second to the k-th begin
+  // in it. Empty when the document has no such preference.
+  ArenaList<uint16_t> alternative_starts;
   // One entry per numeric criteria property; empty until the stanza's first one.
   ArenaList<int64_t> sizes;
   // One entry per string criteria property, texts in the arena; empty until

@@ -1,9 +1,10 @@
 // Through apt itself: the project installed into a staging root with
-// cmake --install --prefix, apt-get with --solver morvane2 goes through
+// cmake --install --prefix. apt-get with --solver morvane2 goes through
 // apt-cudf to the installed description's command, registered privately
 // (CUDFSOLVERS names the folder of the installed description,
 // Dir::Bin::Solvers the folder of the link to apt-cudf), and plans what apt's
-// own solver plans.
+// own solver plans. apt-get with --solver morvane runs the installed apt
+// solver itself (Dir::Bin::Solvers the staging root's lib/apt/solvers).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -63,6 +64,73 @@ TEST_P(Apt, PlansAsAptsOwnSolverThroughAptCudf) {
   EXPECT_FALSE(plan(own.out).empty() && command == "install hello") << own.out;
   EXPECT_EQ(plan(through.out), plan(own.out)) << command << "\n" << through.out << through.err;
   run_shell("rm -rf '" + dir + "'");
+}
+
+// The staging root of the native solver, installed once for the tests below.
+class Native : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/morvane-native-XXXXXX";
+    dir = mkdtemp(pattern);
+    ProgramResult install = run_shell("chmod 755 " + dir + " && umask 022 && cmake --install '" +
+                                      std::string(BUILD_DIR) + "' --prefix '" + dir + "/usr'");
+    installed = install.status == 0;
+  }
+  static void TearDownTestSuite() { run_shell("rm -rf '" + dir + "'"); }
+  void SetUp() override { ASSERT_TRUE(installed) << "cmake --install failed"; }
+
+  static ProgramResult apt(const std::string& command, const std::string& options = "") {
+    return run_shell("cd /tmp && apt-get -s --solver morvane -o Dir::Bin::Solvers::=" + dir +
+                     "/usr/lib/apt/solvers " + options + " " + command);
+  }
+  static std::string dir;
+  static bool installed;
+};
+std::string Native::dir;
+bool Native::installed = false;
+
+// apt's own plan where apt's own solver plans: a plain install (with its
+// recommendations), upgrade and dist-upgrade.
+TEST_F(Native, PlansAsAptsOwnSolver) {
+  for (const char* command : {"install hello", "upgrade", "dist-upgrade"}) {
+    ProgramResult own = run_shell(std::string("cd /tmp && apt-get -s ") + command);
+    ProgramResult native = apt(command);
+    ASSERT_EQ(own.status, 0) << command << own.err;
+    EXPECT_EQ(native.status, 0) << command << native.out << native.err;
+    EXPECT_NE(native.out.find("Execute external solver"), std::string::npos) << native.out;
+    EXPECT_EQ(plan(native.out), plan(own.out)) << command << "\n" << native.out << native.err;
+  }
+  EXPECT_FALSE(plan(apt("install hello").out).empty());
+}
+
+// Where apt's own solver gives up ("generated breaks"), a plan; and an
+// impossible request gives apt the Error stanza, whose message apt shows.
+TEST_F(Native, PlansWhereAptsOwnSolverFailsAndSaysWhyNot) {
+  ProgramResult native = apt("remove libssl3");
+  EXPECT_EQ(native.status, 0) << native.out << native.err;
+  EXPECT_GT(plan(native.out).size(), 10u) << native.out;
+  ProgramResult essential = apt("remove dpkg", "--allow-remove-essential");
+  EXPECT_NE(essential.status, 0) << essential.out;
+  EXPECT_NE((essential.out + essential.err).find("No plan meets every dependency"),
+            std::string::npos)
+      << essential.out << essential.err;
+}
+
+// Under the apt-cudf setting (apt's configuration for the solver), the plan
+// through the native path is the plan through apt-cudf and morvane2.
+TEST_F(Native, AptCudfSettingPlansAsTheBridge) {
+  ASSERT_EQ(access("/usr/bin/apt-cudf", X_OK), 0) << "apt-cudf is not installed";
+  run_shell("mkdir -m 755 -p " + dir + "/bin && ln -sf /usr/bin/apt-cudf " + dir + "/bin/morvane2");
+  for (const char* command : {"remove libssl3", "install task-kde-desktop"}) {
+    ProgramResult native = apt(command, "-o APT::Solver::morvane::Preferences=apt-cudf");
+    ProgramResult bridge = run_shell(
+        "cd /tmp && CUDFSOLVERS=" + dir +
+        "/usr/share/cudf/solvers apt-get -s --solver morvane2 -o Dir::Bin::Solvers::=" + dir +
+        "/bin " + command);
+    EXPECT_EQ(bridge.status, 0) << command << bridge.out << bridge.err;
+    EXPECT_FALSE(plan(bridge.out).empty()) << command << bridge.out;
+    EXPECT_EQ(plan(native.out), plan(bridge.out)) << command << "\n" << native.out << native.err;
+  }
 }
 
 }  // namespace
