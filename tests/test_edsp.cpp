@@ -1,4 +1,4 @@
-// apt's solver (morvane-apt, EDSP) on tiny scenarios: each Debian rule, the
+// apt's solver (apt-solvers/morvane, EDSP) on tiny scenarios: each Debian rule, the
 // request kinds, and the Error stanza of a scenario it cannot read.
 #include <gtest/gtest.h>
 
