@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs every Debian package the build, the tests and the benchmarks need:
-# opam and apt-cudf as the clients the tests drive, lintian for the package,
+# opam and apt-cudf as the clients the tests drive, apt-doc for apt's
+# protocol, lintian and debhelper for the packages,
 # aspcud as the independent solver some tests compare optima with,
 # clang-format for the style check.
 set -e
@@ -13,4 +14,4 @@ $SUDO apt-get install -y --no-install-recommends \
   libgtest-dev googletest libbenchmark-dev \
   cudf-tools python3 xz-utils time bc \
   sat4j default-jre-headless apt-cudf opam lintian \
-  aspcud clang-format
+  aspcud clang-format apt-doc debhelper fakeroot
