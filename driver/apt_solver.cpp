@@ -188,8 +188,6 @@ void apt_solver_main(int argc, char** argv) {
   IDManager ids;
   auto* names = new NameTable();
   auto* arena = new Arena();
-  // the scenario of a Debian universe is some 30 MB
-  prefault_heap(size_t(32) << 20);
   __gnu_cxx::stdio_filebuf<char> input_buffer(STDIN_FILENO, std::ios::in);
   std::istream input(&input_buffer);
   auto* reader = new ScenarioReader(input, *names, *arena);

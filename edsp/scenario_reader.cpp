@@ -168,8 +168,8 @@ void ScenarioReader::read() {
     read_package();
   }
   rank_versions();
-  std::unordered_map<std::string_view, size_t>().swap(apt_ids);
-  std::unordered_map<std::string_view, Targets>().swap(native_targets);
+  check_apt_ids();
+  decltype(native_targets)().swap(native_targets);
 }
 
 void ScenarioReader::read_request() {
@@ -343,7 +343,8 @@ void ScenarioReader::add_dependencies(const Field& f, const std::string& arch, U
   group.clear();
   // where each alternative's references begin in group: a package and what
   // provides it count as two, in that order
-  std::vector<size_t> starts;
+  std::vector<size_t>& starts = starts_scratch;
+  starts.clear();
   auto close_group = [&] {
     if (group.empty()) return;
     if (group.size() > UINT16_MAX) fail(f.line, std::string(f.name) + ": too many alternatives");
@@ -501,9 +502,7 @@ void ScenarioReader::read_package() {
   p.package = keep(p.package);
   p.architecture = keep(p.architecture);
   p.apt_id = keep(p.apt_id);
-  if (!apt_ids.emplace(p.apt_id, packages_.size()).second)
-    fail(stanza_line,
-         "APT-ID " + std::string(p.apt_id) + " is already the ID of an earlier stanza");
+  apt_ids.emplace_back(p.apt_id, stanza_line);
   const unsigned number = version_number(version->value, version->line);
   p.version = version_texts[number - 1];
 
@@ -542,6 +541,20 @@ void ScenarioReader::read_package() {
   packages_.push_back(p);
 }
 
+// An APT-ID is one stanza's: a second one is named at its line.
+void ScenarioReader::check_apt_ids() {
+  std::sort(apt_ids.begin(), apt_ids.end());
+  const std::pair<std::string_view, uint64_t>* repeat = nullptr;
+  for (size_t i = 1; i < apt_ids.size(); ++i)
+    if (apt_ids[i].first == apt_ids[i - 1].first &&
+        (repeat == nullptr || apt_ids[i].second < repeat->second))
+      repeat = &apt_ids[i];
+  if (repeat != nullptr)
+    fail(repeat->second,
+         "APT-ID " + std::string(repeat->first) + " is already the ID of an earlier stanza");
+  decltype(apt_ids)().swap(apt_ids);
+}
+
 // Version numbers become ranks in Debian's order (equal versions, such as
 // "1.0" and "1.00", share one), from 1 up; 0 stays "no version".
 void ScenarioReader::rank_versions() {
@@ -574,7 +587,7 @@ void ScenarioReader::rank_versions() {
     for (UnitDisjunction& d : u->recommends)
       for (PackageVersions& pv : d) ranked(pv);
   }
-  std::unordered_map<std::string_view, unsigned>().swap(version_numbers);
+  decltype(version_numbers)().swap(version_numbers);
 }
 
 void ScenarioReader::deliver(UnitSink& sink, bool upgrade_items) {

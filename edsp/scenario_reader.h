@@ -112,7 +112,9 @@ class ScenarioReader {
   // scenario is read, numbers become ranks in Debian's order.
   std::vector<std::string_view> version_texts;  // by number - 1
   std::unordered_map<std::string_view, unsigned> version_numbers;
-  std::unordered_map<std::string_view, size_t> apt_ids;
+  // Each stanza's APT-ID and line, checked for repeats once all are read.
+  std::vector<std::pair<std::string_view, uint64_t>> apt_ids;
+  void check_apt_ids();
   // The names a relation on a package of the native architecture reaches:
   // "p:arch", "virtual p:arch" and "versioned p:arch", by p.
   struct Targets {
@@ -143,6 +145,7 @@ class ScenarioReader {
   void add_dependencies(const Field& f, const std::string& arch, UnitConjunction& out,
                         ArenaList<uint16_t>& starts);
   std::vector<PackageVersions> group_scratch;
+  std::vector<size_t> starts_scratch;
   void add_conflicts(const Field& f, const std::string& arch, ArenaList<PackageVersions>& out);
   void add_provides(const Field& f, const std::string& arch, bool foreign, InstallableUnit* u);
 };

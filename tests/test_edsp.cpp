@@ -276,4 +276,55 @@ TEST(EdspCriteria, SettingsPreferencesAndOption) {
       << wrong.out;
 }
 
+// Signals as on the CUDF path: before solving began, no answer (status 1);
+// once a level is solved, the best plan known, whole (status 0).
+TEST(EdspSignals, NoAnswerBeforeSolvingThenTheBestPlanKnown) {
+  // the scenario's writer holds the pipe open: the solver waits in the read
+  const std::string dir = write_temp_file("", ".d");
+  std::remove(dir.c_str());
+  ProgramResult r =
+      run_shell("mkdir -p " + dir +
+                "; (printf 'Request: EDSP 0.5\\nArchitecture: amd64\\n\\n'; sleep 60) | " +
+                MORVANE_APT_PATH + " > " + dir + "/out 2> " + dir + "/err & pid=$!; " +
+                shell_wait_until("grep -q 'Reading the scenario' " + dir + "/out") +
+                "kill -TERM $pid; wait $pid; echo $?");
+  EXPECT_EQ(r.out, "1\n") << r.err;
+  const std::string out = read_file(dir + "/out"), err = read_file(dir + "/err");
+  EXPECT_EQ(plan(out), std::vector<std::string>{}) << out;
+  EXPECT_NE(err.find("Stopped before solving began: no answer."), std::string::npos) << err;
+
+  // pigeons that top recommends, one more than holes: placing all but one
+  // is quick to find, proving it the best takes far longer than the test
+  const int holes = 11;
+  std::string packages = pkg("top", "1", 1, [&] {
+    std::string r = "Recommends: pigeon1";
+    for (int i = 2; i <= holes + 1; ++i) r += ", pigeon" + std::to_string(i);
+    return r;
+  }());
+  int id = 2;
+  for (int i = 1; i <= holes + 1; ++i) {
+    std::string depends = "Depends: ";
+    for (int j = 1; j <= holes; ++j) {
+      const std::string slot = "slot" + std::to_string(i) + "x" + std::to_string(j);
+      depends += (j > 1 ? " | " : "") + slot;
+      packages +=
+          pkg(slot, "1", id++,
+              "Provides: hole" + std::to_string(j) + "\nConflicts: hole" + std::to_string(j));
+    }
+    packages += pkg("pigeon" + std::to_string(i), "1", id++, depends);
+  }
+  const std::string scenario_file =
+      write_temp_file(scenario("Install: top:amd64", packages), ".edsp");
+  // the levels before the recommendations take milliseconds: the signal
+  // comes once the run has used 0.3 s of processor time
+  r = run_shell(std::string(MORVANE_APT_PATH) + " < " + scenario_file + " > " + dir + "/out 2> " +
+                dir + "/err & pid=$!; " +
+                shell_wait_until("[ $(cut -d' ' -f14 /proc/$pid/stat) -ge 30 ]") +
+                "kill -TERM $pid; wait $pid; echo $?");
+  EXPECT_EQ(r.out, "0\n") << r.err << read_file(dir + "/err");
+  EXPECT_EQ(plan(read_file(dir + "/out")), std::vector<std::string>{"+top 1"})
+      << read_file(dir + "/out");
+  run_shell("rm -rf " + dir + " " + scenario_file);
+}
+
 }  // namespace
