@@ -169,7 +169,8 @@ void ScenarioReader::read() {
   }
   rank_versions();
   check_apt_ids();
-  decltype(native_targets)().swap(native_targets);
+  std::vector<Targets>().swap(native_targets);
+  bare_names.release_index();
 }
 
 void ScenarioReader::read_request() {
@@ -234,14 +235,13 @@ std::string_view ScenarioReader::keep(std::string_view text) {
 }
 
 unsigned ScenarioReader::version_number(std::string_view text, uint64_t line) {
-  auto found = version_numbers.find(text);
-  if (found != version_numbers.end()) return found->second;
-  if (!valid_version(text)) fail(line, "not a Debian version: '" + std::string(text) + "'");
-  const std::string_view kept = keep(text);
-  version_texts.push_back(kept);
-  const auto number = static_cast<unsigned>(version_texts.size());
-  version_numbers.emplace(kept, number);
-  return number;
+  const size_t known = version_table.size();
+  const Name v = version_table.intern(text.data(), text.size());
+  if (version_table.size() != known) {
+    if (!valid_version(text)) fail(line, "not a Debian version: '" + std::string(text) + "'");
+    version_texts.push_back(v.str());
+  }
+  return v.id();
 }
 
 Name ScenarioReader::qualified(std::string_view prefix, std::string_view package,
@@ -254,11 +254,13 @@ Name ScenarioReader::qualified(std::string_view prefix, std::string_view package
 
 const ScenarioReader::Targets& ScenarioReader::targets(std::string_view package,
                                                        std::string_view arch) {
-  auto found = native_targets.find(package);
-  if (found != native_targets.end()) return found->second;
-  const Targets t{qualified("", package, arch), qualified("virtual ", package, arch),
-                  qualified("versioned ", package, arch)};
-  return native_targets.emplace(keep(package), t).first->second;
+  const uint32_t id = bare_names.intern(package.data(), package.size()).id();
+  if (id >= native_targets.size()) native_targets.resize(2 * size_t(id) + 1);
+  Targets& t = native_targets[id];
+  if (t.real.empty())
+    t = Targets{qualified("", package, arch), qualified("virtual ", package, arch),
+                qualified("versioned ", package, arch)};
+  return t;
 }
 
 const std::vector<ScenarioReader::Relation>& ScenarioReader::parse_relations(const Field& f) {
@@ -587,7 +589,7 @@ void ScenarioReader::rank_versions() {
     for (UnitDisjunction& d : u->recommends)
       for (PackageVersions& pv : d) ranked(pv);
   }
-  decltype(version_numbers)().swap(version_numbers);
+  version_table.release_index();
 }
 
 void ScenarioReader::deliver(UnitSink& sink, bool upgrade_items) {

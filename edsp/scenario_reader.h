@@ -110,17 +110,21 @@ class ScenarioReader {
 
   // Versions: each distinct text gets a number as it is met; once the
   // scenario is read, numbers become ranks in Debian's order.
+  // The numbers are the ids of the versions' own name table, which holds
+  // their texts for good.
   std::vector<std::string_view> version_texts;  // by number - 1
-  std::unordered_map<std::string_view, unsigned> version_numbers;
+  NameTable version_table;
   // Each stanza's APT-ID and line, checked for repeats once all are read.
   std::vector<std::pair<std::string_view, uint64_t>> apt_ids;
   void check_apt_ids();
   // The names a relation on a package of the native architecture reaches:
-  // "p:arch", "virtual p:arch" and "versioned p:arch", by p.
+  // "p:arch", "virtual p:arch" and "versioned p:arch", by the id of p in a
+  // name table of its own.
   struct Targets {
     Name real, virtual_, versioned;
   };
-  std::unordered_map<std::string_view, Targets> native_targets;
+  NameTable bare_names;
+  std::vector<Targets> native_targets;
   const Targets& targets(std::string_view package, std::string_view arch);
 
   // Reads more input to the buffer, keeping what is from buffer_start on;
