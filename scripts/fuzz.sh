@@ -1,7 +1,8 @@
 #!/bin/sh
-# Fuzzes the CUDF reader, the criteria parser or tavok2's formula reader and
-# search with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer.
-#   scripts/fuzz.sh [reader|criteria|wcnf] [SECONDS]     (default: reader, 600)
+# Fuzzes the CUDF reader, the criteria parser, apt's scenario reader or
+# tavok2's formula reader and search with libFuzzer under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+#   scripts/fuzz.sh [reader|criteria|edsp|wcnf] [SECONDS]     (default: reader, 600)
 # Builds with clang into build-fuzz/ (FUZZ_BUILD_DIR), seeds the corpus from
 # the benchmark documents (../shared/bench or MORVANE_BENCH) and the bundled
 # examples, and keeps what it finds in build-fuzz/corpus-TARGET; a crashing
@@ -13,7 +14,7 @@ SECONDS_TO_RUN=${2:-600}
 DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 BENCH=${MORVANE_BENCH:-../shared/bench}
 
-case "$TARGET" in reader|criteria|wcnf) ;; *) echo "unknown target: $TARGET" >&2; exit 2 ;; esac
+case "$TARGET" in reader|criteria|edsp|wcnf) ;; *) echo "unknown target: $TARGET" >&2; exit 2 ;; esac
 
 if ! command -v clang++ >/dev/null || ! dpkg -s libfuzzer-14-dev >/dev/null 2>&1; then
   SUDO=""
@@ -47,6 +48,12 @@ for i in range(0, len(stanzas), 8):
 ' "$SEEDS" "$BENCH"
   fi
   MAXLEN=16384
+elif [ "$TARGET" = edsp ]; then
+  # Hand-made scenarios of the unit tests' kinds: one architecture and two,
+  # every field the reader takes.
+  printf 'Request: EDSP 0.5\nArchitecture: amd64\nInstall: a:amd64\n\nPackage: a\nVersion: 1:2.0~rc1-3\nArchitecture: amd64\nAPT-ID: 1\nAPT-Pin: 500\nAPT-Candidate: yes\nDepends: b (>= 1.0) | c, d:any (<< 2)\nRecommends: e | f\nConflicts: g\nBreaks: h (<< 3)\nProvides: v (= 1)\n\nPackage: b\nVersion: 1.0\nArchitecture: all\nAPT-ID: 2\nAPT-Pin: 100\nInstalled: yes\nHold: yes\nEssential: yes\nMulti-Arch: foreign\nAPT-Release:\n v=12,o=Debian\n\n' > "$SEEDS/single"
+  printf 'Request: EDSP 0.5\nArchitecture: amd64\nArchitectures: amd64 i386\nInstall: l:i386\nRemove: x\nUpgrade-All: yes\nStrict-Pinning: no\n\nPackage: l\nVersion: 2\nArchitecture: i386\nAPT-ID: 1\nAPT-Pin: 500\nMulti-Arch: same\nPre-Depends: t:native, u:i386 (= 2)\n\nPackage: x\nVersion: 1\nArchitecture: amd64\nAPT-ID: 2\nAPT-Pin: -1\nInstalled: yes\nMulti-Arch: allowed\nProvides: w, z (= 4)\n\n' > "$SEEDS/multi"
+  MAXLEN=4096
 elif [ "$TARGET" = wcnf ]; then
   printf 'p cnf 2 2\n1 2 0\n-1 0\n' > "$SEEDS/cnf"
   printf 'p wcnf 3 4 10\n10 1 2 0\n3 -1 0\n5 -2 3 0\n1 -3 0\n' > "$SEEDS/wcnf"
