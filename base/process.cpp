@@ -365,6 +365,16 @@ uintptr_t heap_begin = 0;
 uintptr_t heap_end = 0;
 }  // namespace
 
+void start_program() {
+  block_handled_signals();
+  guard_standard_descriptors();
+  install_output_streams();
+  prepare_heap();
+  set_signal_printer([] { std::cerr << "Stopped before solving began: no answer." << std::endl; },
+                     1);
+  install_signal_thread();
+}
+
 void prepare_heap() {
   constexpr size_t step = size_t(256) << 20;
   mallopt(M_TOP_PAD, static_cast<int>(step));

@@ -26,6 +26,13 @@ void block_handled_signals();
 // Starts the thread that waits for the blocked signals.
 void install_signal_thread();
 
+// A program's start: the handled signals blocked, the standard descriptors
+// guarded, the output streams and the heap made ready, and the signal
+// thread started with the reaction of a run that has decided nothing yet
+// (no answer: "Stopped before solving began: no answer." on standard
+// error, status 1).
+void start_program();
+
 // Puts /dev/null on any of the descriptors 0, 1 and 2 that is closed, so that
 // no file opened later takes its place; a closed standard output counts as
 // failed, a closed standard input as unreadable.

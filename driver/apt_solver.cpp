@@ -63,6 +63,14 @@ const AptSetting* find_setting(const std::string& name) {
   return nullptr;
 }
 
+// The settings' names, for messages.
+std::string setting_names() {
+  std::string out;
+  for (const AptSetting& row : kAptSettings)
+    out += (out.empty() ? "" : ", ") + std::string(row.name);
+  return out;
+}
+
 // APT::Install-Recommends in apt's configuration files (apt passes an outside
 // solver none of its configuration but Preferences); true when it cannot be
 // told, as apt's default.
@@ -111,7 +119,7 @@ AptOptions parse(int argc, char** argv) {
     } else if (word == "--explain") {
       options.explain = true;
     } else if (word == "-h" || word == "--help") {
-      std::cout << kUsage << "Settings: " << apt_settings() << std::endl;
+      std::cout << kUsage << "Settings: " << setting_names() << std::endl;
       finish_process(0);
     } else if (word == "--version") {
       std::cout << "morvane (apt solver) " << MORVANE_VERSION << std::endl;
@@ -128,6 +136,14 @@ AptOptions parse(int argc, char** argv) {
     finish_process(1);
   }
   return options;
+}
+
+// The plan of the wrapper's solution into text; false when there is none.
+bool plan(SolverWrapper& solver, const ScenarioReader& reader, std::string& text) {
+  LitVector model;
+  if (!solver.snapshot_solution(model)) return false;
+  text = edsp_solution(reader.packages(), model);
+  return true;
 }
 
 // The answer as one block on standard output.
@@ -153,35 +169,16 @@ std::string choose_criteria(const AptOptions& options, const ScenarioRequest& re
   const AptSetting* row = find_setting(setting);
   if (row == nullptr)
     throw FatalError(0, "",
-                     edsp_error("Unknown setting '" + setting + "'. Settings: " + apt_settings()));
+                     edsp_error("Unknown setting '" + setting + "'. Settings: " + setting_names()));
   upgrade_items = row->upgrade_items;
-  return apt_criteria(setting, request);
-}
-
-}  // namespace
-
-std::string apt_criteria(const std::string& setting, const ScenarioRequest& request) {
-  const AptSetting* row = find_setting(setting);
-  if (row == nullptr) return "";
   if (!request.upgrade_all) return row->install;
   return request.plain_upgrade() ? row->upgrade : row->dist_upgrade;
 }
 
-std::string apt_settings() {
-  std::string out;
-  for (const AptSetting& row : kAptSettings)
-    out += (out.empty() ? "" : ", ") + std::string(row.name);
-  return out;
-}
+}  // namespace
 
 void apt_solver_main(int argc, char** argv) {
-  block_handled_signals();
-  guard_standard_descriptors();
-  install_output_streams();
-  prepare_heap();
-  set_signal_printer([] { std::cerr << "Stopped before solving began: no answer." << std::endl; },
-                     1);
-  install_signal_thread();
+  start_program();
   const AptOptions options = parse(argc, argv);
 
   // locals of a function that never returns: they live until the end
@@ -191,6 +188,7 @@ void apt_solver_main(int argc, char** argv) {
   __gnu_cxx::stdio_filebuf<char> input_buffer(STDIN_FILENO, std::ios::in);
   std::istream input(&input_buffer);
   auto* reader = new ScenarioReader(input, *names, *arena);
+  LevelSettings settings;  // the wrapper's, as long as it lives
   try {
     answer(edsp_progress(0, "Reading the scenario"));
     reader->read();
@@ -204,7 +202,6 @@ void apt_solver_main(int argc, char** argv) {
       throw FatalError(0, "", edsp_error("The criteria '" + criteria_text + "' are not valid"));
     std::cerr << "criteria: " << criteria_text << std::endl;
 
-    LevelSettings settings;
     settings.mode = find_mode(options.mode);
     for (const Objective& o : criteria) settings.criteria.push_back(to_string(o, properties));
     SolverWrapper* solver = make_wrapper(settings, ids).release();
@@ -219,23 +216,19 @@ void apt_solver_main(int argc, char** argv) {
     std::cerr << "encoded (" << RUSAGE::read_cpu_time() << " s)" << std::endl;
     // from here a signal gives the best plan known
     set_signal_printer([solver, reader] {
-      LitVector model;
-      if (solver->snapshot_solution(model)) {
-        answer(edsp_solution(reader->packages(), model));
-      } else {
-        answer(edsp_error("Stopped before a plan was found"));
+      std::string text;
+      if (!plan(*solver, *reader, text)) {
+        text = edsp_error("Stopped before a plan was found");
         set_signal_exit_status(1);
       }
+      answer(text);
     });
     {
       QuietOutput quiet;  // the engines' result lines are not apt's
       encoder->solve();
     }
-    LitVector model;
     std::string text;
-    if (solver->snapshot_solution(model)) {
-      text = edsp_solution(reader->packages(), model);
-    } else {
+    if (!plan(*solver, *reader, text)) {
       const Explainer explainer(*encoder, 5.0);
       text = edsp_error("No plan meets every dependency of the request\n" +
                         explainer.explain_failure().text);

@@ -284,15 +284,8 @@ void read_criteria(const Options& options, Criteria& criteria) {
 }  // namespace
 
 void morvane_main(int argc, char** argv) {
-  block_handled_signals();
-  guard_standard_descriptors();
-  install_output_streams();
-  prepare_heap();
-  // Until solving begins nothing is decided: a signal ends the run without
-  // an answer, and says so.
-  set_signal_printer([] { std::cerr << "Stopped before solving began: no answer." << std::endl; },
-                     1);
-  install_signal_thread();
+  // until solving begins nothing is decided: a signal ends the run without an answer
+  start_program();
 
   const Options options = read_command_line(argc, argv);
   show_info("c ");

@@ -132,10 +132,7 @@ bool ScenarioReader::next_stanza() {
         const size_t colon = l.find(':');
         if (colon == std::string_view::npos || colon == 0)
           fail(line, "not a field (\"Name: value\"): '" + std::string(l.substr(0, 60)) + "'");
-        std::string_view value = l.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-          value.remove_prefix(1);
-        fields.push_back({l.substr(0, colon), value, line});
+        fields.push_back({l.substr(0, colon), l.substr(colon + 1), line});
       }
       at = eol + 1;
       if (at < text.size() && text[at] == '\n') {
@@ -204,7 +201,7 @@ void ScenarioReader::read_request() {
     } else if (same_text(f.name, "Dist-Upgrade")) {
       if (yes_no(f)) request_.upgrade_all = true;
     } else if (same_text(f.name, "Autoremove")) {
-      request_.autoremove = yes_no(f);
+      yes_no(f);  // apt lists what may go itself
     } else if (same_text(f.name, "Strict-Pinning")) {
       request_.strict_pinning = yes_no(f);
     } else if (same_text(f.name, "Forbid-New-Install")) {
@@ -252,8 +249,10 @@ Name ScenarioReader::qualified(std::string_view prefix, std::string_view package
   return name(text);
 }
 
-const ScenarioReader::Targets& ScenarioReader::targets(std::string_view package,
-                                                       std::string_view arch) {
+ScenarioReader::Targets ScenarioReader::targets(std::string_view package, std::string_view arch) {
+  if (arch != request_.architecture)
+    return Targets{qualified("", package, arch), qualified("virtual ", package, arch),
+                   qualified("versioned ", package, arch)};
   const uint32_t id = bare_names.intern(package.data(), package.size()).id();
   if (id >= native_targets.size()) native_targets.resize(2 * size_t(id) + 1);
   Targets& t = native_targets[id];
@@ -369,27 +368,16 @@ void ScenarioReader::add_dependencies(const Field& f, const std::string& arch, U
         r.arch.empty() ? std::string_view(arch)
                        : (r.arch == "native" ? std::string_view(request_.architecture) : r.arch);
     const bool other_archs = multi_arch && r.arch.empty();
+    const bool versioned = r.op != version_operators::NONE;
+    const Targets t = targets(r.name, target);
     // the package itself before what provides it, as apt prefers it
-    if (target == request_.architecture) {
-      const Targets& t = targets(r.name, target);
-      group.emplace_back(t.real, r.op, v);
-      if (other_archs) group.emplace_back(qualified("foreign ", r.name, ""), r.op, v);
-      starts.push_back(group.size());
-      group.emplace_back(r.op == version_operators::NONE ? t.virtual_ : t.versioned, r.op, v);
-      if (other_archs)
-        group.emplace_back(
-            qualified(r.op == version_operators::NONE ? "virtual foreign " : "versioned foreign ",
-                      r.name, ""),
-            r.op, v);
-      continue;
-    }
-    group.emplace_back(qualified("", r.name, target), r.op, v);
+    group.emplace_back(t.real, r.op, v);
     if (other_archs) group.emplace_back(qualified("foreign ", r.name, ""), r.op, v);
     starts.push_back(group.size());
-    const char* provided = r.op == version_operators::NONE ? "virtual " : "versioned ";
-    group.emplace_back(qualified(provided, r.name, target), r.op, v);
+    group.emplace_back(versioned ? t.versioned : t.virtual_, r.op, v);
     if (other_archs)
-      group.emplace_back(qualified(std::string(provided) + "foreign ", r.name, ""), r.op, v);
+      group.emplace_back(
+          qualified(versioned ? "versioned foreign " : "virtual foreign ", r.name, ""), r.op, v);
   }
   close_group();
 }
@@ -406,43 +394,32 @@ void ScenarioReader::add_conflicts(const Field& f, const std::string& arch,
       target = r.arch;
     else if (!multi_arch)
       target = arch;
-    if (target == request_.architecture) {
-      const Targets& t = targets(r.name, target);
-      out.push_back(arena, PackageVersions(t.real, r.op, v));
-      out.push_back(
-          arena,
-          PackageVersions(r.op == version_operators::NONE ? t.virtual_ : t.versioned, r.op, v));
-      continue;
-    }
-    out.push_back(arena, PackageVersions(qualified("", r.name, target), r.op, v));
-    out.push_back(arena, r.op == version_operators::NONE
-                             ? PackageVersions(qualified("virtual ", r.name, target), r.op, 0)
-                             : PackageVersions(qualified("versioned ", r.name, target), r.op, v));
+    const Targets t = targets(r.name, target);
+    out.push_back(arena, PackageVersions(t.real, r.op, v));
+    out.push_back(arena, PackageVersions(r.op == version_operators::NONE ? t.virtual_ : t.versioned,
+                                         r.op, v));
   }
 }
 
 void ScenarioReader::add_provides(const Field& f, const std::string& arch, bool foreign,
                                   InstallableUnit* u) {
-  auto provide = [&](const char* prefix, std::string_view name, std::string_view a, unsigned v) {
-    u->provides.push_back(arena, PackageVersion(qualified(prefix, name, a), v));
+  auto provide = [&](Name name, unsigned v) {
+    u->provides.push_back(arena, PackageVersion(name, v));
   };
   for (const Relation& r : parse_relations(f)) {
     // only "=" gives a provide a version
     const unsigned v = r.op == version_operators::EQUAL ? version_number(r.version, f.line) : 0;
-    if (arch == request_.architecture) {
-      const Targets& t = targets(r.name, arch);
-      u->provides.push_back(arena, PackageVersion(t.virtual_, 0));
-      if (v != 0) u->provides.push_back(arena, PackageVersion(t.versioned, v));
-    } else {
-      provide("virtual ", r.name, arch, 0);
-      if (v != 0) provide("versioned ", r.name, arch, v);
+    // in its own architecture, then (with several) in every one, then from
+    // Multi-Arch: foreign packages to the others
+    for (const std::string_view a : {std::string_view(arch), std::string_view()}) {
+      if (a.empty() && !multi_arch) break;
+      const Targets t = targets(r.name, a);
+      provide(t.virtual_, 0);
+      if (v != 0) provide(t.versioned, v);
     }
-    if (!multi_arch) continue;
-    provide("virtual ", r.name, "", 0);
-    if (v != 0) provide("versioned ", r.name, "", v);
-    if (!foreign) continue;
-    provide("virtual foreign ", r.name, "", 0);
-    if (v != 0) provide("versioned foreign ", r.name, "", v);
+    if (!multi_arch || !foreign) continue;
+    provide(qualified("virtual foreign ", r.name, ""), 0);
+    if (v != 0) provide(qualified("versioned foreign ", r.name, ""), v);
   }
 }
 
@@ -470,8 +447,6 @@ void ScenarioReader::read_package() {
         fail(f.line, "APT-Pin must be an integer, not '" + text + "'");
     } else if (same_text(f.name, "APT-Candidate")) {
       p.candidate = yes(f);
-    } else if (same_text(f.name, "APT-Automatic")) {
-      p.automatic = yes(f);
     } else if (same_text(f.name, "Installed")) {
       p.installed = yes(f);
     } else if (same_text(f.name, "Hold")) {
@@ -513,9 +488,7 @@ void ScenarioReader::read_package() {
   const bool same = multi == "same";
   const bool foreign = multi == "foreign";
   void* room = arena.allocate_array<InstallableUnit>(1);
-  auto* u =
-      new (room) InstallableUnit(arch == request_.architecture ? targets(p.package, arch).real
-                                                               : qualified("", p.package, arch));
+  auto* u = new (room) InstallableUnit(targets(p.package, arch).real);
   u->version = number;
   p.unit = u;
   // the other versions of the name, and (unless Multi-Arch: same, whose
@@ -593,6 +566,20 @@ void ScenarioReader::rank_versions() {
 }
 
 void ScenarioReader::deliver(UnitSink& sink, bool upgrade_items) {
+  // A request item names a package with or without its architecture.
+  auto package_name = [&](const std::string& item) {
+    return item.find(':') == std::string::npos ? qualified("", item, request_.architecture)
+                                               : name(item);
+  };
+  // Of each name the request names: whether a stanza has it, and the one an
+  // install item takes (the candidate, else an installed version).
+  struct Named {
+    bool seen = false;
+    const AptPackage* chosen = nullptr;
+  };
+  std::unordered_map<Name, Named> named;
+  for (const auto* items : {&request_.install, &request_.remove})
+    for (const std::string& item : *items) named.emplace(package_name(item), Named());
   std::unordered_set<Name> installed_names;
   for (const AptPackage& p : packages_)
     if (p.installed) installed_names.insert(p.unit->name);
@@ -608,29 +595,22 @@ void ScenarioReader::deliver(UnitSink& sink, bool upgrade_items) {
     bool offered = p.installed || (request_.strict_pinning ? p.candidate : p.pin >= 0);
     if (request_.forbid_new_install && installed_names.count(u->name) == 0) offered = false;
     if (offered) sink.add_unit(u);
+    auto n = named.find(u->name);
+    if (n == named.end()) continue;
+    n->second.seen = true;
+    if (p.candidate || (n->second.chosen == nullptr && p.installed)) n->second.chosen = &p;
   }
-  // A request item names a package with or without its architecture.
-  auto package_name = [&](const std::string& item) {
-    return item.find(':') == std::string::npos ? qualified("", item, request_.architecture)
-                                               : name(item);
-  };
   std::vector<PackageVersions> install;
   for (const std::string& item : request_.install) {
     const Name n = package_name(item);
-    const AptPackage* chosen = nullptr;
-    for (const AptPackage& p : packages_) {
-      if (p.unit->name != n) continue;
-      if (p.candidate || (chosen == nullptr && p.installed)) chosen = &p;
-    }
+    const AptPackage* chosen = named[n].chosen;
     if (chosen == nullptr) fail(install_line, "Install names " + item + ", which no package has");
     install.emplace_back(n, version_operators::EQUAL, chosen->unit->version);
   }
   std::vector<PackageVersions> remove;
   for (const std::string& item : request_.remove) {
     const Name n = package_name(item);
-    if (std::none_of(packages_.begin(), packages_.end(),
-                     [&](const AptPackage& p) { return p.unit->name == n; }))
-      fail(remove_line, "Remove names " + item + ", which no package has");
+    if (!named[n].seen) fail(remove_line, "Remove names " + item + ", which no package has");
     remove.emplace_back(n, version_operators::NONE, 0);
   }
   if (!install.empty()) sink.add_install(install);

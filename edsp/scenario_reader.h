@@ -39,7 +39,6 @@ struct ScenarioRequest {
   bool upgrade_all = false;
   bool forbid_new_install = false;
   bool forbid_remove = false;
-  bool autoremove = false;
   bool strict_pinning = true;
   std::string preferences;
   // Whether it is the upgrade of apt-get upgrade (no new package, no removal)
@@ -54,7 +53,6 @@ struct AptPackage {
   int64_t pin = 0;
   bool installed = false;
   bool candidate = false;
-  bool automatic = false;
   bool hold = false;
   bool essential = false;
 };
@@ -117,15 +115,16 @@ class ScenarioReader {
   // Each stanza's APT-ID and line, checked for repeats once all are read.
   std::vector<std::pair<std::string_view, uint64_t>> apt_ids;
   void check_apt_ids();
-  // The names a relation on a package of the native architecture reaches:
-  // "p:arch", "virtual p:arch" and "versioned p:arch", by the id of p in a
-  // name table of its own.
+  // The names a relation on p of an architecture (none: of every one)
+  // reaches: "p:arch", "virtual p:arch" and "versioned p:arch". Those of
+  // the native architecture, most of them, are kept by the id of p in a name
+  // table of its own.
   struct Targets {
     Name real, virtual_, versioned;
   };
   NameTable bare_names;
   std::vector<Targets> native_targets;
-  const Targets& targets(std::string_view package, std::string_view arch);
+  Targets targets(std::string_view package, std::string_view arch);
 
   // Reads more input to the buffer, keeping what is from buffer_start on;
   // false at its end.

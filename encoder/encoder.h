@@ -188,12 +188,10 @@ class Encoder : public UnitSink {
   void encode_up(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
   void encode_down(uint64_t level, bool maximise, AGGREGATE_FUNCTION function, int64_t attr);
   void encode_solution_aligned(uint64_t level, bool maximise, int64_t attr1, int64_t attr2);
-  // Of the installed units of the set, the recommendations (first
-  // alternatives) each leaves unmet.
+  // Of the installed units of the set, the recommendations each leaves
+  // unmet, and the packages installed for later alternatives.
   void encode_unsat_recommends(uint64_t level, bool maximise, PACKAGE_SET set);
   void encode_unsat_first_alternatives(uint64_t level, bool maximise, PACKAGE_SET set);
-  void encode_unmet(uint64_t level, bool maximise, PACKAGE_SET set,
-                    UnitConjunction InstallableUnit::*lists);
   // Whether an installed unit belongs to the set: every one to the solution,
   // a unit of a name not installed before to new, one not installed before
   // to changed, one above (below) its name's reference version to up

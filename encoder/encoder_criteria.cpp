@@ -225,11 +225,30 @@ void Encoder::encode_removed(uint64_t level, bool maximise, AGGREGATE_FUNCTION f
 }
 
 void Encoder::encode_unsat_recommends(uint64_t level, bool maximise, PACKAGE_SET set) {
-  if (maximise) return encode_unmet(level, maximise, set, &InstallableUnit::recommends);
-  for (const auto& [u, clause] : recommends_clauses) {
-    if (!installed_in_set(u, set)) continue;
-    LitVector copy(clause);
-    solver.output_weighted_clause(copy, level, 1);
+  if (!maximise) {
+    for (const auto& [u, clause] : recommends_clauses) {
+      if (!installed_in_set(u, set)) continue;
+      LitVector copy(clause);
+      solver.output_weighted_clause(copy, level, 1);
+    }
+    return;
+  }
+  for (const auto& entry : slice_units) {
+    for (const InstallableUnit* u : entry.second) {
+      if (!installed_in_set(u, set)) continue;
+      for (const UnitDisjunction& d : u->recommends) {
+        const auto f = static_cast<int64_t>(id_manager.new_id());  // d is unsatisfied
+        for (const PackageVersions& r : d) {
+          LitVector term;
+          disable_to_term(r, term);
+          for (int64_t t : term) solver.output_binary_clause(-f, t);
+        }
+        const auto g = static_cast<int64_t>(id_manager.new_id());
+        solver.output_binary_clause(-g, f);
+        solver.output_binary_clause(-g, lit(u));
+        weigh(g, level, 1);
+      }
+    }
   }
 }
 
@@ -314,33 +333,6 @@ void Encoder::units_meeting(const PackageVersions& r, std::vector<const Installa
       if (e != 0 && r.accepts(e)) provided(e);
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
   out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(before), out.end()), out.end());
-}
-
-void Encoder::encode_unmet(uint64_t level, bool maximise, PACKAGE_SET set,
-                           UnitConjunction InstallableUnit::*lists) {
-  for (const auto& entry : slice_units) {
-    for (const InstallableUnit* u : entry.second) {
-      if (!installed_in_set(u, set)) continue;
-      for (const UnitDisjunction& d : u->*lists) {
-        if (!maximise) {
-          LitVector clause{-lit(u)};
-          requests_to_clause(d, clause);
-          solver.output_weighted_clause(clause, level, 1);
-          continue;
-        }
-        const auto f = static_cast<int64_t>(id_manager.new_id());  // d is unsatisfied
-        for (const PackageVersions& r : d) {
-          LitVector term;
-          disable_to_term(r, term);
-          for (int64_t t : term) solver.output_binary_clause(-f, t);
-        }
-        const auto g = static_cast<int64_t>(id_manager.new_id());
-        solver.output_binary_clause(-g, f);
-        solver.output_binary_clause(-g, lit(u));
-        weigh(g, level, 1);
-      }
-    }
-  }
 }
 
 bool Encoder::installed_in_set(const InstallableUnit* u, PACKAGE_SET set) {
