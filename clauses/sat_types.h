@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/weight.h"
+
 namespace sat {
 
 struct Lit {
@@ -75,9 +77,9 @@ inline std::vector<bool> true_bits(const std::vector<lbool>& values, size_t top)
 // The total weight of the first count clauses (all of them by default)
 // that no literal of makes true under bits (literals over variables outside
 // bits count as false).
-inline int64_t falsified_weight(const ClauseList& clauses, const std::vector<int64_t>& weights,
-                                const std::vector<bool>& bits, size_t count = SIZE_MAX) {
-  int64_t cost = 0;
+inline Weight falsified_weight(const ClauseList& clauses, const std::vector<Weight>& weights,
+                               const std::vector<bool>& bits, size_t count = SIZE_MAX) {
+  Weight cost = 0;
   for (size_t i = 0; i < clauses.size() && i < count; ++i) {
     bool satisfied = false;
     for (Lit l : *clauses[i]) {

@@ -158,8 +158,15 @@ void Encoder::encode() {
   for (const RequestItem& item : request_items) solver.output_unary_clause(item.guard);
   for (const Relation& r : relations) solver.output_unary_clause(r.guard);
   encode_lexicographic();
-  for (uint64_t level = 0; level < level_values.size(); ++level)
-    solver.set_level_value(level, level_values[level]);
+  for (uint64_t level = 0; level < level_values.size(); ++level) {
+    // every value of the criterion lies between the offset and the offset
+    // moved by the level's whole weight; only those must fit in 64 bits
+    const LevelValue& v = level_values[level];
+    const Weight span = solver.level_weight(level);
+    if (!fits_int64(v.offset) || !fits_int64(v.maximise ? v.offset - span : v.offset + span))
+      weight_overflow(level);
+    solver.set_level_value(level, v);
+  }
   process_interval_variables();
 }
 

@@ -82,7 +82,7 @@ class Encoder : public UnitSink {
   // The admitted units by name, in the order of the names' first stanzas.
   const NameToUnits& admitted_units() const { return slice_units; }
   // A level's cost as the value of its criterion.
-  int64_t criterion_value(uint64_t level, int64_t cost) const;
+  int64_t criterion_value(uint64_t level, Weight cost) const;
 
   // The guarded parts of an explained encoding (see EncoderSettings).
   struct RequestItem {
@@ -241,7 +241,7 @@ class Encoder : public UnitSink {
                   AGGREGATE_FUNCTION function, int64_t attr);
   // The soft clause of a criterion's term a: (wanted, a), or (-wanted, -a)
   // for a negative a; the level's value offset follows.
-  void weigh(int64_t wanted, uint64_t level, int64_t a);
+  void weigh(int64_t wanted, uint64_t level, Weight a);
   void count_unadmitted(uint64_t level, const Objective& o);
   // A unit's term in a counted criterion: 1, or its value of the property.
   static int64_t criterion_term(const Objective& o, const InstallableUnit* u);

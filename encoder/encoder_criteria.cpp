@@ -84,38 +84,33 @@ int64_t Encoder::criterion_term(const Objective& o, const InstallableUnit* u) {
 void Encoder::count_unadmitted(uint64_t level, const Objective& o) {
   const bool counted = o.function == COUNT || o.function == SUM;
   if (o.set != CHANGED && !(o.set == REMOVED && counted)) return;
-  int64_t constant = 0;
+  Weight constant = 0;
   for (const auto& [name, units] : all_units) {
     if (o.set == REMOVED) {
       auto admitted = slice_units.find(name);
       if (admitted != slice_units.end() && !admitted->second.empty()) continue;
     }
     for (const InstallableUnit* u : units)
-      if (u->installed && !u->in_slice &&
-          __builtin_add_overflow(constant, criterion_term(o, u), &constant))
-        weight_overflow(level);
+      if (u->installed && !u->in_slice) constant += criterion_term(o, u);
   }
-  int64_t& offset = level_values[level].offset;
-  if (__builtin_add_overflow(offset, constant, &offset)) weight_overflow(level);
+  level_values[level].offset += constant;
 }
 
 // The criterion's value is the level's cost plus the offset (minimised), or
 // the offset less the cost (maximised): a soft clause on the wanted literal
 // costs a when the criterion counts a against it, one on the negated literal
 // (a negative a) costs -a when the criterion does not count a.
-void Encoder::weigh(int64_t wanted, uint64_t level, int64_t a) {
-  if (a == INT64_MIN) weight_overflow(level);  // no positive weight of that size
+void Encoder::weigh(int64_t wanted, uint64_t level, Weight a) {
   if (a > 0)
     solver.output_unary_weighted_clause(wanted, level, a);
   else if (a < 0)
     solver.output_unary_weighted_clause(-wanted, level, -a);
   LevelValue& v = level_values[level];
-  if (v.maximise ? a > 0 : a < 0)
-    v.offset += a;  // within the level's total, checked by the wrapper
+  if (v.maximise ? a > 0 : a < 0) v.offset += a;
 }
 
-int64_t Encoder::criterion_value(uint64_t level, int64_t cost) const {
-  return level < level_values.size() ? level_values[level].of(cost) : cost;
+int64_t Encoder::criterion_value(uint64_t level, Weight cost) const {
+  return level < level_values.size() ? level_values[level].of(cost) : static_cast<int64_t>(cost);
 }
 
 void Encoder::weigh_unit(const InstallableUnit* u, int64_t wanted, uint64_t level,
@@ -193,12 +188,9 @@ void Encoder::encode_removed(uint64_t level, bool maximise, AGGREGATE_FUNCTION f
   for (const auto& entry : slice_units) {
     const VersionUnits& units = entry.second;
     if (units.empty()) continue;
-    int64_t s = 0;  // over every installed unit of the name, admitted or not
-    for (const InstallableUnit* u : all_units[entry.first]) {
-      if (!u->installed) continue;
-      if (__builtin_add_overflow(s, function == SUM ? u->size(static_cast<size_t>(attr)) : 1, &s))
-        weight_overflow(level);
-    }
+    Weight s = 0;  // over every installed unit of the name, admitted or not
+    for (const InstallableUnit* u : all_units[entry.first])
+      if (u->installed) s += function == SUM ? u->size(static_cast<size_t>(attr)) : 1;
     if (s == 0) continue;
     const Name name = entry.first;
     int64_t v;  // true when the cost s is not due

@@ -128,13 +128,14 @@ void Encoder::slice_rewards() {
     if (o.function != SUM && !o.maximize) continue;
     auto term = [&](const InstallableUnit* u) { return criterion_term(o, u); };
     // being in the set makes the criterion better
-    auto rewarded = [&](int64_t t) { return o.maximize ? t > 0 : t < 0; };
+    auto rewarded = [&](Weight t) { return o.maximize ? t > 0 : t < 0; };
     for (auto& [name, units] : all_units) {
       const bool installed_name = has_installed(units);
       if (o.set == REMOVED) {
-        int64_t s = 0;  // the name's removal counts the sum of its installed units
+        Weight s = 0;  // the name's removal counts the sum of its installed units
         for (const InstallableUnit* u : units)
-          if (u->installed && __builtin_add_overflow(s, term(u), &s)) s = o.maximize ? -1 : 1;
+          if (u->installed) s += term(u);
+        // any version of the name keeps it, an installed one or another
         if (s != 0 && !rewarded(s))
           for (InstallableUnit* u : units)
             if (u->installed) need(u);

@@ -197,7 +197,7 @@ std::vector<Explainer::Reason> Explainer::explain_changes() const {
   std::vector<Reason> reasons;
   if (changes.empty()) return reasons;
   const std::vector<int64_t> guards = explanation_guards();
-  const std::vector<int64_t> plan = encoder.solver.level_costs();
+  const std::vector<Weight> plan = encoder.solver.level_costs();
   const double start = RUSAGE::read_cpu_time();
   for (size_t n = 0; n < changes.size(); ++n) {
     const double left = seconds - (RUSAGE::read_cpu_time() - start);
@@ -215,7 +215,7 @@ std::vector<Explainer::Reason> Explainer::explain_changes() const {
     const LitVector keep{static_cast<int64_t>(c.unit->variable)};
     std::vector<size_t> conflict;
     std::vector<std::vector<bool>> witnesses;
-    std::vector<int64_t> kept;
+    std::vector<Weight> kept;
     if (encoder.solver.conflicting_guards(guards, conflict, witnesses, keep)) {
       reason.forbidden = true;
       std::vector<std::string> labels, lines;

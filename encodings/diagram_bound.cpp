@@ -5,7 +5,7 @@
 #include "pbengine/diagram.h"
 #include "pbengine/pb_solver.h"
 
-DiagramBound::DiagramBound(const std::vector<int64_t>& lits, const std::vector<int64_t>& weights,
+DiagramBound::DiagramBound(const std::vector<int64_t>& lits, const std::vector<Weight>& weights,
                            const std::vector<int32_t>& choice, size_t node_limit) {
   // The translator's level order; its literals stand for positions here.
   pbengine::PbSolver::AtMost given, ordered;
@@ -13,7 +13,7 @@ DiagramBound::DiagramBound(const std::vector<int64_t>& lits, const std::vector<i
     given.lits.push_back(pbengine::mk_lit(static_cast<int32_t>(i)));
     given.coefs.push_back(weights[i]);
   }
-  given.bound = INT64_MAX;
+  given.bound = WEIGHT_MAX;
   given.choice = choice;
   std::vector<pbengine::Lit> heavy;
   pbengine::PbSolver::normalize(given, ordered, heavy);
@@ -28,7 +28,7 @@ DiagramBound::~DiagramBound() = default;
 
 size_t DiagramBound::size() const { return builder->levels(); }
 
-void DiagramBound::add_front(const std::vector<int64_t>& lits, const std::vector<int64_t>& weights,
+void DiagramBound::add_front(const std::vector<int64_t>& lits, const std::vector<Weight>& weights,
                              const std::vector<int32_t>& choice) {
   for (size_t i = lits.size(); i-- > 0;) {
     builder->push_front(weights[i], choice[i]);
@@ -37,14 +37,14 @@ void DiagramBound::add_front(const std::vector<int64_t>& lits, const std::vector
   }
 }
 
-bool DiagramBound::fits(int64_t k) {
+bool DiagramBound::fits(Weight k) {
   if (dead) return false;
   if (k >= 0) builder->build(k);
   dead = builder->overflow;
   return !dead;
 }
 
-bool DiagramBound::extend(IDManager& ids, int64_t k, std::vector<std::vector<int64_t>>& out,
+bool DiagramBound::extend(IDManager& ids, Weight k, std::vector<std::vector<int64_t>>& out,
                           Root& root, int64_t& root_literal) {
   if (!fits(k)) return false;
   const pbengine::Interval top = builder->build(k);

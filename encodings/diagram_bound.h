@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/weight.h"
 #include "clauses/id_manager.h"
 
 namespace pbengine {
@@ -20,7 +21,7 @@ class DiagramBuilder;
 
 class DiagramBound {
  public:
-  DiagramBound(const std::vector<int64_t>& lits, const std::vector<int64_t>& weights,
+  DiagramBound(const std::vector<int64_t>& lits, const std::vector<Weight>& weights,
                const std::vector<int32_t>& choice, size_t node_limit = 200000);
   ~DiagramBound();
   DiagramBound(const DiagramBound&) = delete;
@@ -31,16 +32,16 @@ class DiagramBound {
   // fresh ids from ids), and root says how it is put in force (the literal
   // in root_literal). False, with nothing added, when the diagram would grow
   // past the node limit; the object is of no further use then.
-  bool extend(IDManager& ids, int64_t k, std::vector<std::vector<int64_t>>& out, Root& root,
+  bool extend(IDManager& ids, Weight k, std::vector<std::vector<int64_t>>& out, Root& root,
               int64_t& root_literal);
   // Whether the diagram of bound k stays within the node limit; its nodes
   // are built (the next extend hands out their clauses). When it does not,
   // the object is of no further use.
-  bool fits(int64_t k);
+  bool fits(Weight k);
   // Literals put in front of the others (choices as for the constructor,
   // with choices of their own). The nodes built so far keep their meaning
   // and their clauses.
-  void add_front(const std::vector<int64_t>& lits, const std::vector<int64_t>& weights,
+  void add_front(const std::vector<int64_t>& lits, const std::vector<Weight>& weights,
                  const std::vector<int32_t>& choice);
   // How many literals the bound is over.
   size_t size() const;

@@ -8,7 +8,7 @@ namespace {
 
 // The translator's clauses for the constraint it holds, or the empty clause
 // for a bound below zero (the constraint never holds).
-void translate(IDManager& ids, BasicClauseSet& clauses, PbCons& translator, long long k) {
+void translate(IDManager& ids, BasicClauseSet& clauses, PbCons& translator, Weight k) {
   if (k < 0) {
     LitVector empty;
     clauses.create_clause(empty);
@@ -20,7 +20,7 @@ void translate(IDManager& ids, BasicClauseSet& clauses, PbCons& translator, long
 }  // namespace
 
 void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
-                      std::vector<long long>& weights, long long k) {
+                      std::vector<Weight>& weights, Weight k) {
   clauses.clear_direct();
   PbCons translator;
   if (k >= 0) translator.add_pb_constraint(lits, weights, k, PB_LE);
@@ -28,8 +28,8 @@ void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long 
 }
 
 void encode_atmost_pb(IDManager& ids, BasicClauseSet& clauses, std::vector<long long>& lits,
-                      std::vector<long long>& weights, long long k,
-                      const std::vector<int32_t>& choice, size_t node_limit) {
+                      std::vector<Weight>& weights, Weight k, const std::vector<int32_t>& choice,
+                      size_t node_limit) {
   clauses.clear_direct();
   PbCons translator;
   translator.engine.node_limit = node_limit;

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-void PbCons::add_pb_constraint(std::vector<long long>& lits, std::vector<long long>& weights,
-                               long long rhs, pb_inequality relation) {
+void PbCons::add_pb_constraint(std::vector<long long>& lits, std::vector<Weight>& weights,
+                               Weight rhs, pb_inequality relation) {
   // A variable and its negation are one engine variable, so that the engine
   // sees "x and not x" for what it is.
   std::vector<pbengine::Lit> engine_lits;
@@ -17,13 +17,12 @@ void PbCons::add_pb_constraint(std::vector<long long>& lits, std::vector<long lo
     var_map[e] = v;
     engine_lits.push_back(pbengine::mk_lit(e, l < 0));
   }
-  std::vector<int64_t> coefs(weights.begin(), weights.end());
   static const int codes[] = {-2, -1, 0, 1, 2};
-  engine.addConstr(engine_lits, coefs, rhs, codes[relation <= PB_GT ? relation : PB_GT]);
+  engine.addConstr(engine_lits, weights, rhs, codes[relation <= PB_GT ? relation : PB_GT]);
 }
 
-void PbCons::add_pb_choices(std::vector<long long>& lits, std::vector<long long>& weights,
-                            long long rhs, const std::vector<int32_t>& choice) {
+void PbCons::add_pb_choices(std::vector<long long>& lits, std::vector<Weight>& weights, Weight rhs,
+                            const std::vector<int32_t>& choice) {
   std::set<long long> seen;
   for (long long l : lits)
     if (l <= 0 || !seen.insert(l).second) {
@@ -36,8 +35,7 @@ void PbCons::add_pb_choices(std::vector<long long>& lits, std::vector<long long>
     var_map[e] = l;
     engine_lits.push_back(pbengine::mk_lit(e));
   }
-  std::vector<int64_t> coefs(weights.begin(), weights.end());
-  engine.addAtMostChoices(engine_lits, coefs, rhs, choice);
+  engine.addAtMostChoices(engine_lits, weights, rhs, choice);
 }
 
 bool PbCons::transform_pb_constraints(IDManager& ids, BasicClauseSet& clauses,

@@ -20,12 +20,12 @@ enum pb_inequality { PB_LT = 0, PB_LE = 1, PB_EQ = 2, PB_GE = 3, PB_GT = 4 };
 
 class PbCons {
  public:
-  void add_pb_constraint(std::vector<long long>& lits, std::vector<long long>& weights,
-                         long long rhs, pb_inequality relation);
+  void add_pb_constraint(std::vector<long long>& lits, std::vector<Weight>& weights, Weight rhs,
+                         pb_inequality relation);
   // sum <= rhs where each choice has a true literal (see
   // pbengine::PbSolver::addAtMostChoices); negative or repeated literals
   // make it a plain constraint.
-  void add_pb_choices(std::vector<long long>& lits, std::vector<long long>& weights, long long rhs,
+  void add_pb_choices(std::vector<long long>& lits, std::vector<Weight>& weights, Weight rhs,
                       const std::vector<int32_t>& choice);
   bool transform_pb_constraints(IDManager& ids, BasicClauseSet& clauses, pbengine::ConvertT method);
   void add_clauses(IDManager& ids, BasicClauseSet& clauses);

@@ -15,17 +15,17 @@
 #include "maxsat/outside_tool.h"
 #include "maxsat/wms_msu1.h"
 
-void BMOSolv::print_result(const char* status_line, uint64_t level, int64_t cost) const {
+void BMOSolv::print_result(const char* status_line, uint64_t level, Weight cost) const {
   print_out(std::string(status_line) + "\no " + std::to_string(settings.value_of(level, cost)) +
             "\n");
 }
 
-int64_t BMOSolv::level_cost(uint64_t level, const std::vector<bool>& bits) const {
+Weight BMOSolv::level_cost(uint64_t level, const std::vector<bool>& bits) const {
   return sat::falsified_weight(soft_clauses[level], soft_weights[level], bits);
 }
 
 BMOSolv::BMOSolv(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
-                 std::vector<std::vector<int64_t>>& weights, LevelSettings& settings)
+                 std::vector<std::vector<Weight>>& weights, LevelSettings& settings)
     : id_manager(ids),
       orig_top(static_cast<int>(ids.top_id)),
       hard_clauses(hard),
@@ -34,7 +34,7 @@ BMOSolv::BMOSolv(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseL
       settings(settings) {}
 
 BMOExt::BMOExt(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
-               std::vector<std::vector<int64_t>>& weights, LevelSettings& settings)
+               std::vector<std::vector<Weight>>& weights, LevelSettings& settings)
     : BMOSolv(ids, hard, soft, weights, settings) {}
 
 BMOExt::~BMOExt() = default;
@@ -84,7 +84,7 @@ void BMOExt::solve_exact() {
   }
 }
 
-void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
+void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<Weight>& weights) {
   engine.reset();
   double limit = -1.0;
   if (settings.timeout_exact != 0) {
@@ -94,7 +94,7 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights) {
   const bool verbose = settings.verbosity > 0;
   const Mode* mode = settings.mode;  // a core-guided mode: its driver is this
   if (!mode->weighted &&
-      std::any_of(weights.begin(), weights.end(), [](int64_t w) { return w != 1; }))
+      std::any_of(weights.begin(), weights.end(), [](Weight w) { return w != 1; }))
     refuse_weighted_level(*mode);
   engine =
       mode->engine(EngineArgs{hard_clauses, soft, weights, id_manager, limit, settings.calc_lb,
@@ -143,9 +143,9 @@ void BMOExt::solve_approx_ext() {
   if (current_level < n - d) recover_soft();
   start_time = outside_tool::wall_seconds();
   if (current_level < n) {
-    int64_t best = INT64_MAX;
+    Weight best = WEIGHT_MAX;
     run_tavok_ext(current_level, best);
-    if (best == INT64_MAX) {
+    if (best == WEIGHT_MAX) {
       // The answer is then the best one known: the hard clauses hold the
       // optima of the levels solved exactly.
       print_out("s APPROX NOT FOUND\n");
@@ -163,8 +163,8 @@ void BMOExt::remove_temp_files() {
   if (files) files->remove();
 }
 
-void BMOExt::run_tavok_ext(uint64_t level, int64_t& best) {
-  best = INT64_MAX;
+void BMOExt::run_tavok_ext(uint64_t level, Weight& best) {
+  best = WEIGHT_MAX;
   std::ostringstream formula;
   dump_formula(level, formula);
   // no place for the files is no answer of the tool's: the run cannot go on
@@ -209,12 +209,12 @@ bool BMOExt::parse_tavok_line(const std::string& text, std::vector<int>& numbers
   }
 }
 
-void BMOExt::get_tavok_result(const std::string& path, int64_t& best, uint64_t level) {
-  best = INT64_MAX;
+void BMOExt::get_tavok_result(const std::string& path, Weight& best, uint64_t level) {
+  best = WEIGHT_MAX;
   std::ifstream in(path);
   const int64_t h = static_cast<int64_t>(hard_clauses.size());
   const sat::ClauseList& soft = soft_clauses[level];
-  const std::vector<int64_t>& ws = soft_weights[level];
+  const std::vector<Weight>& ws = soft_weights[level];
   std::vector<int> kept, numbers;
   bool found = false;
   std::string line;
@@ -227,7 +227,7 @@ void BMOExt::get_tavok_result(const std::string& path, int64_t& best, uint64_t l
     else
       continue;
     if (!parse_tavok_line(rest, numbers)) continue;
-    int64_t weight = 0;
+    Weight weight = 0;
     bool usable = true;
     for (int p : numbers) {
       const int64_t i = p - h;
@@ -264,8 +264,8 @@ void BMOExt::calc_approx_model(const std::vector<int>& set, uint64_t level) {
   extract_model(approx_model);
 }
 
-int64_t BMOExt::show_approx_solution(uint64_t level) {
-  const int64_t cost = level_cost(level, approx_model);
+Weight BMOExt::show_approx_solution(uint64_t level) {
+  const Weight cost = level_cost(level, approx_model);
   print_result("s APPROX CALCULATED", level, cost);
   return cost;
 }
@@ -279,14 +279,13 @@ void BMOExt::recover_soft() {
   }
 }
 
-void BMOExt::dump_clause(std::ostream& out, const sat::Clause* clause, int64_t top,
-                         int64_t weight) {
+void BMOExt::dump_clause(std::ostream& out, const sat::Clause* clause, Weight top, Weight weight) {
   outside_tool::write_cnf_clause(out, *clause, top, weight);
 }
 
 void BMOExt::dump_formula(uint64_t level, std::ostream& out) {
-  int64_t top = 1;
-  for (int64_t w : soft_weights[level]) top += w;
+  Weight top = 1;
+  for (Weight w : soft_weights[level]) top += w;
   outside_tool::write_cnf_header(out, id_manager.top_id,
                                  soft_clauses[level].size() + hard_clauses.size(), top);
   for (const sat::Clause* c : hard_clauses) dump_clause(out, c, top, top);

@@ -21,24 +21,24 @@
 class BMOSolv {
  public:
   BMOSolv(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
-          std::vector<std::vector<int64_t>>& weights, LevelSettings& settings);
+          std::vector<std::vector<Weight>>& weights, LevelSettings& settings);
   virtual ~BMOSolv() = default;
 
   virtual bool solve() = 0;
-  virtual void dump_clause(std::ostream& out, const sat::Clause* clause, int64_t top,
-                           int64_t weight) = 0;
+  virtual void dump_clause(std::ostream& out, const sat::Clause* clause, Weight top,
+                           Weight weight) = 0;
   virtual bool dump_formula(uint64_t level, const std::string& path) = 0;
 
   // The weight of the level's soft clauses that bits (by variable id) falsify.
-  int64_t level_cost(uint64_t level, const std::vector<bool>& bits) const;
+  Weight level_cost(uint64_t level, const std::vector<bool>& bits) const;
   // The status line, then "o " and the level's cost as its criterion's value.
-  void print_result(const char* status_line, uint64_t level, int64_t cost) const;
+  void print_result(const char* status_line, uint64_t level, Weight cost) const;
 
   IDManager id_manager;
   int orig_top;
   sat::ClauseList& hard_clauses;
   std::vector<sat::ClauseList>& soft_clauses;
-  std::vector<std::vector<int64_t>>& soft_weights;
+  std::vector<std::vector<Weight>>& soft_weights;
   LevelSettings& settings;
   uint64_t current_level = 0;
   std::vector<bool> model;
@@ -52,31 +52,31 @@ class BMOSolv {
 class BMOExt : public BMOSolv {
  public:
   BMOExt(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
-         std::vector<std::vector<int64_t>>& weights, LevelSettings& settings);
+         std::vector<std::vector<Weight>>& weights, LevelSettings& settings);
   ~BMOExt() override;
 
   bool solve() override;
-  void dump_clause(std::ostream& out, const sat::Clause* clause, int64_t top,
-                   int64_t weight) override;
+  void dump_clause(std::ostream& out, const sat::Clause* clause, Weight top,
+                   Weight weight) override;
   bool dump_formula(uint64_t level, const std::string& path) override;
   void dump_formula(uint64_t level, std::ostream& out);
 
   // Reads the tool's answer for level; best receives the weight of the
-  // lightest correction set, INT64_MAX when there is none.
-  void get_tavok_result(const std::string& out_path, int64_t& best, uint64_t level);
+  // lightest correction set, WEIGHT_MAX when there is none.
+  void get_tavok_result(const std::string& out_path, Weight& best, uint64_t level);
   static bool parse_tavok_line(const std::string& text, std::vector<int>& numbers);
   // Evaluates level l on the approximate assignment and prints its cost.
-  int64_t show_approx_solution(uint64_t level);
+  Weight show_approx_solution(uint64_t level);
 
   std::unique_ptr<WMSAlgo> engine;
 
  private:
   void solve_exact();
   void solve_approx_ext();
-  void init_oracle(sat::ClauseList& soft, std::vector<int64_t>& weights);
+  void init_oracle(sat::ClauseList& soft, std::vector<Weight>& weights);
   [[noreturn]] void refuse_weighted_level(const struct Mode& mode);
   sat::lbool solve_without_soft();
-  void run_tavok_ext(uint64_t level, int64_t& best);
+  void run_tavok_ext(uint64_t level, Weight& best);
   void calc_approx_model(const std::vector<int>& set, uint64_t level);
   void recover_soft();
   void extract_model(std::vector<bool>& bits) const;
@@ -84,5 +84,5 @@ class BMOExt : public BMOSolv {
 
   std::unique_ptr<outside_tool::FilePair> files;  // only files made here are deleted
   sat::ClauseList no_soft;
-  std::vector<int64_t> no_weights;
+  std::vector<Weight> no_weights;
 };

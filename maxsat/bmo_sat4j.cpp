@@ -39,7 +39,7 @@ bool on_search_path(const std::string& program) {
 }  // namespace
 
 BMOSat4j::BMOSat4j(IDManager& ids, sat::ClauseList& hard, std::vector<sat::ClauseList>& soft,
-                   std::vector<std::vector<int64_t>>& weights, LevelSettings& settings)
+                   std::vector<std::vector<Weight>>& weights, LevelSettings& settings)
     : BMOSolv(ids, hard, soft, weights, settings),
       relax_vars(soft.size()),
       level_results(soft.size(), 0),
@@ -81,7 +81,7 @@ bool BMOSat4j::solve() {
   const uint64_t n = soft_clauses.size();
   if (n == 0) {
     // Only the hard clauses: one run without an objective.
-    const int64_t result = run_sat4j(0);
+    const Weight result = run_sat4j(0);
     status = result == NO_ANSWER || result == UNSATISFIABLE ? sat::l_False : sat::l_True;
     if (result == UNSATISFIABLE) print_out("s UNSATISFIABLE\n");
     if (result == NO_ANSWER) print_out("s OPTIMUM NOT FOUND\n");
@@ -89,7 +89,7 @@ bool BMOSat4j::solve() {
   }
   for (current_level = 0; current_level < n; ++current_level) {
     const uint64_t level = current_level;
-    int64_t result = run_sat4j(level);
+    Weight result = run_sat4j(level);
     level_results[level] = result;
     const bool solved_before = status == sat::l_True;
     if (result == NO_ANSWER && !solved_before && !time_up && !missing &&
@@ -138,7 +138,7 @@ void BMOSat4j::evaluate_from(uint64_t level) {
 }
 
 // A level at or beyond the last one: the hard clauses alone.
-int64_t BMOSat4j::run_sat4j(uint64_t level) {
+Weight BMOSat4j::run_sat4j(uint64_t level) {
   if (!sat4j_present()) {
     missing = true;
     return NO_ANSWER;
@@ -163,12 +163,12 @@ int64_t BMOSat4j::run_sat4j(uint64_t level) {
   if (settings.timeout_exact != 0 &&
       outside_tool::seconds_left(settings.timeout_exact, start_time) <= 0)
     time_up = true;
-  const int64_t result = get_sat4j_result(files->out_path(), level);
+  const Weight result = get_sat4j_result(files->out_path(), level);
   files->remove();
   return result;
 }
 
-int64_t BMOSat4j::get_sat4j_result(const std::string& path, uint64_t level) {
+Weight BMOSat4j::get_sat4j_result(const std::string& path, uint64_t level) {
   level_optimal = false;
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -238,7 +238,7 @@ bool BMOSat4j::parse_sat4j_model(const std::string& text, std::vector<int64_t>& 
   }
 }
 
-int64_t BMOSat4j::calc_sat4j_optimum(uint64_t level, const std::vector<int64_t>& literals) {
+Weight BMOSat4j::calc_sat4j_optimum(uint64_t level, const std::vector<int64_t>& literals) {
   model.resize(static_cast<size_t>(orig_top) + 1, false);
   for (int64_t l : literals) model[static_cast<size_t>(l < 0 ? -l : l)] = l > 0;
   return level < soft_clauses.size() ? level_cost(level, model) : 0;
@@ -250,8 +250,8 @@ void BMOSat4j::dump_clause(std::ostream& out, const sat::Clause* clause, int64_t
 
 void BMOSat4j::dump_constraint(std::ostream& out, uint64_t level) {
   for (size_t k = 0; k < relax_vars[level].size(); ++k)
-    out << "+" << soft_weights[level][k] << " x" << relax_vars[level][k] << " ";
-  out << "= " << level_results[level] << " ;\n";
+    out << "+" << weight_text(soft_weights[level][k]) << " x" << relax_vars[level][k] << " ";
+  out << "= " << weight_text(level_results[level]) << " ;\n";
 }
 
 void BMOSat4j::dump_formula(uint64_t level, std::ostream& out) {
@@ -271,7 +271,7 @@ void BMOSat4j::dump_formula(uint64_t level, std::ostream& out) {
   if (!soft.empty()) {
     out << "min: ";
     for (size_t k = 0; k < soft.size(); ++k)
-      out << "+" << soft_weights[level][k] << " x" << relax_vars[level][k] << " ";
+      out << "+" << weight_text(soft_weights[level][k]) << " x" << relax_vars[level][k] << " ";
     out << ";\n";
   }
   for (uint64_t j = 0; j < levels; ++j)

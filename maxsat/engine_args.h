@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/weight.h"
 #include "clauses/id_manager.h"
 #include "clauses/sat_types.h"
 
 struct EngineArgs {
   sat::ClauseList& hard;
   sat::ClauseList& soft;
-  std::vector<int64_t>& weights;
+  std::vector<Weight>& weights;
   IDManager& ids;
   double timeout;  // CPU seconds, -1 for none
   bool calc_lb, rel_polar, verbose;

@@ -6,14 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "base/weight.h"
 #include "maxsat/modes.h"
 
 // What a level's cost means as the value of its criterion, as evaluated on
 // the answer: cost + offset when minimised, offset - cost when maximised.
+// Every value of a criterion fits in 64 bits (the encoder refuses one whose
+// values may not), its cost need not.
 struct LevelValue {
   bool maximise = false;
-  int64_t offset = 0;
-  int64_t of(int64_t cost) const { return maximise ? offset - cost : cost + offset; }
+  Weight offset = 0;
+  int64_t of(Weight cost) const {
+    return static_cast<int64_t>(maximise ? offset - cost : cost + offset);
+  }
 };
 
 struct LevelSettings {
@@ -31,7 +36,7 @@ struct LevelSettings {
   // Each level's cost as the value of its criterion (a level without an
   // entry shows its cost).
   std::vector<LevelValue> values;
-  int64_t value_of(uint64_t level, int64_t cost) const {
-    return level < values.size() ? values[level].of(cost) : cost;
+  int64_t value_of(uint64_t level, Weight cost) const {
+    return level < values.size() ? values[level].of(cost) : static_cast<int64_t>(cost);
   }
 };

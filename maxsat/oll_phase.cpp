@@ -7,7 +7,7 @@
 OLLPhase::OLLPhase(const EngineArgs& a)
     : WMSAlgo(a), closes_at_lower_bound(a.close_at_lower_bound), original_count(a.weights.size()) {
   soft_state.reserve(weights.size());
-  for (int64_t w : weights) soft_state.emplace_back(w);
+  for (Weight w : weights) soft_state.emplace_back(w);
 }
 
 // A core of one unrelaxed clause that did not need the bound: the clause is
@@ -38,7 +38,7 @@ void OLLPhase::relax_unsat_core() {
       if (unrelaxed(c)) relax(c);  // not relaxed by an earlier core
     return;
   }
-  int64_t share = INT64_MAX;
+  Weight share = WEIGHT_MAX;
   for (uint64_t c : unsat_core) share = std::min(share, soft_state[c].residual);
   shared_lb += share;
   const auto j = static_cast<uint32_t>(shared_cores.size());
@@ -83,7 +83,7 @@ int64_t OLLPhase::violation_variable(uint64_t c) {
   return x;
 }
 
-void OLLPhase::add_card_core(const std::vector<uint64_t>& core, int64_t share) {
+void OLLPhase::add_card_core(const std::vector<uint64_t>& core, Weight share) {
   CardCore card;
   for (uint64_t c : core) card.inputs.push_back(violation_variable(c));
   card.share = share;
@@ -117,7 +117,7 @@ void OLLPhase::add_card_level(size_t k) {
 // costs at least the lower bound. When it costs just that, it is optimal,
 // and "no more than this cost" is every object with something left
 // unviolated: those become hard, and the level needs no bound.
-bool OLLPhase::close_at_lower_bound(int64_t ub) {
+bool OLLPhase::close_at_lower_bound(Weight ub) {
   if (ub != shared_lb || !closes_at_lower_bound) return false;
   for (size_t c = original_count; c < soft_clauses.size(); ++c) {
     if (!active_soft[c]) continue;
@@ -163,7 +163,7 @@ void OLLPhase::relax(uint64_t c) {
 // The blocking and relaxation variables lie above orig_top: only the
 // clauses' own literals count. A clause falsified for good has all of them
 // false in every model.
-int64_t OLLPhase::model_cost() const {
+Weight OLLPhase::model_cost() const {
   return sat::falsified_weight(soft_clauses, weights,
                                sat::true_bits(oracle().model, static_cast<size_t>(orig_top)),
                                original_count);
@@ -172,8 +172,8 @@ int64_t OLLPhase::model_cost() const {
 // A relaxed clause is made hard by its relaxation variable fixed false, an
 // unrelaxed one by its blocking variable fixed false (it can then be in no
 // core).
-void OLLPhase::harden(int64_t ub) {
-  const int64_t gap = ub - shared_lb;
+void OLLPhase::harden(Weight ub) {
+  const Weight gap = ub - shared_lb;
   for (size_t c = 0; c < original_count; ++c) {
     if (soft_state[c].hardened || !active_soft[c] || soft_state[c].residual <= gap) continue;
     soft_state[c].hardened = true;

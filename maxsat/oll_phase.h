@@ -43,8 +43,8 @@ class OLLPhase : public WMSAlgo {
   // What the phase knows of each soft clause, the level's own first, the
   // card objects after them.
   struct SoftState {
-    explicit SoftState(int64_t weight) : residual(weight) {}
-    int64_t residual;             // its weight not shared out yet
+    explicit SoftState(Weight weight) : residual(weight) {}
+    Weight residual;              // its weight not shared out yet
     int64_t relax_var = 0;        // its relaxation variable, 0 for none
     std::vector<uint32_t> cores;  // the shared cores it is in
     bool hardened = false;        // made hard by harden
@@ -58,7 +58,7 @@ class OLLPhase : public WMSAlgo {
 
   struct SharedCore {
     std::vector<uint64_t> clauses;
-    int64_t share;
+    Weight share;
     // Every model has a true relaxation variable among the relaxed clauses
     // of the core (its other clauses hold); not so once one of its clauses
     // is falsified for good.
@@ -68,24 +68,24 @@ class OLLPhase : public WMSAlgo {
   struct CardCore {
     std::vector<int64_t> inputs;   // violation variables of the core's objects
     std::vector<int64_t> outputs;  // outputs[i]: more than i inputs true (up to a cap)
-    int64_t share;
+    Weight share;
     size_t levels = 0;  // objects made so far: "more than 1" ... "more than levels"
   };
   std::vector<CardCore> card_cores;
 
-  int64_t shared_lb = 0;
-  int64_t removed_cost = 0;              // weight of the clauses falsified for good, part of cost
-  std::vector<int64_t> relaxed_weights;  // parallel to relax_vars
-  bool bounded = false;                  // a bound has been put in: the phase is over
+  Weight shared_lb = 0;
+  Weight removed_cost = 0;              // weight of the clauses falsified for good, part of cost
+  std::vector<Weight> relaxed_weights;  // parallel to relax_vars
+  bool bounded = false;                 // a bound has been put in: the phase is over
 
   // Weighted: the weight of the soft clauses the oracle's model falsifies
   // (by their own literals), with that of the clauses falsified for good.
-  int64_t model_cost() const;
+  Weight model_cost() const;
   // Weighted: every model falsifies a clause of each shared core, so one
   // that falsifies clause c costs at least shared_lb + its residual. With a
   // model of cost ub known, a clause whose residual is more than
   // ub - shared_lb holds in every model that is not worse: it becomes hard.
-  void harden(int64_t ub);
+  void harden(Weight ub);
 
   // An unweighted core of one unrelaxed clause that did not need the bound:
   // the clause is falsified for good and its cost kept apart. False when the
@@ -99,16 +99,16 @@ class OLLPhase : public WMSAlgo {
   virtual void on_relaxed(uint64_t /*c*/, uint64_t /*r*/) {}
   // When the model that ends the phase (ub, its model_cost) costs the lower
   // bound: the level is solved; true then.
-  bool close_at_lower_bound(int64_t ub);
+  bool close_at_lower_bound(Weight ub);
   // The objects leave: the bound is over the level's own clauses.
   void end_lower_bound_phase();
   // The level's cores found without a bound, up to a first model.
   void cores_without_bound() { core_loop(false, false); }
 
   bool card_object(uint64_t c) const { return c >= original_count; }
-  std::vector<int64_t> original_weights() const {
+  std::vector<Weight> original_weights() const {
     const auto end = weights.begin() + static_cast<std::ptrdiff_t>(original_count);
-    return std::vector<int64_t>(weights.begin(), end);
+    return std::vector<Weight>(weights.begin(), end);
   }
   // Counters (encodings/totalizer) whose clauses join the hard ones.
   std::vector<int64_t> count(const std::vector<int64_t>& a, const std::vector<int64_t>& b,
@@ -120,7 +120,7 @@ class OLLPhase : public WMSAlgo {
 
  private:
   int64_t violation_variable(uint64_t c);
-  void add_card_core(const std::vector<uint64_t>& core, int64_t share);
+  void add_card_core(const std::vector<uint64_t>& core, Weight share);
   void add_card_level(size_t k);
 
   const bool closes_at_lower_bound;  // EngineArgs::close_at_lower_bound

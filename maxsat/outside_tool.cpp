@@ -216,15 +216,15 @@ void FilePair::remove() {
   out_file.remove();
 }
 
-void write_cnf_header(std::ostream& out, uint64_t vars, uint64_t clauses, int64_t top) {
+void write_cnf_header(std::ostream& out, uint64_t vars, uint64_t clauses, Weight top) {
   out << (top == 1 ? "p cnf " : "p wcnf ") << vars << " " << clauses;
-  if (top != 1) out << " " << top;
+  if (top != 1) out << " " << weight_text(top);
   out << "\n";
 }
 
-void write_cnf_clause(std::ostream& out, const sat::Clause& clause, int64_t top, int64_t weight,
+void write_cnf_clause(std::ostream& out, const sat::Clause& clause, Weight top, Weight weight,
                       uint64_t skip) {
-  if (top != 1) out << weight << " ";
+  if (top != 1) out << weight_text(weight) << " ";
   for (sat::Lit l : clause) {
     if (skip != 0 && sat::var(l) == skip) continue;
     if (sat::sign(l)) out << "-";

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/weight.h"
 #include "clauses/sat_types.h"
 
 namespace outside_tool {
@@ -81,10 +82,10 @@ class FilePair {
 
 // Formula files. A (weighted) CNF header: "p cnf" when top is 1 (every
 // clause weighs 1), else "p wcnf" with top, the weight of the hard clauses.
-void write_cnf_header(std::ostream& out, uint64_t vars, uint64_t clauses, int64_t top);
+void write_cnf_header(std::ostream& out, uint64_t vars, uint64_t clauses, Weight top);
 // A clause of such a file: its weight unless top is 1, its literals other
 // than those on variable skip, and 0.
-void write_cnf_clause(std::ostream& out, const sat::Clause& clause, int64_t top, int64_t weight,
+void write_cnf_clause(std::ostream& out, const sat::Clause& clause, Weight top, Weight weight,
                       uint64_t skip = 0);
 // A clause as a pseudo-Boolean constraint of an OPB file, widened by the
 // positive literal of relax unless relax is 0: "+1 x3 -1 x7 +1 x12 >= 0 ;".

@@ -5,7 +5,7 @@
 #include "clauses/clause_set.h"
 #include "encodings/pb_encodings.h"
 
-void RelaxBound::replace(int64_t k) {
+void RelaxBound::replace(Weight k) {
   remove();
   add(k);
 }
@@ -18,7 +18,7 @@ void RelaxBound::replace_at_cost() {
 
 void RelaxBound::remove() { engine.remove_clauses(constraint); }
 
-void RelaxBound::add(int64_t k) {
+void RelaxBound::add(Weight k) {
   if (!engine.weighted) {
     extend_counter();
     // At most k true: the counter's output "at least k + 1" is false.
@@ -55,7 +55,7 @@ void RelaxBound::add(int64_t k) {
   if (engine.terms_stale) make_terms();
   BasicClauseSet scratch;
   std::vector<long long> lits(term_lits.begin(), term_lits.end());
-  std::vector<long long> ws(term_weights.begin(), term_weights.end());
+  std::vector<Weight> ws = term_weights;
   encode_atmost_pb(engine.id_manager, scratch, lits, ws, k, term_choice, node_limit);
   ++adders;
   engine.add_removable(scratch, constraint);
@@ -67,7 +67,7 @@ void RelaxBound::make_terms() {
   term_lits.clear();
   term_weights.clear();
   term_choice.clear();
-  auto term = [&](int64_t lit, int64_t weight, int32_t choice) {
+  auto term = [&](int64_t lit, Weight weight, int32_t choice) {
     term_lits.push_back(lit);
     term_weights.push_back(weight);
     term_choice.push_back(choice);
@@ -100,18 +100,18 @@ DiagramBound& RelaxBound::current_diagram() {
   }
   if (!diagram) {
     diagram = std::make_unique<DiagramBound>(term_lits, term_weights, term_choice, node_limit);
-    overflow_k = INT64_MAX;
+    overflow_k = WEIGHT_MAX;
   } else if (diagram->size() < term_lits.size()) {
     const auto from = static_cast<std::ptrdiff_t>(diagram->size());
     diagram->add_front(std::vector<int64_t>(term_lits.begin() + from, term_lits.end()),
-                       std::vector<int64_t>(term_weights.begin() + from, term_weights.end()),
+                       std::vector<Weight>(term_weights.begin() + from, term_weights.end()),
                        std::vector<int32_t>(term_choice.begin() + from, term_choice.end()));
-    overflow_k = INT64_MAX;
+    overflow_k = WEIGHT_MAX;
   }
   return *diagram;
 }
 
-bool RelaxBound::fits(int64_t k) {
+bool RelaxBound::fits(Weight k) {
   if (k >= overflow_k) return false;  // a lower bound already did not fit
   if (current_diagram().fits(k)) return true;
   drop_diagram();  // what the failed build made is of no use

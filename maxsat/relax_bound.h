@@ -25,7 +25,7 @@ class RelaxBound {
 
   // The bound in force replaced by the one at k (the cost less the weight
   // falsified for good); below zero, the empty clause.
-  void replace(int64_t k);
+  void replace(Weight k);
   // The bound at the engine's cost (less the weight falsified for good) in
   // place of the one in force; the first ends the lower-bound phase.
   void replace_at_cost();
@@ -33,7 +33,7 @@ class RelaxBound {
   void remove();
   // Weighted: whether the bound at k fits a decision diagram (beyond the
   // node limit it would be an adder network, on which SAT calls crawl).
-  bool fits(int64_t k);
+  bool fits(Weight k);
   // Told of each relaxation variable the engine makes (OLLPhase::on_relaxed).
   void on_relaxed(uint64_t c, uint64_t r);
 
@@ -41,7 +41,7 @@ class RelaxBound {
   size_t adder_bounds() const { return adders; }
 
  private:
-  void add(int64_t k);
+  void add(Weight k);
   void make_terms();
   DiagramBound& current_diagram();
   void drop_diagram();  // with its node clauses
@@ -55,10 +55,11 @@ class RelaxBound {
   std::vector<int64_t> counter;
   size_t counted = 0;
   // Weighted: the terms (literal, weight, choice).
-  std::vector<int64_t> term_lits, term_weights;
+  std::vector<int64_t> term_lits;
+  std::vector<Weight> term_weights;
   std::vector<int32_t> term_choice;
   std::unique_ptr<DiagramBound> diagram;
   OracleMirror::ClauseGroup diagram_nodes;  // its node clauses
-  int64_t overflow_k = INT64_MAX;           // least bound whose diagram was too large
+  Weight overflow_k = WEIGHT_MAX;           // least bound whose diagram was too large
   size_t adders = 0;                        // bounds put in as adder networks
 };

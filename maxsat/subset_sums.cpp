@@ -8,15 +8,15 @@ namespace {
 
 // The smallest sum of a subset of ws above lb, by a depth-first search over
 // the weights heaviest first; -1 when the search grows past its node budget.
-int64_t smallest_sum_above(std::vector<int64_t> ws, int64_t lb) {
+Weight smallest_sum_above(std::vector<Weight> ws, Weight lb) {
   std::sort(ws.rbegin(), ws.rend());
-  std::vector<int64_t> rest(ws.size() + 1, 0);  // sum of the weights from i on
+  std::vector<Weight> rest(ws.size() + 1, 0);  // sum of the weights from i on
   for (size_t i = ws.size(); i-- > 0;)
-    if (__builtin_add_overflow(rest[i + 1], ws[i], &rest[i])) rest[i] = INT64_MAX;
-  int64_t best = INT64_MAX;
+    if (__builtin_add_overflow(rest[i + 1], ws[i], &rest[i])) rest[i] = WEIGHT_MAX;
+  Weight best = WEIGHT_MAX;
   long budget = 2000000;
   // (index, partial sum) pairs still to expand
-  std::vector<std::pair<size_t, int64_t>> stack{{0, 0}};
+  std::vector<std::pair<size_t, Weight>> stack{{0, 0}};
   while (!stack.empty()) {
     if (--budget < 0) return -1;
     auto [i, partial] = stack.back();
@@ -26,11 +26,11 @@ int64_t smallest_sum_above(std::vector<int64_t> ws, int64_t lb) {
       continue;
     }
     if (i == ws.size() || partial >= best) continue;
-    int64_t reach;
-    if (__builtin_add_overflow(partial, rest[i], &reach)) reach = INT64_MAX;
+    Weight reach;
+    if (__builtin_add_overflow(partial, rest[i], &reach)) reach = WEIGHT_MAX;
     if (reach <= lb) continue;  // even all the rest does not get above lb
     stack.push_back({i + 1, partial});
-    int64_t with;
+    Weight with;
     if (!__builtin_add_overflow(partial, ws[i], &with)) stack.push_back({i + 1, with});
   }
   return best;
@@ -38,20 +38,20 @@ int64_t smallest_sum_above(std::vector<int64_t> ws, int64_t lb) {
 
 }  // namespace
 
-int64_t SubsetSums::smallest_above(const std::vector<int64_t>& ws, int64_t lb) {
+Weight SubsetSums::smallest_above(const std::vector<Weight>& ws, Weight lb) {
   if (lb < 0) return 0;  // the empty subset
-  int64_t total = 0;
+  Weight total = 0;
   bool overflow = false;
-  for (int64_t w : ws) overflow = overflow || __builtin_add_overflow(total, w, &total);
-  if (overflow || total == INT64_MAX) {
-    const int64_t best = smallest_sum_above(ws, lb);
+  for (Weight w : ws) overflow = overflow || __builtin_add_overflow(total, w, &total);
+  if (overflow || total == WEIGHT_MAX) {
+    const Weight best = smallest_sum_above(ws, lb);
     return best < 0 ? lb + 1 : best;
   }
   if (lb >= total) return total + 1;
-  constexpr int64_t table_limit = int64_t(1) << 32;  // half a GiB of bits
+  constexpr Weight table_limit = Weight(1) << 32;  // half a GiB of bits
   if (total > table_limit) {
-    const int64_t best = smallest_sum_above(ws, lb);
-    return best < 0 ? lb + 1 : (best == INT64_MAX ? total + 1 : best);
+    const Weight best = smallest_sum_above(ws, lb);
+    return best < 0 ? lb + 1 : (best == WEIGHT_MAX ? total + 1 : best);
   }
   const bool same_prefix =
       folded <= ws.size() && std::equal(weights.begin(), weights.end(), ws.begin());
@@ -64,7 +64,7 @@ int64_t SubsetSums::smallest_above(const std::vector<int64_t>& ws, int64_t lb) {
   if (bits.empty()) bits.assign(1, 1);  // the empty subset
   bits.resize(words, 0);
   for (; folded < ws.size(); ++folded) {
-    const int64_t w = ws[folded];
+    const Weight w = ws[folded];
     weights.push_back(w);
     const size_t shift_words = static_cast<size_t>(w) / 64,
                  shift_bits = static_cast<size_t>(w) % 64;
@@ -75,11 +75,11 @@ int64_t SubsetSums::smallest_above(const std::vector<int64_t>& ws, int64_t lb) {
       bits[i] |= moved;
     }
   }
-  for (int64_t k = lb + 1; k <= total; ++k) {
+  for (Weight k = lb + 1; k <= total; ++k) {
     const size_t i = static_cast<size_t>(k) / 64;
     const uint64_t word = bits[i] >> (static_cast<size_t>(k) % 64);
     if (word != 0) return k + __builtin_ctzll(word);
-    k = static_cast<int64_t>(i * 64 + 63);  // the rest of this word is empty
+    k = static_cast<Weight>(i * 64 + 63);  // the rest of this word is empty
   }
   return total + 1;
 }

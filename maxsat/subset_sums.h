@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/weight.h"
+
 class SubsetSums {
  public:
   // The smallest sum of a subset of ws above lb (0 for lb < 0, the empty
@@ -18,10 +20,10 @@ class SubsetSums {
   // list that only grows, as an engine's relaxed weights do, costs one shift
   // per weight over the whole run. Past 2^32 in total, or where the total
   // overflows, a depth-first search with a node budget (lb + 1 when spent).
-  int64_t smallest_above(const std::vector<int64_t>& ws, int64_t lb);
+  Weight smallest_above(const std::vector<Weight>& ws, Weight lb);
 
  private:
-  std::vector<int64_t> weights;  // folded so far, in order
-  std::vector<uint64_t> bits;    // bit k: sum k is reachable
+  std::vector<Weight> weights;  // folded so far, in order
+  std::vector<uint64_t> bits;   // bit k: sum k is reachable
   size_t folded = 0;
 };

@@ -17,7 +17,7 @@
 
 namespace {
 
-int decimal_digits(int64_t v) {
+int decimal_digits(Weight v) {
   int d = 1;
   while (v >= 10) {
     v /= 10;
@@ -39,8 +39,8 @@ WMSAlgo::WMSAlgo(const EngineArgs& a)
       verbose(a.verbose),
       timeout(a.timeout) {
   top_weight = 1;
-  for (int64_t w : weights) top_weight += w;
-  weighted = top_weight != static_cast<int64_t>(soft_clauses.size()) + 1;
+  for (Weight w : weights) top_weight += w;
+  weighted = top_weight != static_cast<Weight>(soft_clauses.size()) + 1;
   start_time = RUSAGE::read_cpu_time();
   block_vars.reserve(soft_clauses.size());
   for (size_t i = 0; i < soft_clauses.size(); ++i) {
@@ -133,13 +133,13 @@ void WMSAlgo::add_removable(const BasicClauseSet& set, ClauseGroup& group) {
 }
 
 void WMSAlgo::print_loop_finished() const {
-  if (verbose) print_out("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
+  if (verbose) print_out("c solving loop finished; current cost: " + weight_text(cost) + "\n");
 }
 
 void WMSAlgo::print_core_progress() const {
   if (!verbose) return;
   std::ostringstream line;
-  line << "c current cost: " << std::left << std::setw(cost_width) << cost
+  line << "c current cost: " << std::left << std::setw(cost_width) << weight_text(cost)
        << "; core size: " << unsat_core.size() << "\n";
   print_out(line.str());
 }
@@ -158,10 +158,10 @@ void WMSAlgo::calc_unsat_core() {
   }
 }
 
-int64_t WMSAlgo::calc_unsat_core_w() {
+Weight WMSAlgo::calc_unsat_core_w() {
   calc_unsat_core();
   if (unsat_core.empty()) return 0;
-  int64_t minimum = INT64_MAX;
+  Weight minimum = WEIGHT_MAX;
   for (uint64_t index : unsat_core) minimum = std::min(minimum, weights[index]);
   split_unsat_core(minimum);
   return minimum;
@@ -184,8 +184,8 @@ bool WMSAlgo::take_unit_core() {
   return true;
 }
 
-int64_t WMSAlgo::take_falsified_at_root(bool weighted_cores) {
-  int64_t added = 0;
+Weight WMSAlgo::take_falsified_at_root(bool weighted_cores) {
+  Weight added = 0;
   for (size_t i = 0; i < soft_clauses.size(); ++i) {
     if (!active_soft[i]) continue;
     bool falsified = true;
@@ -234,7 +234,7 @@ int64_t WMSAlgo::take_clause_cores(bool bound) {
   return static_cast<int64_t>(cores.size());
 }
 
-size_t WMSAlgo::add_soft_clause(sat::Clause* clause, uint64_t block, int64_t weight) {
+size_t WMSAlgo::add_soft_clause(sat::Clause* clause, uint64_t block, Weight weight) {
   const size_t index = soft_clauses.size();
   block_vars.push_back(block);
   block_var_index[block] = index;
@@ -257,7 +257,7 @@ void WMSAlgo::append_level_as_hard(sat::ClauseList& out) const {
   out.insert(out.end(), hard_clauses.begin(), hard_clauses.end());
 }
 
-int64_t WMSAlgo::refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) const {
+Weight WMSAlgo::refine_lower_bound(const std::vector<Weight>& ws, Weight lb) const {
   if (!weighted) return lb + 1;
   return subset_sums.smallest_above(ws, lb);
 }

@@ -41,7 +41,7 @@ class WMSAlgo {
 
   // The next possible cost above lb: the smallest subset sum of the weights
   // greater than lb (lb + 1 when unweighted).
-  int64_t refine_lower_bound(const std::vector<int64_t>& ws, int64_t lb) const;
+  Weight refine_lower_bound(const std::vector<Weight>& ws, Weight lb) const;
   // What a SAT call assumes: every active soft clause satisfied, the bound
   // in force active.
   std::vector<sat::Lit> oracle_assumptions() const { return mirror->assumptions(); }
@@ -53,7 +53,7 @@ class WMSAlgo {
   // After solve: the cost reached (the optimum after l_True), and the
   // level as hard clauses that keep it: the engine's hard clauses and its
   // active soft clauses without their blocking literals.
-  int64_t cost_reached() const { return cost; }
+  Weight cost_reached() const { return cost; }
   void append_level_as_hard(sat::ClauseList& out) const;
   // The highest variable the engine has made, and the highest of the
   // problem it was given.
@@ -76,13 +76,13 @@ class WMSAlgo {
   std::vector<int64_t> relax_vars;
   sat::ClauseList hard_clauses;
   sat::ClauseList soft_clauses;
-  std::vector<int64_t> weights;
+  std::vector<Weight> weights;
   std::vector<bool> active_soft;
-  int64_t top_weight;
+  Weight top_weight;
   int cost_width = 1;
   std::vector<uint64_t> unsat_core;
   bool core_uses_bounds = false;  // the last core needed a removable group in force
-  int64_t cost = 0;
+  Weight cost = 0;
   int64_t core_count = 0;
   int64_t sat_calls = 0;
   bool calc_lb;
@@ -102,18 +102,18 @@ class WMSAlgo {
   // After a model: whether the loop goes on (the engine changed the
   // formula; the oracle is brought up to date). The base stops there.
   virtual bool on_model(bool /*bound*/) { return false; }
-  virtual int64_t calc_unsat_core_w();
-  virtual void split_unsat_core(int64_t& minimum) = 0;
+  virtual Weight calc_unsat_core_w();
+  virtual void split_unsat_core(Weight& minimum) = 0;
 
   void remove_unit_core();
   // A soft clause added during the run: clause ends with the literal of its
   // own blocking variable block, which every SAT call assumes false from
   // then on. Returns its index.
-  size_t add_soft_clause(sat::Clause* clause, uint64_t block, int64_t weight);
+  size_t add_soft_clause(sat::Clause* clause, uint64_t block, Weight weight);
   // Every active soft clause whose literals the oracle knows false at the
   // root is a core of its own: each is given up at once, without a SAT call
   // of its own. Returns what they add to the cost (1 each, or their weights).
-  int64_t take_falsified_at_root(bool weighted_cores);
+  Weight take_falsified_at_root(bool weighted_cores);
   // Cores read off the hard clauses: a clause whose every literal the oracle
   // knows false at the root, or is the negation of an active unit soft
   // clause not yet relaxed, cannot hold together with those soft clauses (a

@@ -21,24 +21,23 @@ sat::lbool WBinC::solve() {
   return oracle_result;
 }
 
-// Strictly between the bounds, with the bounds' difference taken in a wider
-// type: ub starts at the total weight plus one, which may be near 2^63.
-int64_t WBinC::get_updated_midcost() const {
-  const __int128 gap = static_cast<__int128>(ub) - lb;
-  __int128 step;
+// Strictly between the bounds.
+Weight WBinC::get_updated_midcost() const {
+  const Weight gap = ub - lb;
+  Weight step;
   if (biased) {
     const long double ratio = static_cast<long double>(unsat_count) / (unsat_count + sat_count);
-    step = static_cast<__int128>(static_cast<long double>(gap) * ratio);
+    step = static_cast<Weight>(static_cast<long double>(gap) * ratio);
   } else {
     step = gap / 2;
   }
   if (step < 1) step = 1;
   if (step > gap - 1) step = gap - 1;
-  return static_cast<int64_t>(lb + step);
+  return lb + step;
 }
 
-int64_t WBinC::get_assignment_cost() const {
-  int64_t sum = removed_cost;
+Weight WBinC::get_assignment_cost() const {
+  Weight sum = removed_cost;
   const std::vector<sat::lbool>& values = oracle().model;
   for (size_t i = 0; i < relax_vars.size(); ++i) {
     const auto v = static_cast<size_t>(relax_vars[i]);
@@ -69,7 +68,7 @@ bool WBinC::process_unsat_core(bool) {
 
 void WBinC::bisect() {
   while (lb + 1 < ub) {
-    int64_t mid = get_updated_midcost();
+    Weight mid = get_updated_midcost();
     // A bound too wide for a decision diagram becomes an adder network, on
     // which the SAT calls crawl. The diagram narrows as the cost nears the
     // shared cores' bound, and any cost strictly between lb and ub keeps
@@ -79,12 +78,13 @@ void WBinC::bisect() {
     if (weighted) {
       if (mid - lb > fit_step) mid = lb + fit_step;
       while (mid > lb + 1 && !relax_bound.fits(mid - removed_cost)) mid = lb + (mid - lb) / 2;
-      fit_step = std::max<int64_t>(2 * (mid - lb), 2);
+      fit_step = std::max<Weight>(2 * (mid - lb), 2);
     }
     cost = mid;
     bound_unsat_cores(true);
     std::ostringstream line;
-    if (verbose) line << "c current cost: " << std::left << std::setw(cost_width) << mid << ";";
+    if (verbose)
+      line << "c current cost: " << std::left << std::setw(cost_width) << weight_text(mid) << ";";
     next_oracle();
     if (ask_sat_oracle() == sat::l_Undef) {
       if (verbose) print_out(line.str());  // the step stays unfinished
@@ -99,11 +99,12 @@ void WBinC::bisect() {
       if (!relaxed_new) lb = std::max(lb, refine_lower_bound(original_weights(), mid) - 1);
       lb = std::max(lb, shared_lb - 1);
       ++unsat_count;
-      if (verbose) line << " LB: " << lb << "; core size: " << unsat_core.size() << "\n";
+      if (verbose)
+        line << " LB: " << weight_text(lb) << "; core size: " << unsat_core.size() << "\n";
     } else {
       take_model();
       ++sat_count;
-      if (verbose) line << " UB: " << ub << "\n";
+      if (verbose) line << " UB: " << weight_text(ub) << "\n";
     }
     if (verbose) print_out(line.str());
   }
@@ -124,11 +125,11 @@ void WBinC::bisect() {
 // weighted levels the clauses no better model falsifies become hard.
 // Returns the model's cost by the clauses' own literals (weighted; 0
 // otherwise).
-int64_t WBinC::take_model() {
+Weight WBinC::take_model() {
   ub = get_assignment_cost();
   save_sat_state();
   if (!weighted) return 0;
-  const int64_t cost_of_model = model_cost();
+  const Weight cost_of_model = model_cost();
   harden(cost_of_model);
   return cost_of_model;
 }

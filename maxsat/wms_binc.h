@@ -27,15 +27,15 @@ class WBinC : public OLLPhase {
   size_t adder_bounds() const override { return relax_bound.adder_bounds(); }
 
  protected:
-  int64_t get_updated_midcost() const;
+  Weight get_updated_midcost() const;
   // The weight of the relaxed clauses whose relaxation variable is true in
   // the oracle's model, and of the clauses falsified for good.
-  int64_t get_assignment_cost() const;
+  Weight get_assignment_cost() const;
 
   RelaxBound relax_bound;               // over every relaxation variable, at the middle cost
   std::vector<sat::lbool> saved_model;  // of the best model found
-  int64_t lb = -1;
-  int64_t ub;
+  Weight lb = -1;
+  Weight ub;
   bool biased;
   unsigned sat_count = 1;
   unsigned unsat_count = 1;
@@ -45,7 +45,7 @@ class WBinC : public OLLPhase {
   // The bound at the current cost (ending the lower-bound phase first).
   void bound_unsat_cores(bool) override { relax_bound.replace_at_cost(); }
   // Cores move the bounds in bisect; no core is split.
-  void split_unsat_core(int64_t&) override {}
+  void split_unsat_core(Weight&) override {}
 
  private:
   // The bisection between lb and ub, each step one SAT call under the bound
@@ -55,8 +55,8 @@ class WBinC : public OLLPhase {
   bool relax_unsat_core_();
   void save_sat_state();
   void restore_sat_state();
-  int64_t take_model();
+  Weight take_model();
 
   bool relaxed_new = false;
-  int64_t fit_step = 64;  // weighted: the widest step tried first
+  Weight fit_step = 64;  // weighted: the widest step tried first
 };

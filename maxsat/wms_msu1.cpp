@@ -3,7 +3,7 @@
 #include "clauses/clause_set.h"
 #include "encodings/card_encodings.h"
 
-void WMSU1::split_unsat_core(int64_t& minimum) {
+void WMSU1::split_unsat_core(Weight& minimum) {
   for (uint64_t c : unsat_core) {
     if (weights[c] <= minimum) continue;
     uint64_t e = id_manager.new_id();

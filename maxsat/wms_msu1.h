@@ -31,5 +31,5 @@ class WMSU1 : public WMSAlgo {
   bool plain_unit_cores() const override { return true; }
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;
-  void split_unsat_core(int64_t& minimum) override;
+  void split_unsat_core(Weight& minimum) override;
 };

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The cost moves in process_unsat_core.
-int64_t WMSU3::calc_unsat_core_w() {
+Weight WMSU3::calc_unsat_core_w() {
   calc_unsat_core();
   return 0;
 }
@@ -21,7 +21,7 @@ sat::lbool WMSU3::solve() {
 // variables free), and is replaced after every core from then on.
 bool WMSU3::on_model(bool bound) {
   if (!weighted || !bound || bounded) return false;
-  const int64_t ub = model_cost();
+  const Weight ub = model_cost();
   harden(ub);
   if (close_at_lower_bound(ub)) return false;
   bound_unsat_cores(true);

@@ -37,6 +37,6 @@ class WMSU3 : public OLLPhase {
   void bound_unsat_cores(bool) override { relax_bound.replace_at_cost(); }
   bool on_model(bool bound) override;
   bool process_unsat_core(bool bound) override;
-  int64_t calc_unsat_core_w() override;
-  void split_unsat_core(int64_t&) override {}
+  Weight calc_unsat_core_w() override;
+  void split_unsat_core(Weight&) override {}
 };

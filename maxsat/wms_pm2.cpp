@@ -34,7 +34,7 @@ WPM2::~WPM2() {
   for (PM2Cover* c : covers) delete c;
 }
 
-void WPM2::split_unsat_core(int64_t&) {}  // weighted levels never get here
+void WPM2::split_unsat_core(Weight&) {}  // weighted levels never get here
 
 void WPM2::relax_unsat_core() {
   core_rvars.clear();

@@ -46,7 +46,7 @@ class WPM2 : public WMSAlgo {
 
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;
-  void split_unsat_core(int64_t& minimum) override;
+  void split_unsat_core(Weight& minimum) override;
 
  private:
   void merge_covers(const std::vector<size_t>& indices, PM2Cover* cover);

@@ -45,9 +45,9 @@ bool ZorbicWeighted::sat_call(std::vector<uint64_t>& core) {
   return false;
 }
 
-int ZorbicWeighted::split_clause(uint64_t s, int64_t m) {
+int ZorbicWeighted::split_clause(uint64_t s, Weight m) {
   const int r = ++num_vars;
-  const int64_t w = soft[s].first;
+  const Weight w = soft[s].first;
   if (w != m) {
     const int b2 = ++num_vars;
     const uint64_t block = static_cast<uint64_t>(block_vars[s]);
@@ -74,7 +74,7 @@ bool ZorbicWeighted::solve() {
       return true;
     }
     if (core.empty()) return false;
-    int64_t m = soft[core[0]].first;
+    Weight m = soft[core[0]].first;
     for (uint64_t i : core) m = std::min(m, soft[i].first);
     lb += m;
     std::vector<sat::Lit> relaxed;
@@ -82,7 +82,7 @@ bool ZorbicWeighted::solve() {
     for (uint64_t i : core)
       relaxed.push_back(sat::mkLit(static_cast<uint64_t>(split_clause(i, m))));
     BitWise::encode_atmost1(hard, relaxed, num_vars);
-    std::cerr << "c Min unsat cost LB: " << lb << ", ts: " << RUSAGE::read_cpu_time()
+    std::cerr << "c Min unsat cost LB: " << weight_text(lb) << ", ts: " << RUSAGE::read_cpu_time()
               << ", CS: " << core.size() << std::endl;
   }
 }

@@ -17,12 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/weight.h"
 #include "clauses/sat_types.h"
 
 namespace Zorbic {
 
 using Clauses = std::vector<sat::Clause>;
-using WeightedClauses = std::vector<std::pair<int64_t, sat::Clause>>;
+using WeightedClauses = std::vector<std::pair<Weight, sat::Clause>>;
 
 class ZorbicWeighted {
  public:
@@ -41,13 +42,13 @@ class ZorbicWeighted {
   WeightedClauses soft;
   std::vector<int> block_vars;
   std::unordered_map<int, uint64_t> block_index;
-  int64_t lb = 0;
+  Weight lb = 0;
   std::vector<sat::lbool> sat_model;
 
  private:
   void initialize();
   bool sat_call(std::vector<uint64_t>& core);
-  int split_clause(uint64_t s, int64_t m);
+  int split_clause(uint64_t s, Weight m);
 };
 
 // Every soft clause of the solved level without its blocking literal (its

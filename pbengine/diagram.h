@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/weight.h"
+
 namespace pbengine {
 
 constexpr int32_t TRUE_NODE = -1;
@@ -25,7 +27,7 @@ struct Node {
 // A node and the bounds it stands for: every bound in [lo, hi] gives the same
 // function of the literals from its level on.
 struct Interval {
-  int64_t lo, hi;
+  Weight lo, hi;
   int32_t node;
 };
 
@@ -39,7 +41,7 @@ class DiagramBuilder {
   // The literals' weights in order (the first is the top of the diagram);
   // choice: empty, or the choice of each literal (-1: none), each choice's
   // literals together.
-  DiagramBuilder(const std::vector<int64_t>& level_coefs, const std::vector<int32_t>& choice,
+  DiagramBuilder(const std::vector<Weight>& level_coefs, const std::vector<int32_t>& choice,
                  size_t limit)
       : limit(limit) {
     for (size_t i = level_coefs.size(); i-- > 0;)
@@ -48,7 +50,7 @@ class DiagramBuilder {
 
   // A literal in front of the others. A choice's literals come one after
   // the other, and a choice already there gets no more.
-  void push_front(int64_t coef, int32_t choice) {
+  void push_front(Weight coef, int32_t choice) {
     const size_t r = coefs.size();  // its level
     coefs.push_back(coef);
     choices.push_back(choice);
@@ -56,7 +58,7 @@ class DiagramBuilder {
     last.push_back(choice >= 0 && (r == 0 || choices[r - 1] != choice));
     // position p = r + 1: the literals from this one to the end
     rest.push_back(rest[r] + coef);
-    int64_t unmet, met;
+    Weight unmet, met;
     if (choice < 0) {
       unmet = met = need[2 * r];
     } else if (last[r]) {
@@ -77,10 +79,10 @@ class DiagramBuilder {
   // met). Depth-first with a stack of its own: a constraint has thousands of
   // levels. At position p (the literals from level p - 1 to the end), met
   // says that a literal of that level's choice before it is true.
-  Interval build(int64_t k0) {
+  Interval build(Weight k0) {
     struct Frame {
       size_t p;
-      int64_t k;
+      Weight k;
       bool met;
       int stage;  // 0 new, 1 high child pending, 2 low child pending
       Interval high;
@@ -90,7 +92,7 @@ class DiagramBuilder {
     while (!stack.empty()) {
       Frame& f = stack.back();
       const size_t p = f.p, r = p - 1;
-      const int64_t k = f.k;
+      const Weight k = f.k;
       if (f.stage == 0) {
         if (known(p, f.met, k, ret)) {
           stack.pop_back();
@@ -106,15 +108,15 @@ class DiagramBuilder {
         f.high = ret;
         f.stage = 2;
         if (last[r] && !f.met) {
-          ret = {INT64_MIN, INT64_MAX, FALSE_NODE};  // the choice ends unmet
+          ret = {WEIGHT_MIN, WEIGHT_MAX, FALSE_NODE};  // the choice ends unmet
           continue;
         }
         stack.push_back({r, k, in_choice[r] && !last[r] && f.met, 0, {}});
       } else {
         const Interval high = f.high, low = ret;
         Interval result;
-        result.lo = std::max(high.lo == INT64_MIN ? INT64_MIN : high.lo + coefs[r], low.lo);
-        result.hi = std::min(high.hi == INT64_MAX ? INT64_MAX : high.hi + coefs[r], low.hi);
+        result.lo = std::max(high.lo == WEIGHT_MIN ? WEIGHT_MIN : high.lo + coefs[r], low.lo);
+        result.hi = std::min(high.hi == WEIGHT_MAX ? WEIGHT_MAX : high.hi + coefs[r], low.hi);
         if (high.node == low.node) {
           result.node = low.node;
         } else {
@@ -130,17 +132,17 @@ class DiagramBuilder {
   }
 
   // A terminal, or a node already built for a bound interval holding k.
-  bool known(size_t p, bool met, int64_t k, Interval& out) const {
-    const int64_t needed = need[2 * p + (met ? 1 : 0)];
+  bool known(size_t p, bool met, Weight k, Interval& out) const {
+    const Weight needed = need[2 * p + (met ? 1 : 0)];
     if (k < needed) {
-      out = {INT64_MIN, needed - 1, FALSE_NODE};
+      out = {WEIGHT_MIN, needed - 1, FALSE_NODE};
       return true;
     }
     if (needed == 0 && rest[p] <= k) {
-      out = {rest[p], INT64_MAX, TRUE_NODE};
+      out = {rest[p], WEIGHT_MAX, TRUE_NODE};
       return true;
     }
-    const std::map<int64_t, Interval>& level = memo[2 * p + (met ? 1 : 0)];
+    const std::map<Weight, Interval>& level = memo[2 * p + (met ? 1 : 0)];
     auto it = level.upper_bound(k);
     if (it == level.begin() || std::prev(it)->second.hi < k) return false;
     out = std::prev(it)->second;
@@ -149,14 +151,14 @@ class DiagramBuilder {
 
   size_t limit;
   // by level (from the end)
-  std::vector<int64_t> coefs;
+  std::vector<Weight> coefs;
   std::vector<int32_t> choices;
   std::vector<bool> in_choice, last;
   // by position p: the weight of the literals from level p - 1 to the end,
   // and the least weight among them that meets the choices (2p + met)
-  std::vector<int64_t> rest{0};
-  std::vector<int64_t> need{0, 0};
-  std::vector<std::map<int64_t, Interval>> memo{{}, {}};  // 2p + met, by lo
+  std::vector<Weight> rest{0};
+  std::vector<Weight> need{0, 0};
+  std::vector<std::map<Weight, Interval>> memo{{}, {}};  // 2p + met, by lo
   std::vector<Node> nodes;
   bool overflow = false;
 };

@@ -109,14 +109,14 @@ int32_t PbSolver::getVar(const char* name) {
   return v;
 }
 
-void PbSolver::addConstr(const std::vector<Lit>& lits, const std::vector<int64_t>& coefs,
-                         int64_t rhs, int relation) {
+void PbSolver::addConstr(const std::vector<Lit>& lits, const std::vector<Weight>& coefs, Weight rhs,
+                         int relation) {
   if (relation > 2) relation = 2;
   // sum <= rhs as it stands; sum >= rhs as sum of the negations <= total - rhs
-  auto at_most = [&](int64_t bound) { add_at_most(lits, coefs, bound); };
-  auto at_least = [&](int64_t bound) {
+  auto at_most = [&](Weight bound) { add_at_most(lits, coefs, bound); };
+  auto at_least = [&](Weight bound) {
     std::vector<Lit> flipped;
-    int64_t total = 0;
+    Weight total = 0;
     for (size_t i = 0; i < lits.size(); ++i) {
       flipped.push_back(lits[i] ^ 1);
       total += coefs[i];
@@ -146,8 +146,8 @@ void PbSolver::addConstr(const std::vector<Lit>& lits, const std::vector<int64_t
 // Normal form: one positive coefficient per variable. A literal and its
 // negation merge (c x + d not x = (c - d) x + d); a negative coefficient
 // flips the literal; a zero one goes.
-void PbSolver::add_at_most(std::vector<Lit> lits, std::vector<int64_t> coefs, int64_t bound) {
-  std::map<int32_t, int64_t> by_var;  // coefficient of the positive literal
+void PbSolver::add_at_most(std::vector<Lit> lits, std::vector<Weight> coefs, Weight bound) {
+  std::map<int32_t, Weight> by_var;  // coefficient of the positive literal
   for (size_t i = 0; i < lits.size(); ++i) {
     if (negated(lits[i])) {
       by_var[var_of(lits[i])] -= coefs[i];
@@ -179,7 +179,7 @@ bool PbSolver::transform(ConvertT) {
 
 // A literal that weighs nothing meets its choice for free: that choice asks
 // nothing.
-static std::vector<int32_t> effective_choices(const std::vector<int64_t>& coefs,
+static std::vector<int32_t> effective_choices(const std::vector<Weight>& coefs,
                                               std::vector<int32_t> choice) {
   std::set<int32_t> free_choices;
   for (size_t i = 0; i < coefs.size(); ++i)
@@ -189,8 +189,8 @@ static std::vector<int32_t> effective_choices(const std::vector<int64_t>& coefs,
   return choice;
 }
 
-void PbSolver::addAtMostChoices(const std::vector<Lit>& lits, const std::vector<int64_t>& coefs,
-                                int64_t rhs, const std::vector<int32_t>& choice) {
+void PbSolver::addAtMostChoices(const std::vector<Lit>& lits, const std::vector<Weight>& coefs,
+                                Weight rhs, const std::vector<int32_t>& choice) {
   constraints.push_back({lits, coefs, rhs, effective_choices(coefs, choice)});
 }
 
@@ -198,12 +198,12 @@ void PbSolver::addAtMostChoices(const std::vector<Lit>& lits, const std::vector<
 // is ordered for the diagram: heaviest first, except that the literals of a
 // choice stay together (the choices in the order they come, before the other
 // literals). False when the rest can never weigh more than the bound.
-// A bound of INT64_MAX gives the order of every literal.
+// A bound of WEIGHT_MAX gives the order of every literal.
 bool PbSolver::normalize(const AtMost& given, AtMost& c, std::vector<Lit>& heavy) {
   const bool chosen = !given.choice.empty();
   std::map<int32_t, size_t> rank;
   std::vector<size_t> order;
-  int64_t total = 0;
+  Weight total = 0;
   for (size_t i = 0; i < given.lits.size(); ++i) {
     if (given.coefs[i] > given.bound) {
       heavy.push_back(given.lits[i]);
@@ -273,7 +273,7 @@ bool PbSolver::translate_bdd(const AtMost& c) {
 void PbSolver::translate_counter(const AtMost& c) {
   std::vector<std::vector<Lit>> buckets;
   for (size_t i = 0; i < c.lits.size(); ++i)
-    for (int bit = 0; bit < 63; ++bit)
+    for (int bit = 0; bit < 127; ++bit)
       if ((c.coefs[i] >> bit) & 1) {
         if (buckets.size() <= static_cast<size_t>(bit))
           buckets.resize(static_cast<size_t>(bit) + 1);
@@ -326,8 +326,8 @@ void PbSolver::translate_counter(const AtMost& c) {
     if ((c.bound >> j) & 1 || sum_bits[j] < 0) continue;
     std::vector<Lit> clause{sum_bits[j] ^ 1};
     bool possible = true;
-    for (size_t i = j + 1; i < std::max<size_t>(sum_bits.size(), 63); ++i) {
-      const bool bound_bit = i < 63 && ((c.bound >> i) & 1);
+    for (size_t i = j + 1; i < std::max<size_t>(sum_bits.size(), 127); ++i) {
+      const bool bound_bit = i < 127 && ((c.bound >> i) & 1);
       const Lit s = i < sum_bits.size() ? sum_bits[i] : -1;
       if (s < 0) {
         if (bound_bit) possible = false;  // bit i of the sum is 0 < 1: never "equal above j"

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/weight.h"
+
 namespace pbengine {
 
 using Lit = int32_t;
@@ -48,7 +50,7 @@ class PbSolver {
 
   int32_t getVar(const char* name);
   // sum(coefs[i] * lits[i]) relation rhs; relation -2 <, -1 <=, 0 =, 1 >=, 2 >.
-  void addConstr(const std::vector<Lit>& lits, const std::vector<int64_t>& coefs, int64_t rhs,
+  void addConstr(const std::vector<Lit>& lits, const std::vector<Weight>& coefs, Weight rhs,
                  int relation);
   // sum(coefs[i] * lits[i]) <= rhs for the assignments where every choice
   // has a true literal: choice[i] >= 0 puts lits[i] in that choice, -1 in
@@ -57,8 +59,8 @@ class PbSolver {
   // already rule them out gets a diagram whose width is the bound less the
   // choices' lightest weights, rather than the bound itself. Literals must be
   // positive and of distinct variables.
-  void addAtMostChoices(const std::vector<Lit>& lits, const std::vector<int64_t>& coefs,
-                        int64_t rhs, const std::vector<int32_t>& choice);
+  void addAtMostChoices(const std::vector<Lit>& lits, const std::vector<Weight>& coefs, Weight rhs,
+                        const std::vector<int32_t>& choice);
   // Every recorded constraint becomes clauses in sat(); true unless a
   // constraint can never hold.
   bool transform(ConvertT method);
@@ -68,14 +70,14 @@ class PbSolver {
   // variable.
   struct AtMost {
     std::vector<Lit> lits;
-    std::vector<int64_t> coefs;
-    int64_t bound;
+    std::vector<Weight> coefs;
+    Weight bound;
     std::vector<int32_t> choice;  // empty, or parallel to lits (see addAtMostChoices)
   };
   static bool normalize(const AtMost& given, AtMost& c, std::vector<Lit>& heavy);
 
  private:
-  void add_at_most(std::vector<Lit> lits, std::vector<int64_t> coefs, int64_t bound);
+  void add_at_most(std::vector<Lit> lits, std::vector<Weight> coefs, Weight bound);
   void translate(const AtMost& c);
   bool translate_bdd(const AtMost& c);
   void translate_counter(const AtMost& c);

@@ -61,7 +61,7 @@ McsEnumerator::Result McsEnumerator::next(std::vector<uint64_t>& set) {
     in[c] = 1;
     // Clauses the model also satisfies join, unless lighter than the next
     // clause to test: a light clause taken early could shut out a heavier one.
-    int64_t threshold = INT64_MIN;
+    Weight threshold = WEIGHT_MIN;
     for (size_t j = k + 1; j < order.size(); ++j)
       if (!in[order[j]] && !out[order[j]]) {
         threshold = formula.weights[order[j]];

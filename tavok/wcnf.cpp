@@ -5,6 +5,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "base/weight.h"
+
 namespace tavok {
 
 namespace {
@@ -35,9 +37,9 @@ bool read_wcnf(std::istream& in, Formula& f, std::string& error) {
   uint64_t number = 0, declared = 0, position = 0, declared_vars = 0;
   std::unordered_map<uint64_t, uint64_t> dense;  // variable of the file -> variable here
   bool header = false, weighted = false;
-  int64_t top = INT64_MAX;
+  Weight top = WEIGHT_MAX;  // a level's total may pass 64 bits
   sat::Clause clause;
-  int64_t weight = 0;
+  Weight weight = 0;
   bool in_clause = false;
   auto fail = [&](const std::string& what) {
     error = "line " + std::to_string(number) + ": " + what;
@@ -60,7 +62,9 @@ bool read_wcnf(std::istream& in, Formula& f, std::string& error) {
             "malformed header, expected \"p cnf VARS CLAUSES\" or \"p wcnf VARS CLAUSES [TOP]\"");
       weighted = format == "wcnf";
       if (words >> t) {
-        if (!weighted || !parse_integer(t, top) || top < 1) return fail("malformed top weight");
+        const char* p = t.c_str();
+        if (!weighted || !read_weight(p, p + t.size(), top) || *p != '\0' || top < 1)
+          return fail("malformed top weight");
       }
       if (words >> t) return fail("malformed header: more than expected");
       declared_vars = static_cast<uint64_t>(vars);
@@ -70,17 +74,19 @@ bool read_wcnf(std::istream& in, Formula& f, std::string& error) {
     }
     if (!header) return fail("a clause before the \"p\" header");
     do {
-      int64_t value = 0;
-      if (!parse_integer(word, value)) return fail("not a number: \"" + word + "\"");
       if (weighted && !in_clause) {
-        if (value < 1) return fail("a clause weight must be positive");
+        const char* p = word.c_str();
+        if (!read_weight(p, p + word.size(), weight) || *p != '\0')
+          return fail("not a number: \"" + word + "\"");
+        if (weight < 1) return fail("a clause weight must be positive");
         if (f.soft.size() + dense.size() >=
             max_vars)  // the clause's selector would be one too many
           return fail("more than " + std::to_string(max_vars) + " variables and soft clauses");
-        weight = value;
         in_clause = true;
         continue;
       }
+      int64_t value = 0;
+      if (!parse_integer(word, value)) return fail("not a number: \"" + word + "\"");
       in_clause = true;
       if (value == 0) {
         ++position;

@@ -1,6 +1,7 @@
 // Reading a CNF or weighted CNF file: "p cnf VARS CLAUSES" (every clause
 // hard) or "p wcnf VARS CLAUSES [TOP]" (a clause of weight TOP or more is
-// hard, the others soft with their weights), "c" comment lines, and clauses of
+// hard, the others soft with their weights; TOP and the weights may pass 64
+// bits), "c" comment lines, and clauses of
 // literals ended by 0, a weight first in a wcnf file.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/weight.h"
 #include "clauses/sat_types.h"
 
 namespace tavok {
@@ -18,7 +20,7 @@ struct Formula {
   uint64_t vars = 0;
   std::vector<sat::Clause> hard;
   std::vector<sat::Clause> soft;
-  std::vector<int64_t> weights;         // by soft index
+  std::vector<Weight> weights;          // by soft index
   std::vector<uint64_t> hard_position;  // 1-based position in the file, by hard index
   std::vector<uint64_t> soft_position;  // likewise for the soft clauses
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <set>
@@ -125,6 +126,9 @@ long value(const Document& d, const Installation& s, const Criterion& c) {
   return total;
 }
 
+// Sizes of size_sign, small; or, for 0, of alternating signs a third of
+// 2^63 each: every value of a size criterion fits in 64 bits, while the span
+// between its least and greatest values passes 2^63 - 1 from four units on.
 Document random_document(std::mt19937& rng, int size_sign) {
   auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
   const char* names[] = {"a", "b", "c", "d"};
@@ -143,7 +147,10 @@ Document random_document(std::mt19937& rng, int size_sign) {
     if (!seen.insert({u.name, u.version}).second) continue;
     u.installed = pick(2) == 0;
     u.sized = pick(5) != 0;
-    u.size = size_sign * static_cast<long>(1 + pick(6));
+    if (size_sign != 0)
+      u.size = size_sign * static_cast<long>(1 + pick(6));
+    else
+      u.size = (d.units.size() % 2 == 0 ? 1 : -1) * (INT64_MAX / 3 - static_cast<long>(pick(6)));
     if (pick(3) == 0) u.depends.push_back({constraint()});
     if (pick(4) == 0) u.depends.push_back({constraint(), constraint()});
     if (pick(4) == 0) u.conflicts.push_back(constraint());
@@ -234,10 +241,12 @@ void check_modes(const std::vector<std::string>& modes, int documents_per_case) 
   std::mt19937 rng(32);
   int checked = 0;
   for (const char* set : kSets) {
-    for (int kind = 0; kind < 3; ++kind) {  // sum of negative sizes, of positive sizes, count
+    // sum of negative sizes, of positive sizes, count, sum of huge sizes of both signs
+    for (int kind = 0; kind < 4; ++kind) {
+      const int rounds = kind == 3 ? std::max(1, documents_per_case / 2) : documents_per_case;
       for (bool maximise : {false, true}) {
-        for (int round = 0; round < documents_per_case; ++round) {
-          const Document d = random_document(rng, kind == 0 ? -1 : 1);
+        for (int round = 0; round < rounds; ++round) {
+          const Document d = random_document(rng, kind == 0 ? -1 : kind == 3 ? 0 : 1);
           std::vector<Criterion> list;
           if (round % 2 == 1) list.push_back({false, false, "removed"});
           list.push_back({maximise, kind != 2, set});

@@ -112,7 +112,7 @@ inline unsigned assignment(const std::vector<bool>& model, int vars) {
 struct Levels {
   ClauseList hard;
   std::vector<ClauseList> soft;
-  std::vector<std::vector<int64_t>> weights;
+  std::vector<std::vector<Weight>> weights;
 };
 
 inline Levels levels_of(const Formula& f) {
@@ -120,7 +120,7 @@ inline Levels levels_of(const Formula& f) {
   l.hard = f.hard_list();
   for (size_t i = 0; i < f.soft.size(); ++i) {
     l.soft.push_back(f.soft_list(i));
-    l.weights.push_back(f.weights[i]);
+    l.weights.emplace_back(f.weights[i].begin(), f.weights[i].end());
   }
   return l;
 }

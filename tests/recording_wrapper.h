@@ -13,7 +13,7 @@ class RecordingWrapper : public SolverWrapperBase {
     LitVector literals;
     bool soft = false;
     uint64_t level = 0;
-    int64_t weight = 0;
+    Weight weight = 0;
   };
 
   void set_level_count(uint64_t n) override { level_count = n; }
@@ -46,13 +46,13 @@ class RecordingWrapper : public SolverWrapperBase {
     clauses.push_back({{a, b}, false, 0, 0});
   }
   void _output_unary_clause(int64_t a) override { clauses.push_back({{a}, false, 0, 0}); }
-  void _output_weighted_clause(const LitVector& l, uint64_t level, int64_t w) override {
+  void _output_weighted_clause(const LitVector& l, uint64_t level, Weight w) override {
     clauses.push_back({l, true, level, w});
   }
-  void _output_unary_weighted_clause(int64_t a, uint64_t level, int64_t w) override {
+  void _output_unary_weighted_clause(int64_t a, uint64_t level, Weight w) override {
     clauses.push_back({{a}, true, level, w});
   }
-  void _output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level, int64_t w) override {
+  void _output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level, Weight w) override {
     clauses.push_back({{a, b}, true, level, w});
   }
 

@@ -45,7 +45,7 @@ TEST(BMOWrapper, HardClausesOnceSoftClausesEveryTime) {
   w.output_unary_weighted_clause(-3, 0, 0);  // costs nothing: left out
   EXPECT_EQ(w.hard_set.size(), 2u);
   ASSERT_EQ(w.soft_clauses[0].size(), 2u);
-  EXPECT_EQ(w.soft_weights[0], (std::vector<int64_t>{4, 4}));
+  EXPECT_EQ(w.soft_weights[0], (std::vector<Weight>{4, 4}));
   testing::internal::CaptureStdout();
   EXPECT_TRUE(w.solve());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "s OPTIMUM FOUND\no 0\n");
@@ -228,7 +228,7 @@ class Approximation : public testing::Test {
   std::string dir;
   ClauseList hard;
   std::vector<ClauseList> soft;
-  std::vector<std::vector<int64_t>> weights;
+  std::vector<std::vector<Weight>> weights;
 };
 
 TEST_F(Approximation, LastLevelsFromTheLightestCorrectionSet) {
@@ -317,7 +317,7 @@ TEST_F(Approximation, LevelCutShortByTheBudgetGoesToTheTool) {
   auto x = [&](int p, int h) { return static_cast<int64_t>(p * holes + h + 1); };
   ClauseList hard;
   std::vector<ClauseList> soft(1);
-  std::vector<std::vector<int64_t>> weights(1);
+  std::vector<std::vector<Weight>> weights(1);
   std::string everything = "c MCS:";
   for (int p = 0; p < pigeons; ++p) {
     for (int h = 0; h < holes; ++h) {

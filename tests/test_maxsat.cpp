@@ -80,7 +80,7 @@ int check_random_formulas(const std::string& mode, unsigned seed, int rounds, bo
     Formula f = random_formula(rng, 1, weighted);
     if (f.weighted(0) && !find_mode(mode)->weighted) continue;  // refused, tested below
     ClauseList hard = f.hard_list(), soft = f.soft_list(0);
-    std::vector<int64_t> weights = f.weights[0];
+    std::vector<Weight> weights(f.weights[0].begin(), f.weights[0].end());
     IDManager ids;
     ids.top_id = static_cast<uint64_t>(f.vars);
     std::unique_ptr<WMSAlgo> made = find_mode(mode)->engine(EngineArgs{
@@ -134,7 +134,7 @@ TEST(Engine, SharedCoresKeepTheCostALowerBound) {
 
 TEST(Engine, NoSoftClauses) {
   ClauseList hard{clause({1, 2})}, soft;
-  std::vector<int64_t> weights;
+  std::vector<Weight> weights;
   IDManager ids;
   ids.top_id = 2;
   Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false});
@@ -146,7 +146,7 @@ TEST(Engine, NoSoftClauses) {
 
 TEST(Engine, UnitCoreHardensTheClause) {
   ClauseList hard{clause({-1})}, soft{clause({1}), clause({2})};
-  std::vector<int64_t> weights{1, 1};
+  std::vector<Weight> weights{1, 1};
   IDManager ids;
   ids.top_id = 2;
   Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false});
@@ -174,8 +174,8 @@ TEST(Engine, ClausesFalseAtTheRootAreTakenTogether) {
   for (bool weighted : {false, true}) {
     ClauseList hard{clause({-1}), clause({-2, -3}), clause({3}), clause({-4})};
     ClauseList soft{clause({1}), clause({2}), clause({4, 1}), clause({5}), clause({-5})};
-    std::vector<int64_t> weights =
-        weighted ? std::vector<int64_t>{3, 4, 5, 6, 2} : std::vector<int64_t>(5, 1);
+    std::vector<Weight> weights =
+        weighted ? std::vector<Weight>{3, 4, 5, 6, 2} : std::vector<Weight>(5, 1);
     IDManager ids;
     ids.top_id = 5;
     Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, true});
@@ -203,12 +203,12 @@ struct UnitChangeRun {
 UnitChangeRun solve_unit_changes(ClauseList hard, int64_t vars) {
   ClauseList soft;
   for (int64_t v = 1; v <= vars; ++v) soft.push_back(clause({-v}));
-  std::vector<int64_t> weights(static_cast<size_t>(vars), 1);
+  std::vector<Weight> weights(static_cast<size_t>(vars), 1);
   IDManager ids;
   ids.top_id = static_cast<uint64_t>(vars);
   Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false});
   EXPECT_EQ(engine.solve(), sat::l_True);
-  return {engine.cost, engine.core_count, engine.sat_calls, engine.model()};
+  return {static_cast<int64_t>(engine.cost), engine.core_count, engine.sat_calls, engine.model()};
 }
 
 // After a unit core, a hard clause whose other literals are false at the
@@ -282,7 +282,7 @@ TEST(Engine, CoresReadOffHardClausesAtRandom) {
         f.hard.push_back(c);
       }
       ClauseList hard = f.hard_list(), soft = f.soft_list(0);
-      std::vector<int64_t> weights = f.weights[0];
+      std::vector<Weight> weights(f.weights[0].begin(), f.weights[0].end());
       IDManager ids;
       ids.top_id = static_cast<uint64_t>(f.vars);
       Open<WMSU1> engine({hard, soft, weights, ids, -1.0, round % 2 == 1, false, false});
@@ -293,7 +293,7 @@ TEST(Engine, CoresReadOffHardClausesAtRandom) {
 
 TEST(Engine, CoreOfTwoGetsOneBinaryBound) {
   ClauseList hard{clause({-1, -2})}, soft{clause({1}), clause({2})};
-  std::vector<int64_t> weights{1, 1};
+  std::vector<Weight> weights{1, 1};
   IDManager ids;
   ids.top_id = 2;
   Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false});
@@ -316,7 +316,7 @@ TEST(Engine, CoreOfTwoGetsOneBinaryBound) {
 TEST(Engine, WeightedCoreSplitsHeavierClauses) {
   // one core of all three, weights 4, 1, 3: minimum 1, clones of 3 and 2
   ClauseList hard{clause({-1, -2, -3})}, soft{clause({1}), clause({2}), clause({3})};
-  std::vector<int64_t> weights{4, 1, 3};
+  std::vector<Weight> weights{4, 1, 3};
   IDManager ids;
   ids.top_id = 3;
   Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, false});
@@ -340,7 +340,7 @@ TEST(Engine, Msu3ReplacesItsBound) {
   using Probe = OpenMsu3<WMSU3>;
   ClauseList hard, soft;
   for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({v}));
-  std::vector<int64_t> weights(5, 1);
+  std::vector<Weight> weights(5, 1);
   IDManager ids;
   ids.top_id = 5;
   Probe engine({hard, soft, weights, ids, -1.0, false, false, false});
@@ -392,7 +392,7 @@ TEST(Engine, WeightedMsu3StartsFromSharedCores) {
   for (const char* mode : {"msu3", "binc", "bincb"}) {
     ClauseList hard{clause({-1, -2}), clause({-3, -4}), clause({-5})}, soft;
     for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({v}));
-    std::vector<int64_t> weights{3, 5, 4, 7, 6};
+    std::vector<Weight> weights{3, 5, 4, 7, 6};
     IDManager ids;
     ids.top_id = 5;
     const EngineArgs args{hard,  soft,  weights, ids,   -1.0,
@@ -414,7 +414,7 @@ TEST(Engine, Pm2MergesCovers) {
   for (bool with_atleast : {false, true}) {
     ClauseList hard, soft;
     for (int64_t v = 1; v <= 5; ++v) soft.push_back(clause({v}));
-    std::vector<int64_t> weights(5, 1);
+    std::vector<Weight> weights(5, 1);
     IDManager ids;
     ids.top_id = 5;
     Probe engine({hard, soft, weights, ids, -1.0, false, false, false, with_atleast});
@@ -450,7 +450,7 @@ TEST(Engine, Pm2MergesCovers) {
 
 TEST(Engine, BincMidpoints) {
   ClauseList hard, soft;
-  std::vector<int64_t> weights;
+  std::vector<Weight> weights;
   IDManager ids;
   for (bool biased : {false, true}) {
     OpenBinC engine({hard, soft, weights, ids, -1.0, false, false, false, biased});
@@ -491,7 +491,7 @@ TEST(Engine, Pm2RefusesWeightedLevels) {
 
 TEST(Engine, RefineLowerBound) {
   ClauseList hard, soft{clause({1}), clause({2})};
-  std::vector<int64_t> weights{3, 5};
+  std::vector<Weight> weights{3, 5};
   IDManager ids;
   ids.top_id = 2;
   Open<WMSU1> weighted({hard, soft, weights, ids, -1.0, false, false, false});
@@ -502,15 +502,17 @@ TEST(Engine, RefineLowerBound) {
   EXPECT_EQ(weighted.refine_lower_bound({3, 5, 70, 2}, 10), 70);
   EXPECT_EQ(weighted.refine_lower_bound({4, 4}, 4), 8);
   EXPECT_EQ(weighted.refine_lower_bound({200, 130}, 0), 130);
-  // totals too large for a table of sums: a search
-  const int64_t big = int64_t(1) << 62;
+  // totals too large for a table of sums: a search, past 64 bits too
+  const Weight big = Weight(1) << 62;
   EXPECT_EQ(weighted.refine_lower_bound({big, big, 5}, 5), big);
   EXPECT_EQ(weighted.refine_lower_bound({big, big, 5}, big), big + 5);
-  EXPECT_EQ(weighted.refine_lower_bound({big, big, 5}, INT64_MAX - 1), INT64_MAX);
+  EXPECT_EQ(weighted.refine_lower_bound({big, big, 5}, INT64_MAX - 1), 2 * big);
+  EXPECT_EQ(weighted.refine_lower_bound({big, big, 5}, 2 * big + 4), 2 * big + 5);
+  EXPECT_EQ(weighted.refine_lower_bound({big, big, 5}, 2 * big + 5), 2 * big + 6);
   // by brute force on random lists, each asked for every bound
   std::mt19937 rng(3);
   for (int round = 0; round < 200; ++round) {
-    std::vector<int64_t> ws;
+    std::vector<Weight> ws;
     for (int i = 0; i < 1 + round % 7; ++i) ws.push_back(1 + static_cast<int64_t>(rng() % 90));
     std::set<int64_t> sums{0};
     for (int64_t w : ws) {
@@ -525,7 +527,7 @@ TEST(Engine, RefineLowerBound) {
     }
   }
   ClauseList soft1{clause({1}), clause({2})};
-  std::vector<int64_t> ones{1, 1};
+  std::vector<Weight> ones{1, 1};
   Open<WMSU1> unweighted({hard, soft1, ones, ids, -1.0, false, false, false});
   EXPECT_EQ(unweighted.refine_lower_bound({1, 1}, 3), 4);
 }
@@ -551,7 +553,7 @@ ClauseList pigeonhole(int holes, IDManager& ids) {
 TEST(Engine, SpentBudgetInterrupts) {
   IDManager ids;
   ClauseList hard = pigeonhole(11, ids), soft{clause({1})};
-  std::vector<int64_t> weights{1};
+  std::vector<Weight> weights{1};
   Open<WMSU1> engine({hard, soft, weights, ids, 0.0, false, false, false});
   testing::internal::CaptureStdout();
   EXPECT_EQ(engine.solve(), sat::l_Undef);
@@ -562,7 +564,7 @@ TEST(Engine, ProgressLinesAlignTheCost) {
   // top weight 1500: costs in a field of 5
   ClauseList hard{clause({-1, -2, -3})};
   ClauseList soft{clause({1}), clause({2}), clause({3}), clause({4})};
-  std::vector<int64_t> weights{1, 1, 1, 1496};
+  std::vector<Weight> weights{1, 1, 1, 1496};
   IDManager ids;
   ids.top_id = 4;
   Open<WMSU1> engine({hard, soft, weights, ids, -1.0, false, false, true});

@@ -18,7 +18,8 @@
 namespace {
 
 struct Constraint {
-  std::vector<long long> lits, weights;
+  std::vector<long long> lits;
+  std::vector<Weight> weights;
   std::vector<int32_t> choice;  // empty, or the choice of each literal (-1: none)
 };
 
@@ -161,7 +162,7 @@ TEST(PbEncoding, ChoicesMeanTheWeightedSumWhereMet) {
         const std::string failure = check(set, ids.top_id, n, c, k);
         std::string desc;
         for (size_t i = 0; i < c.lits.size(); ++i)
-          desc += " " + std::to_string(c.lits[i]) + "*" + std::to_string(c.weights[i]) + "/" +
+          desc += " " + std::to_string(c.lits[i]) + "*" + weight_text(c.weights[i]) + "/" +
                   std::to_string(c.choice[i]);
         ASSERT_EQ(failure, "") << "limit " << limit << " round " << round << " k " << k << desc;
         set.clear_direct();
@@ -180,9 +181,10 @@ TEST(PbEncoding, DiagramBoundFollowsItsBound) {
     const int n = 1 + round % 7;
     Constraint c = random_choices(rng, n);
     if (round % 3 == 0) c.choice.clear();
-    for (long long& w : c.weights)
+    for (Weight& w : c.weights)
       if (rng() % 6 == 0) w = 0;  // weightless soft clauses reach the engines too
-    std::vector<int64_t> lits(c.lits.begin(), c.lits.end()), ws(c.weights.begin(), c.weights.end());
+    std::vector<int64_t> lits(c.lits.begin(), c.lits.end());
+    std::vector<Weight> ws(c.weights.begin(), c.weights.end());
     std::vector<int32_t> choice = c.choice;
     if (choice.empty()) choice.assign(lits.size(), -1);
     // the literals from a choice's first on come in front later
@@ -222,7 +224,8 @@ TEST(PbEncoding, DiagramBoundFollowsItsBound) {
           << "round " << round << " step " << step;
     }
   }
-  std::vector<int64_t> lits{1, 2, 3, 4, 5, 6}, ws{3, 5, 7, 11, 13, 17};
+  std::vector<int64_t> lits{1, 2, 3, 4, 5, 6};
+  std::vector<Weight> ws{3, 5, 7, 11, 13, 17};
   DiagramBound small(lits, ws, std::vector<int32_t>(6, -1), 2);
   EXPECT_FALSE(small.fits(30));
   IDManager ids;
@@ -238,7 +241,8 @@ TEST(PbEncoding, DiagramBoundFollowsItsBound) {
 // million each, bound 20 above the least possible sum.
 TEST(PbEncoding, ChoicesKeepDiagramsNarrow) {
   std::mt19937 rng(4);
-  std::vector<long long> lits, weights;
+  std::vector<long long> lits;
+  std::vector<Weight> weights;
   std::vector<int32_t> choice;
   long long least = 0;
   for (int g = 0; g < 300; ++g) {
@@ -263,7 +267,8 @@ TEST(PbEncoding, EdgeCases) {
   IDManager ids;
   ids.top_id = 2;
   BasicClauseSet set;
-  std::vector<long long> lits{1, 2}, weights{3, 5};
+  std::vector<long long> lits{1, 2};
+  std::vector<Weight> weights{3, 5};
   encode_atmost_pb(ids, set, lits, weights, -1);  // never holds: the empty clause
   ASSERT_EQ(set.size(), 1u);
   EXPECT_TRUE((*set.clauses.begin())->literals.empty());
@@ -273,12 +278,14 @@ TEST(PbEncoding, EdgeCases) {
   EXPECT_NE(set.registry->lookup_vect(LitVector{-2}), nullptr);
   encode_atmost_pb(ids, set, lits, weights, 8);  // always holds
   EXPECT_EQ(set.size(), 0u);
-  std::vector<long long> one{1}, five{5};
+  std::vector<long long> one{1};
+  std::vector<Weight> five{5};
   encode_atmost_pb(ids, set, one, five, 4);
   ASSERT_EQ(set.size(), 1u);
   EXPECT_NE(set.registry->lookup_vect(LitVector{-1}), nullptr);
   // auxiliary variables follow the allocator, one call after the other
-  std::vector<long long> three{1, 2, 3}, ws{2, 3, 4};
+  std::vector<long long> three{1, 2, 3};
+  std::vector<Weight> ws{2, 3, 4};
   ids.top_id = 3;
   encode_atmost_pb(ids, set, three, ws, 5);
   const uint64_t after_first = ids.top_id;

@@ -27,7 +27,7 @@ using namespace random_formulas;
 TEST(Sat4jFile, MultilevelProblemLineByLine) {
   ClauseList hard{clause({-1, -2})};
   std::vector<ClauseList> soft{{clause({1}), clause({2, -3})}, {}, {clause({3})}};
-  std::vector<std::vector<int64_t>> weights{{2, 5}, {}, {7}};
+  std::vector<std::vector<Weight>> weights{{2, 5}, {}, {7}};
   IDManager ids;
   ids.top_id = 3;
   LevelSettings options;
@@ -71,10 +71,10 @@ class Sat4jOutput : public testing::Test {
     ids.top_id = top;
     return ids;
   }
-  int64_t read(const std::string& text, uint64_t level = 0) {
+  Weight read(const std::string& text, uint64_t level = 0) {
     const std::string path = write_temp_file(text, ".out");
     try {
-      const int64_t result = driver.get_sat4j_result(path, level);
+      const Weight result = driver.get_sat4j_result(path, level);
       std::remove(path.c_str());
       return result;
     } catch (...) {
@@ -84,7 +84,7 @@ class Sat4jOutput : public testing::Test {
   }
   ClauseList hard;
   std::vector<ClauseList> soft;
-  std::vector<std::vector<int64_t>> weights;
+  std::vector<std::vector<Weight>> weights;
   LevelSettings options;
   BMOSat4j driver;
 };

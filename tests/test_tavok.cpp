@@ -185,6 +185,8 @@ TEST(Tavok, MalformedFiles) {
       {"p wcnf 3 1 10\n5 -9223372036854775808 0\n",
        "line 2: variable 9223372036854775808 above the 3 of the header"},
       {"p cnf 3 1\n99999999999999999999 0\n", "line 2: not a number"},
+      {"p wcnf 2 1 5\n999999999999999999999999999999999999999999 1 0\n", "line 2: not a number"},
+      {"p wcnf 2 1 1e5\n", "line 1: malformed top weight"},
   };
   for (const auto& c : cases) {
     ProgramResult r = run_shell(std::string(TAVOK2_PATH) + " -", c.text);
@@ -212,6 +214,10 @@ TEST(Tavok, HugeHeadersAndStalledInputs) {
       {"p wcnf 3000000000 3 100\n100 2999999999 0\n10 -2999999999 0\n3 1 0\n", "c MCS: 2 0\n"},
       {"p cnf 1073741824 1\n1073741824 0\n", "c MCS: 0\n"},
       {"p wcnf 4294967296 1 10\n1 -4294967296 0\n", "c MCS: 0\n"},
+      // a level whose total passes 64 bits: its top, and the weights of hard clauses
+      {"p wcnf 2 3 18446744073709551622\n18446744073709551622 1 0\n"
+       "9223372036854775808 2 0\n5 -2 0\n",
+       "c MCS: 3 0\n"},
   };
   for (const auto& c : cases) {
     ProgramResult r = run_shell(tavok + " -T 20 -", c.text);

@@ -63,10 +63,10 @@ const std::vector<sat::ClauseList>& BMOWrapper::given_soft() {
   return given_soft_;
 }
 
-std::vector<int64_t> BMOWrapper::level_costs() {
+std::vector<Weight> BMOWrapper::level_costs() {
   std::vector<bool> bits(model.size(), false);
   for (size_t v = 1; v < model.size(); ++v) bits[v] = model[v] > 0;
-  std::vector<int64_t> costs;
+  std::vector<Weight> costs;
   const std::vector<sat::ClauseList>& soft = given_soft();
   for (size_t level = 0; level < soft.size(); ++level)
     costs.push_back(sat::falsified_weight(soft[level], soft_weights[level], bits));
@@ -77,7 +77,7 @@ std::vector<int64_t> BMOWrapper::level_costs() {
 // the one the row names for sat4j), none approximated. The clauses of the solve go with it:
 // a run may make many such solves.
 bool BMOWrapper::optimum_with(const LitVector& units, double cpu_seconds,
-                              std::vector<int64_t>& costs) {
+                              std::vector<Weight>& costs) {
   costs.clear();
   const std::vector<sat::ClauseList>& given = given_soft();
   sat::ClauseList hard = hard_set_clauses();
@@ -85,7 +85,7 @@ bool BMOWrapper::optimum_with(const LitVector& units, double cpu_seconds,
   std::vector<sat::ClauseList> soft(given.size());
   for (size_t level = 0; level < given.size(); ++level)
     for (const sat::Clause* c : given[level]) soft[level].push_back(new sat::Clause(*c));
-  std::vector<std::vector<int64_t>> weights = soft_weights;
+  std::vector<std::vector<Weight>> weights = soft_weights;
   LevelSettings s = settings;
   s.mode = s.mode->again();
   s.approx = 0;

@@ -23,9 +23,9 @@ class BMOWrapper : public LevelWrapper {
   }
   bool solve() override;
   int get_verbosity() override { return settings.verbosity; }
-  std::vector<int64_t> level_costs() override;
+  std::vector<Weight> level_costs() override;
   bool optimum_with(const LitVector& units, double cpu_seconds,
-                    std::vector<int64_t>& costs) override;
+                    std::vector<Weight>& costs) override;
 
   IDManager& id_manager;
   LevelSettings& settings;

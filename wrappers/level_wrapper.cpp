@@ -25,7 +25,7 @@ void LevelWrapper::set_level_count(uint64_t n) {
 
 // A soft clause of weight 0 costs nothing whether it holds or not: it is
 // left out (the engines take positive weights).
-void LevelWrapper::add_soft(sat::Clause* clause, uint64_t level, int64_t weight) {
+void LevelWrapper::add_soft(sat::Clause* clause, uint64_t level, Weight weight) {
   if (level >= soft_clauses.size()) set_level_count(level + 1);
   if (weight == 0) {
     delete clause;
@@ -36,16 +36,16 @@ void LevelWrapper::add_soft(sat::Clause* clause, uint64_t level, int64_t weight)
 }
 
 void LevelWrapper::_output_weighted_clause(const LitVector& literals, uint64_t level,
-                                           int64_t weight) {
+                                           Weight weight) {
   add_soft(new sat::Clause(to_engine_clause(literals)), level, weight);
 }
 
-void LevelWrapper::_output_unary_weighted_clause(int64_t a, uint64_t level, int64_t weight) {
+void LevelWrapper::_output_unary_weighted_clause(int64_t a, uint64_t level, Weight weight) {
   add_soft(new sat::Clause{sat::from_signed(a)}, level, weight);
 }
 
 void LevelWrapper::_output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level,
-                                                  int64_t weight) {
+                                                  Weight weight) {
   add_soft(new sat::Clause{sat::from_signed(a), sat::from_signed(b)}, level, weight);
 }
 

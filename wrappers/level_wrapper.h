@@ -35,13 +35,12 @@ class LevelWrapper : public SolverWrapperBase {
   uint64_t level_count = 0;
   LitVector model;
   std::vector<sat::ClauseList> soft_clauses;
-  std::vector<std::vector<int64_t>> soft_weights;
+  std::vector<std::vector<Weight>> soft_weights;
 
  protected:
-  void _output_weighted_clause(const LitVector& literals, uint64_t level, int64_t weight) override;
-  void _output_unary_weighted_clause(int64_t a, uint64_t level, int64_t weight) override;
-  void _output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level,
-                                      int64_t weight) override;
+  void _output_weighted_clause(const LitVector& literals, uint64_t level, Weight weight) override;
+  void _output_unary_weighted_clause(int64_t a, uint64_t level, Weight weight) override;
+  void _output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level, Weight weight) override;
 
   // Around the solver's run: from begin_solving() on, the signal reaction
   // gets the assignment of the last level_solved(); end_solving() gives the
@@ -55,7 +54,7 @@ class LevelWrapper : public SolverWrapperBase {
   void end_solving(const std::vector<bool>& bits);
 
  private:
-  void add_soft(sat::Clause* clause, uint64_t level, int64_t weight);
+  void add_soft(sat::Clause* clause, uint64_t level, Weight weight);
 
   std::unique_ptr<sat::Oracle> explain_oracle;  // the hard clauses without the guards' units
   std::vector<int64_t> explain_guards;          // the guards it was made for

@@ -12,9 +12,8 @@
 #include "clauses/basic_clause.h"
 #include "maxsat/level_settings.h"
 
-// Thrown (as an input error) when the weights of one level, the costs of one
-// criterion, would sum beyond what the engines count in: a total that wrapped
-// would make every cost printed for that level wrong.
+// Thrown (as an input error) when the values of one criterion would pass
+// what 64 bits hold: the values printed for that level would be wrong.
 [[noreturn]] inline void weight_overflow(uint64_t level) {
   throw input_error("Invalid size sum: the costs of criterion " + std::to_string(level + 1) +
                     " do not fit in 64 bits");
@@ -28,12 +27,14 @@ class SolverWrapper {
   virtual void output_clause(LitVector& literals) = 0;  // normalises in place
   virtual void output_binary_clause(int64_t a, int64_t b) = 0;
   virtual void output_unary_clause(int64_t a) = 0;
-  virtual void output_weighted_clause(LitVector& literals, uint64_t level, int64_t weight) = 0;
-  virtual void output_unary_weighted_clause(int64_t a, uint64_t level, int64_t weight) = 0;
+  virtual void output_weighted_clause(LitVector& literals, uint64_t level, Weight weight) = 0;
+  virtual void output_unary_weighted_clause(int64_t a, uint64_t level, Weight weight) = 0;
   virtual void output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level,
-                                             int64_t weight) = 0;
+                                             Weight weight) = 0;
   // What a level's cost means as its criterion's value, for the result lines.
   virtual void set_level_value(uint64_t /*level*/, const LevelValue& /*value*/) {}
+  // The total weight of the level's soft clauses so far.
+  virtual Weight level_weight(uint64_t /*level*/) const { return 0; }
   virtual bool solve() = 0;
   virtual const LitVector& get_model() = 0;
   virtual bool has_solution() = 0;
@@ -59,9 +60,9 @@ class SolverWrapper {
   // literal of units true as well, solved afresh and silently within
   // cpu_seconds of processor time. False when that cannot be told (or did
   // not finish, or there is no such solution).
-  virtual std::vector<int64_t> level_costs() { return {}; }
+  virtual std::vector<Weight> level_costs() { return {}; }
   virtual bool optimum_with(const LitVector& /*units*/, double /*cpu_seconds*/,
-                            std::vector<int64_t>& /*costs*/) {
+                            std::vector<Weight>& /*costs*/) {
     return false;
   }
 
@@ -70,10 +71,10 @@ class SolverWrapper {
   virtual void _output_binary_clause(int64_t a, int64_t b) = 0;
   virtual void _output_unary_clause(int64_t a) = 0;
   virtual void _output_weighted_clause(const LitVector& literals, uint64_t level,
-                                       int64_t weight) = 0;
-  virtual void _output_unary_weighted_clause(int64_t a, uint64_t level, int64_t weight) = 0;
+                                       Weight weight) = 0;
+  virtual void _output_unary_weighted_clause(int64_t a, uint64_t level, Weight weight) = 0;
   virtual void _output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level,
-                                              int64_t weight) = 0;
+                                              Weight weight) = 0;
 };
 
 // Normalises clauses, counts them and their soft weight, and forwards each to
@@ -85,7 +86,7 @@ class SolverWrapperBase : public SolverWrapper {
     ++clause_count;
     this->_output_clause(literals);
   }
-  void output_weighted_clause(LitVector& literals, uint64_t level, int64_t weight) override {
+  void output_weighted_clause(LitVector& literals, uint64_t level, Weight weight) override {
     normalise_literals(literals);
     count_weight(level, weight);
     ++clause_count;
@@ -95,7 +96,7 @@ class SolverWrapperBase : public SolverWrapper {
     ++clause_count;
     this->_output_unary_clause(a);
   }
-  void output_unary_weighted_clause(int64_t a, uint64_t level, int64_t weight) override {
+  void output_unary_weighted_clause(int64_t a, uint64_t level, Weight weight) override {
     count_weight(level, weight);
     ++clause_count;
     this->_output_unary_weighted_clause(a, level, weight);
@@ -105,29 +106,24 @@ class SolverWrapperBase : public SolverWrapper {
     ++clause_count;
     this->_output_binary_clause(a, b);
   }
-  void output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level,
-                                     int64_t weight) override {
+  void output_binary_weighted_clause(int64_t a, int64_t b, uint64_t level, Weight weight) override {
     if (a == b) return output_unary_weighted_clause(a, level, weight);
     count_weight(level, weight);
     ++clause_count;
     this->_output_binary_weighted_clause(a, b, level, weight);
   }
-
- protected:
-  // A level's total (and that total plus one, the engines' top weight) must
-  // stay within 64 bits; the sum over all levels only saturates.
-  void count_weight(uint64_t level, int64_t weight) {
-    if (level >= level_weights.size()) level_weights.resize(level + 1, 0);
-    int64_t total;
-    if (weight < 0 || __builtin_add_overflow(level_weights[level], weight, &total) ||
-        total == INT64_MAX)
-      weight_overflow(level);
-    level_weights[level] = total;
-    if (__builtin_add_overflow(soft_clauses_weight, weight, &soft_clauses_weight))
-      soft_clauses_weight = INT64_MAX;
+  Weight level_weight(uint64_t level) const override {
+    return level < level_weights.size() ? level_weights[level] : 0;
   }
 
-  int64_t soft_clauses_weight = 0;
-  std::vector<int64_t> level_weights;
+ protected:
+  // A level's total is kept in 128 bits: no run of 64-bit weights passes it.
+  void count_weight(uint64_t level, Weight weight) {
+    if (level >= level_weights.size()) level_weights.resize(level + 1, 0);
+    if (weight < 0) weight_overflow(level);
+    level_weights[level] += weight;
+  }
+
+  std::vector<Weight> level_weights;
   int clause_count = 0;
 };
