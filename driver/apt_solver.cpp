@@ -1,6 +1,7 @@
 // The apt solver's run: scenario, criteria, encoding, solving, answer.
 #include "driver/apt_solver.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,6 +82,16 @@ bool apt_installs_recommends() {
   const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
   pclose(pipe);
   return !(read && std::string(line).find("'false'") != std::string::npos);
+}
+
+// The largest pipe an unprivileged process may ask for (Linux's default: 1 MiB).
+int pipe_max_size() {
+  int size = 1 << 20;
+  if (FILE* f = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
+    if (std::fscanf(f, "%d", &size) != 1) size = 1 << 20;
+    std::fclose(f);
+  }
+  return size;
 }
 
 struct AptOptions {
@@ -185,6 +196,10 @@ void apt_solver_main(int argc, char** argv) {
   IDManager ids;
   auto* names = new NameTable();
   auto* arena = new Arena();
+  // apt writes the scenario into a pipe and waits while the pipe is full: a
+  // pipe as large as the system allows lets it write on while the reader
+  // works (no effect when the input is not a pipe)
+  fcntl(STDIN_FILENO, F_SETPIPE_SZ, pipe_max_size());
   __gnu_cxx::stdio_filebuf<char> input_buffer(STDIN_FILENO, std::ios::in);
   std::istream input(&input_buffer);
   auto* reader = new ScenarioReader(input, *names, *arena);

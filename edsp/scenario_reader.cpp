@@ -15,7 +15,9 @@ using version_operators::Operator;
 
 namespace {
 
-constexpr size_t kChunk = size_t(1) << 20;
+// Read in pieces well below a pipe's size, so that the writer is seldom kept
+// waiting while a piece is parsed.
+constexpr size_t kChunk = size_t(1) << 18;
 
 // Field names compare without regard to case; apt writes them as the
 // protocol does, which the first comparison finds.
@@ -166,8 +168,6 @@ void ScenarioReader::read() {
   }
   rank_versions();
   check_apt_ids();
-  std::vector<Targets>().swap(native_targets);
-  bare_names.release_index();
 }
 
 void ScenarioReader::read_request() {
@@ -235,10 +235,12 @@ unsigned ScenarioReader::version_number(std::string_view text, uint64_t line) {
   const size_t known = version_table.size();
   const Name v = version_table.intern(text.data(), text.size());
   if (version_table.size() != known) {
+    // every version of a deferred relation was met while reading
+    if (!version_rank.empty()) fail(line, "a version the scenario did not have when read");
     if (!valid_version(text)) fail(line, "not a Debian version: '" + std::string(text) + "'");
     version_texts.push_back(v.str());
   }
-  return v.id();
+  return version_rank.empty() ? v.id() : version_rank[v.id()];
 }
 
 Name ScenarioReader::qualified(std::string_view prefix, std::string_view package,
@@ -506,14 +508,34 @@ void ScenarioReader::read_package() {
   }
   if (multi == "allowed")
     u->provides.push_back(arena, PackageVersion(qualified("", p.package, "any"), number));
-  for (const Field* f : depends)
-    if (f != nullptr) add_dependencies(*f, arch, u->depends, u->alternative_starts);
-  for (const Field* f : conflicts)
-    if (f != nullptr) add_conflicts(*f, arch, u->conflicts);
   if (provides != nullptr) add_provides(*provides, arch, foreign, u);
-  if (recommends != nullptr)
-    add_dependencies(*recommends, arch, u->recommends, u->alternative_starts);
+  DeferredRelations later{
+      {deferred_field(depends[0]), deferred_field(depends[1])},
+      {deferred_field(conflicts[0]), deferred_field(conflicts[1])},
+      deferred_field(recommends),
+      p.architecture == "all" ? std::string_view(request_.architecture) : p.architecture};
+  deferred.push_back(later);
+  u->deferred = static_cast<uint32_t>(deferred.size());
   packages_.push_back(p);
+}
+
+ScenarioReader::Field ScenarioReader::deferred_field(const Field* f) {
+  if (f == nullptr) return Field{};
+  for (const Relation& r : parse_relations(*f))
+    if (r.op != version_operators::NONE) version_number(r.version, f->line);
+  return Field{keep(f->name), keep(f->value), f->line};
+}
+
+void ScenarioReader::complete(InstallableUnit* u) {
+  const DeferredRelations& d = deferred[u->deferred - 1];
+  u->deferred = 0;
+  const std::string arch(d.arch);
+  for (const Field& f : d.depends)
+    if (!f.name.empty()) add_dependencies(f, arch, u->depends, u->alternative_starts);
+  for (const Field& f : d.conflicts)
+    if (!f.name.empty()) add_conflicts(f, arch, u->conflicts);
+  if (!d.recommends.name.empty())
+    add_dependencies(d.recommends, arch, u->recommends, u->alternative_starts);
 }
 
 // An APT-ID is one stanza's: a second one is named at its line.
@@ -542,7 +564,8 @@ void ScenarioReader::rank_versions() {
   std::sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
     return compare_debian_versions(parts[a], parts[b]) < 0;
   });
-  std::vector<unsigned> rank(version_texts.size() + 1, 0);
+  std::vector<unsigned>& rank = version_rank;
+  rank.assign(version_texts.size() + 1, 0);
   unsigned r = 0;
   for (size_t i = 0; i < order.size(); ++i) {
     if (i == 0 || compare_debian_versions(parts[order[i - 1]], parts[order[i]]) != 0) ++r;
@@ -562,10 +585,10 @@ void ScenarioReader::rank_versions() {
     for (UnitDisjunction& d : u->recommends)
       for (PackageVersions& pv : d) ranked(pv);
   }
-  version_table.release_index();
 }
 
 void ScenarioReader::deliver(UnitSink& sink, bool upgrade_items) {
+  sink.set_completer(this);
   // A request item names a package with or without its architecture.
   auto package_name = [&](const std::string& item) {
     return item.find(':') == std::string::npos ? qualified("", item, request_.architecture)

@@ -57,7 +57,11 @@ struct AptPackage {
   bool essential = false;
 };
 
-class ScenarioReader {
+// The relations of a stanza (Depends, Pre-Depends, Conflicts, Breaks,
+// Recommends) are checked as the stanza is read, but made into the unit's
+// lists only when the encoder admits the unit (complete): most packages of a
+// universe never enter the slice of a request.
+class ScenarioReader : public UnitCompleter {
  public:
   ScenarioReader(std::istream& in, NameTable& names, Arena& arena)
       : in(in), names(names), arena(arena) {}
@@ -77,6 +81,8 @@ class ScenarioReader {
   // candidate version, each remove item, and with Upgrade-All an upgrade
   // item for every installed name when upgrade_items (as apt-cudf asks).
   void deliver(UnitSink& sink, bool upgrade_items);
+  // The deferred relations of a unit of this scenario into its lists.
+  void complete(InstallableUnit* unit) override;
 
  private:
   struct Field {
@@ -112,6 +118,9 @@ class ScenarioReader {
   // their texts for good.
   std::vector<std::string_view> version_texts;  // by number - 1
   NameTable version_table;
+  // Once the scenario is read: the rank of each number (0 for 0), which
+  // version_number then gives.
+  std::vector<unsigned> version_rank;
   // Each stanza's APT-ID and line, checked for repeats once all are read.
   std::vector<std::pair<std::string_view, uint64_t>> apt_ids;
   void check_apt_ids();
@@ -151,4 +160,14 @@ class ScenarioReader {
   std::vector<size_t> starts_scratch;
   void add_conflicts(const Field& f, const std::string& arch, ArenaList<PackageVersions>& out);
   void add_provides(const Field& f, const std::string& arch, bool foreign, InstallableUnit* u);
+  // A relation field checked (its syntax, its versions numbered) and kept
+  // for complete; its value is copied to the arena.
+  Field deferred_field(const Field* f);
+  // The relation fields of a unit left for later, by InstallableUnit::deferred - 1;
+  // a field of no name is absent.
+  struct DeferredRelations {
+    Field depends[2], conflicts[2], recommends;
+    std::string_view arch;
+  };
+  std::vector<DeferredRelations> deferred;
 };

@@ -58,6 +58,7 @@ class Encoder : public UnitSink {
   // a large universe does not rehash them again and again.
   void expect_input_size(uint64_t bytes);
 
+  void set_completer(UnitCompleter* c) override { completer = c; }
   void add_unit(InstallableUnit* unit) override;
   void add_install(const std::vector<PackageVersions>& list) override;
   void add_upgrade(const std::vector<PackageVersions>& list) override;
@@ -258,6 +259,7 @@ class Encoder : public UnitSink {
   // Candidate versions of a name in ascending order, with their literals.
   void candidates(Name name, std::vector<unsigned>& versions, LitVector& literals) const;
 
+  UnitCompleter* completer = nullptr;           // reads what units leave for later
   std::vector<InstallableUnit*> pending_units;  // admitted, not yet followed
   bool draining = false;
 };

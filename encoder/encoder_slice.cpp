@@ -9,6 +9,7 @@ using namespace version_operators;
 void Encoder::need(InstallableUnit* u) {
   if (u->in_slice) return;
   u->in_slice = true;
+  if (u->deferred != 0) completer->complete(u);  // the reader gave its completer first
   u->variable = variables.add_variable(PackageVersion(u->name, u->version));
   slice_units[u->name].push_back(arena_, u);
   pending_units.push_back(u);

@@ -20,6 +20,10 @@ struct InstallableUnit {
   bool installed = false;
   bool in_slice = false;  // admitted to the encoded slice of the universe
   KeepValue keep = KEEP_NONE;
+  // Nonzero while the reader has left the unit's depends, conflicts and
+  // recommends unread (its own handle for them): they are read when the
+  // encoder admits the unit (UnitCompleter). Provides are always read.
+  uint32_t deferred = 0;
   ArenaList<PackageVersion> provides;  // in input order; version 0 = unversioned
   ArenaList<PackageVersions> conflicts;
   UnitConjunction depends;

@@ -8,9 +8,19 @@
 #include "package/encoder_types.h"
 #include "package/pack_ver.h"
 
+// Reads the relations a reader left for later (InstallableUnit::deferred);
+// after the call the unit's deferred is 0.
+class UnitCompleter {
+ public:
+  virtual ~UnitCompleter() = default;
+  virtual void complete(InstallableUnit* unit) = 0;
+};
+
 class UnitSink {
  public:
   virtual ~UnitSink() = default;
+  // Who completes the deferred units handed over; before the first of them.
+  virtual void set_completer(UnitCompleter* completer) = 0;
   virtual void add_unit(InstallableUnit* unit) = 0;
   virtual void add_install(const std::vector<PackageVersions>& list) = 0;
   virtual void add_upgrade(const std::vector<PackageVersions>& list) = 0;
@@ -21,6 +31,12 @@ class UnitSink {
 // a document without encoding it.
 class UnitCollector : public UnitSink {
  public:
+  void set_completer(UnitCompleter* c) override { completer = c; }
+  // Reads what every unit collected left for later.
+  void complete_all() {
+    for (InstallableUnit* u : units)
+      if (u->deferred != 0 && completer != nullptr) completer->complete(u);
+  }
   void add_unit(InstallableUnit* unit) override { units.push_back(unit); }
   void add_install(const std::vector<PackageVersions>&) override { ++request_lines; }
   void add_upgrade(const std::vector<PackageVersions>&) override { ++request_lines; }
@@ -28,4 +44,5 @@ class UnitCollector : public UnitSink {
 
   std::vector<InstallableUnit*> units;
   size_t request_lines = 0;
+  UnitCompleter* completer = nullptr;
 };

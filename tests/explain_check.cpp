@@ -45,6 +45,7 @@ class Document : public UnitSink {
       read = e.status;
     }
   }
+  void set_completer(UnitCompleter*) override {}  // a CUDF document defers nothing
   void add_unit(InstallableUnit* u) override {
     units.push_back({u, u->depends.to_vector(), u->conflicts.to_vector(), u->keep});
   }

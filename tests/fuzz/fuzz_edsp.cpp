@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     reader.read();
     reader.deliver(collector, size % 2 == 0);
+    collector.complete_all();
     // every unit installed: the answer of that model
     LitVector model(1, 0);
     unsigned variable = 0;
