@@ -134,3 +134,87 @@ TEST_F(Native, AptCudfSettingPlansAsTheBridge) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Install and Remove lines of an answer (by APT-ID), sorted.
+std::vector<std::string> answer_plan(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("Install: ", 0) == 0 || line.rfind("Remove: ", 0) == 0) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// apt's scenarios captured on a Debian 12 machine with bookworm and its
+// updates (apt's dump solver): one universe of 65,852 package stanzas
+// (tests/data) and the request stanzas apt wrote for each command. They
+// hold whatever the lists of the machine running the tests are.
+struct CapturedRequest {
+  const char* name;
+  const char* stanza;
+};
+const CapturedRequest kCaptured[] = {
+    {"install_hello", "Install: hello:amd64\n"},
+    {"install_task_kde_desktop", "Install: task-kde-desktop:amd64\n"},
+    {"remove_libssl3", "Remove: libssl3:amd64\n"},
+    {"upgrade", "Upgrade-All: yes\nUpgrade: yes\nForbid-New-Install: yes\nForbid-Remove: yes\n"},
+    {"dist_upgrade", "Upgrade-All: yes\nDist-Upgrade: yes\n"},
+};
+
+class Captured : public testing::TestWithParam<CapturedRequest> {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/morvane-captured-XXXXXX";
+    dir = mkdtemp(pattern);
+    ProgramResult install =
+        run_shell("chmod 755 " + dir + " && umask 022 && cmake --install '" +
+                  std::string(BUILD_DIR) + "' --prefix '" + dir + "/usr' && mkdir -m 755 " + dir +
+                  "/bin && ln -s /usr/bin/apt-cudf " + dir + "/bin/morvane2");
+    ProgramResult universe =
+        run_shell("xz -dc '" + std::string(SOURCE_DIR) +
+                  "/tests/data/bookworm-apt-universe.edsp.xz' > " + dir + "/universe");
+    ready = install.status == 0 && universe.status == 0;
+  }
+  static void TearDownTestSuite() { run_shell("rm -rf '" + dir + "'"); }
+  void SetUp() override { ASSERT_TRUE(ready) << "cmake --install or the universe failed"; }
+
+  // The scenario of the request: its stanza, then the universe.
+  static std::string scenario(const CapturedRequest& r) {
+    const std::string path = dir + "/" + r.name + ".edsp";
+    run_shell(
+        "{ printf 'Request: EDSP 0.5\\nArchitecture: amd64\\nArchitectures: amd64\\n%s\\n' '" +
+        std::string(r.stanza) + "'; cat " + dir + "/universe; } > " + path);
+    return path;
+  }
+  static std::string dir;
+  static bool ready;
+};
+std::string Captured::dir;
+bool Captured::ready = false;
+
+INSTANTIATE_TEST_SUITE_P(Bookworm, Captured, testing::ValuesIn(kCaptured),
+                         [](const testing::TestParamInfo<CapturedRequest>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Under the apt-cudf setting the native plan is the one apt-cudf and
+// morvane2 give on the same scenario: the translation of Debian's rules
+// agrees with apt-cudf's, request by request.
+TEST_P(Captured, AptCudfSettingPlansAsTheBridge) {
+  ASSERT_EQ(access("/usr/bin/apt-cudf", X_OK), 0) << "apt-cudf is not installed";
+  const std::string path = scenario(GetParam());
+  ProgramResult native =
+      run_shell(std::string(MORVANE_APT_PATH) + " --setting apt-cudf < " + path + " 2>&1");
+  ProgramResult bridge = run_shell("CUDFSOLVERS=" + dir + "/usr/share/cudf/solvers " + dir +
+                                   "/bin/morvane2 < " + path);
+  ASSERT_EQ(native.status, 0) << native.out;
+  ASSERT_EQ(bridge.status, 0) << bridge.out << bridge.err;
+  EXPECT_EQ(native.out.find("Error:"), std::string::npos) << native.out;
+  EXPECT_FALSE(answer_plan(bridge.out).empty()) << bridge.out << bridge.err;
+  EXPECT_EQ(answer_plan(native.out), answer_plan(bridge.out));
+}
+
+}  // namespace
