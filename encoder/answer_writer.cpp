@@ -46,6 +46,8 @@ void AnswerWriter::print_solution(bool to_stdout) {
   LitVector model;
   std::string text;
   if (encoder.solver_wrapper().snapshot_solution(model)) {
+    // stopped before the first optimum: the answer is valid, not optimal
+    print_out(encoder.solver_wrapper().unproven_lines());
     text = "# beginning of solution from morvane2\n";
     for (const auto& entry : encoder.admitted_units()) {
       for (const InstallableUnit* u : entry.second) {

@@ -20,6 +20,14 @@ void BMOSolv::print_result(const char* status_line, uint64_t level, Weight cost)
             "\n");
 }
 
+std::string BMOSolv::unproven_lines(uint64_t from, const std::vector<bool>& bits) const {
+  std::string text;
+  for (uint64_t level = from; level < soft_clauses.size(); ++level)
+    text += std::string(level == from ? "s APPROX FOUND" : "s APPROX CALCULATED") + "\no " +
+            std::to_string(settings.value_of(level, level_cost(level, bits))) + "\n";
+  return text;
+}
+
 Weight BMOSolv::level_cost(uint64_t level, const std::vector<bool>& bits) const {
   return sat::falsified_weight(soft_clauses[level], soft_weights[level], bits);
 }
@@ -43,7 +51,10 @@ bool BMOExt::solve() {
   start_time = RUSAGE::read_cpu_time();
   solve_exact();
   if (status == sat::l_False) return false;
-  if (!settings.use_tavok_lib) solve_approx_ext();
+  if (!settings.use_tavok_lib)
+    solve_approx_ext();
+  else if (status == sat::l_Undef)
+    stop_without_approximation();
   if (status == sat::l_True && !engine) status = solve_without_soft();
   if (status != sat::l_True) return false;
   extract_model(model);
@@ -70,6 +81,17 @@ void BMOExt::solve_exact() {
   }
   for (current_level = 0; current_level < n - a; ++current_level) {
     init_oracle(soft_clauses[current_level], soft_weights[current_level]);
+    if (current_level == 0 && on_first_model) {
+      // a valid assignment before the first optimum, for a stop that comes
+      // first; an unsatisfiable document ends here
+      status = engine->solve_hard();
+      if (status == sat::l_False) return;
+      if (status == sat::l_True) {
+        std::vector<bool> bits;
+        extract_model(bits);
+        on_first_model(bits, unproven_lines(0, bits));
+      }
+    }
     status = engine->solve();
     if (status != sat::l_True) return;
     if (on_level_solved) {
@@ -157,6 +179,15 @@ void BMOExt::solve_approx_ext() {
   remove_temp_files();
   start_time = RUSAGE::read_cpu_time();
   status = solve_without_soft();
+}
+
+void BMOExt::stop_without_approximation() {
+  start_time = RUSAGE::read_cpu_time();
+  status = solve_without_soft();
+  if (status != sat::l_True) return;
+  std::vector<bool> bits;
+  extract_model(bits);
+  print_out(unproven_lines(current_level, bits));
 }
 
 void BMOExt::remove_temp_files() {

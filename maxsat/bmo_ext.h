@@ -47,6 +47,12 @@ class BMOSolv {
   double start_time = 0;
   // Told the assignment of every level solved exactly, as soon as it is known.
   std::function<void(const std::vector<bool>&)> on_level_solved;
+  // Told a first model of the hard clauses, before any level is solved, with
+  // the status lines of its values (none proven optimal).
+  std::function<void(const std::vector<bool>&, const std::string&)> on_first_model;
+  // "s APPROX FOUND" and the value of level from on bits, then "s APPROX
+  // CALCULATED" and the value of each later level.
+  std::string unproven_lines(uint64_t from, const std::vector<bool>& bits) const;
 };
 
 class BMOExt : public BMOSolv {
@@ -80,6 +86,10 @@ class BMOExt : public BMOSolv {
   void calc_approx_model(const std::vector<int>& set, uint64_t level);
   void recover_soft();
   void extract_model(std::vector<bool>& bits) const;
+  // The exact phase stopped by its budget with nothing to approximate with:
+  // a model of the hard clauses (the optima of the levels solved kept),
+  // its values printed as unproven.
+  void stop_without_approximation();
   void remove_temp_files();
 
   std::unique_ptr<outside_tool::FilePair> files;  // only files made here are deleted

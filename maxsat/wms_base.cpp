@@ -58,11 +58,14 @@ WMSAlgo::WMSAlgo(const EngineArgs& a)
 
 WMSAlgo::~WMSAlgo() = default;
 
-sat::lbool WMSAlgo::ask_sat_oracle() {
+sat::lbool WMSAlgo::ask_sat_oracle() { return ask_sat_oracle(oracle_assumptions()); }
+
+sat::lbool WMSAlgo::solve_hard() { return ask_sat_oracle({}); }
+
+sat::lbool WMSAlgo::ask_sat_oracle(const std::vector<sat::Lit>& active) {
   ++sat_calls;
   oracle_result = sat::l_Undef;
   sat::Oracle* o = &oracle();
-  std::vector<sat::Lit> active = oracle_assumptions();
   if (timeout == -1.0) {
     oracle_result = o->solve(active);  // no budget: nothing stops the call
     return oracle_result;

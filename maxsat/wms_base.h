@@ -38,6 +38,11 @@ class WMSAlgo {
   // l_True: optimum found, cost is its weight, the model is in the oracle;
   // l_False: the hard clauses are unsatisfiable; l_Undef: budget spent.
   virtual sat::lbool solve();
+  // One SAT call over the hard clauses alone (no soft clause assumed), within
+  // the budget: l_True with a model of them (model()), l_False when there is
+  // none, l_Undef when the budget is spent. Before solve, so that a stop has
+  // a valid assignment to give.
+  sat::lbool solve_hard();
 
   // The next possible cost above lb: the smallest subset sum of the weights
   // greater than lb (lb + 1 when unweighted).
@@ -67,6 +72,8 @@ class WMSAlgo {
   // One SAT call under oracle_assumptions(), within the budget; its answer
   // is also kept in oracle_result.
   sat::lbool ask_sat_oracle();
+  // The same under the given assumptions.
+  sat::lbool ask_sat_oracle(const std::vector<sat::Lit>& assumptions);
 
   sat::lbool oracle_result = sat::l_Undef;
   int64_t orig_top;

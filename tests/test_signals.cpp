@@ -85,6 +85,45 @@ TEST(Signals, FailureLinesBeforeAnyLevel) {
   EXPECT_NE(r.err.find("# received external signal 1("), std::string::npos) << r.err;
 }
 
+// How many stanzas the solution document in out has, and the value on the
+// "o" line after status.
+size_t stanzas(const std::string& out) {
+  const size_t begin = out.find("# beginning of solution");
+  return begin == std::string::npos ? 0 : count(out.substr(begin), "package: ");
+}
+long value_after(const std::string& out, const std::string& status) {
+  const size_t at = out.find(status + "\no ");
+  return at == std::string::npos ? -1 : std::stol(out.substr(at + status.size() + 3));
+}
+
+// Stopped before the first level's optimum, by a signal or by the time
+// limit with no approximation after it: a valid installation (a model of
+// the hard clauses found first), its value said unproven, never FAIL.
+TEST(Signals, ValidAnswerBeforeTheFirstOptimum) {
+  // every pigeon new and wanted: proving how many fit takes long
+  const std::string doc = write_temp_file(pigeon_document(10, false));
+  const std::string out = doc + ".out";
+  ProgramResult r =
+      run_shell(std::string(MORVANE2_PATH) + " -vv -c '+count(new)' " + doc + " > " + out +
+                " 2> /dev/null & pid=$!; " + shell_wait_until("grep -q '^c current cost' " + out) +
+                "kill -15 $pid; wait $pid; echo $?");
+  const std::string signalled = read_file(out);
+  EXPECT_EQ(r.out, "0\n");
+  ProgramResult timed = run_shell(std::string(MORVANE2_PATH) +
+                                  " -vv --timeout-exact=1 --use-tavok-lib -c '+count(new)' " + doc);
+  EXPECT_EQ(timed.status, 0);
+  for (const std::string& o : {signalled, timed.out}) {
+    EXPECT_EQ(o.find("FAIL"), std::string::npos) << o;
+    EXPECT_EQ(count(o, "s OPTIMUM FOUND"), 0u) << o;
+    // the value is that of the installation given: its new packages
+    ASSERT_GT(stanzas(o), 0u) << o;
+    EXPECT_EQ(value_after(o, "s APPROX FOUND"), static_cast<long>(stanzas(o)) - 1) << o;
+    EXPECT_NE(o.find("package: base\nversion: 1\ninstalled: true\n"), std::string::npos) << o;
+  }
+  std::remove(doc.c_str());
+  std::remove(out.c_str());
+}
+
 // n installed packages and an empty request: a solution document of n
 // stanzas, larger than a pipe holds.
 std::string installed_document(int n) {

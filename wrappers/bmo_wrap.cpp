@@ -48,6 +48,9 @@ bool BMOWrapper::solve() {
     driver =
         std::make_unique<BMOExt>(id_manager, hard_clauses, soft_clauses, soft_weights, settings);
   driver->on_level_solved = [this](const std::vector<bool>& bits) { level_solved(bits); };
+  driver->on_first_model = [this](const std::vector<bool>& bits, const std::string& lines) {
+    first_model(bits, lines);
+  };
   begin_solving();
   const bool result = driver->solve();
   end_solving(result ? driver->model : std::vector<bool>());

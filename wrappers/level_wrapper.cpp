@@ -57,7 +57,22 @@ void LevelWrapper::begin_solving() {
 void LevelWrapper::level_solved(const std::vector<bool>& bits) {
   LitVector m = model_from_bits(bits);
   std::lock_guard<std::mutex> lock(snapshot_mutex);
-  if (!frozen) snapshot.swap(m);
+  if (frozen) return;
+  snapshot.swap(m);
+  unproven.clear();
+}
+
+void LevelWrapper::first_model(const std::vector<bool>& bits, const std::string& lines) {
+  LitVector m = model_from_bits(bits);
+  std::lock_guard<std::mutex> lock(snapshot_mutex);
+  if (frozen) return;
+  snapshot.swap(m);
+  unproven = lines;
+}
+
+std::string LevelWrapper::unproven_lines() {
+  std::lock_guard<std::mutex> lock(snapshot_mutex);
+  return solving ? unproven : std::string();
 }
 
 void LevelWrapper::end_solving(const std::vector<bool>& bits) {

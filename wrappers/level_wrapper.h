@@ -28,6 +28,7 @@ class LevelWrapper : public SolverWrapperBase {
   const LitVector& get_model() override;
   bool has_solution() override;
   bool snapshot_solution(LitVector& out) override;
+  std::string unproven_lines() override;
   bool conflicting_guards(const std::vector<int64_t>& guards, std::vector<size_t>& conflict,
                           std::vector<std::vector<bool>>& witnesses,
                           const LitVector& also = {}) override;
@@ -51,6 +52,9 @@ class LevelWrapper : public SolverWrapperBase {
 
   void begin_solving();
   void level_solved(const std::vector<bool>& bits);
+  // Before the first level_solved: a first model, and the lines that say
+  // what it is worth (unproven_lines).
+  void first_model(const std::vector<bool>& bits, const std::string& lines);
   void end_solving(const std::vector<bool>& bits);
 
  private:
@@ -60,6 +64,7 @@ class LevelWrapper : public SolverWrapperBase {
   std::vector<int64_t> explain_guards;          // the guards it was made for
   std::mutex snapshot_mutex;
   bool solving = false;
-  bool frozen = false;  // a snapshot has been handed out
-  LitVector snapshot;   // model of the last level solved
+  bool frozen = false;   // a snapshot has been handed out
+  LitVector snapshot;    // model of the last level solved, or the first model
+  std::string unproven;  // the first model's status lines, until a level is solved
 };

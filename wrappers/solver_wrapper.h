@@ -41,6 +41,10 @@ class SolverWrapper {
   // Both of the above from one consistent state: true and the model, or
   // false and an empty model.
   virtual bool snapshot_solution(LitVector& model) = 0;
+  // While solving: the status lines that say the snapshot is not proven
+  // optimal (a first model of the hard clauses, before any level is solved);
+  // empty otherwise.
+  virtual std::string unproven_lines() { return ""; }
   virtual int get_verbosity() { return 2; }
   // The hard clauses without the unit clauses on guards, with every guard
   // and every literal of also true: when they are unsatisfiable, conflict
