@@ -30,6 +30,9 @@ struct AptSetting {
   const char* upgrade;       // apt-get upgrade: no new package, no removal
   const char* dist_upgrade;  // dist-upgrade, full-upgrade
   bool upgrade_items;
+  // Without strict pinning, candidates preferred to other versions right
+  // after the first criterion (removals).
+  bool candidates_first;
 };
 
 constexpr AptSetting kAptSettings[] = {
@@ -44,18 +47,18 @@ constexpr AptSetting kAptSettings[] = {
      "-count(removed),-notuptodate(solution),-count(changed)",
      "-count(removed),-notuptodate(solution),-unsat_recommends(new),"
      "-unsat_first_alternatives(new),-count(new),-count(changed)",
-     false},
+     false, true},
     // the same without recommendations (APT::Install-Recommends false)
     {"no-recommends",
      "-count(removed),-count(down),-unsat_first_alternatives(new),-count(up),-count(new)",
      "-count(removed),-notuptodate(solution),-count(changed)",
      "-count(removed),-notuptodate(solution),-unsat_first_alternatives(new),-count(new),"
      "-count(changed)",
-     false},
+     false, true},
     // what apt-cudf gives an outside CUDF solver, with its request
     {"apt-cudf", "-count(removed),-count(changed)",
      "-count(new),-count(removed),-notuptodate(solution)", "-notuptodate(solution),-count(new)",
-     true},
+     true, false},
 };
 
 const AptSetting* find_setting(const std::string& name) {
@@ -182,8 +185,15 @@ std::string choose_criteria(const AptOptions& options, const ScenarioRequest& re
     throw FatalError(0, "",
                      edsp_error("Unknown setting '" + setting + "'. Settings: " + setting_names()));
   upgrade_items = row->upgrade_items;
-  if (!request.upgrade_all) return row->install;
-  return request.plain_upgrade() ? row->upgrade : row->dist_upgrade;
+  std::string criteria = !request.upgrade_all      ? row->install
+                         : request.plain_upgrade() ? row->upgrade
+                                                   : row->dist_upgrade;
+  if (!request.strict_pinning && row->candidates_first) {
+    const size_t first = criteria.find(',');
+    criteria.insert(first == std::string::npos ? criteria.size() : first,
+                    std::string(",-sum(solution,") + ScenarioReader::kNonCandidate + ")");
+  }
+  return criteria;
 }
 
 }  // namespace
@@ -216,6 +226,8 @@ void apt_solver_main(int argc, char** argv) {
     if (!make_criteria(criteria_text, criteria, properties))
       throw FatalError(0, "", edsp_error("The criteria '" + criteria_text + "' are not valid"));
     std::cerr << "criteria: " << criteria_text << std::endl;
+    for (size_t i = 0; i < properties.sizes.size(); ++i)
+      if (properties.sizes[i] == ScenarioReader::kNonCandidate) reader->weigh_non_candidates(i);
 
     settings.mode = find_mode(options.mode);
     for (const Objective& o : criteria) settings.criteria.push_back(to_string(o, properties));

@@ -526,6 +526,15 @@ ScenarioReader::Field ScenarioReader::deferred_field(const Field* f) {
   return Field{keep(f->name), keep(f->value), f->line};
 }
 
+void ScenarioReader::weigh_non_candidates(size_t property_index) {
+  for (const AptPackage& p : packages_) {
+    if (p.installed || p.candidate) continue;
+    InstallableUnit* u = p.unit;
+    while (u->sizes.size() <= property_index) u->sizes.push_back(arena, 0);
+    u->sizes[property_index] = 1;
+  }
+}
+
 void ScenarioReader::complete(InstallableUnit* u) {
   const DeferredRelations& d = deferred[u->deferred - 1];
   u->deferred = 0;

@@ -81,6 +81,11 @@ class ScenarioReader : public UnitCompleter {
   // candidate version, each remove item, and with Upgrade-All an upgrade
   // item for every installed name when upgrade_items (as apt-cudf asks).
   void deliver(UnitSink& sink, bool upgrade_items);
+  // The numeric property kNonCandidate (at that index of the units' sizes):
+  // 1 for a version that is neither installed nor apt's candidate, so that a
+  // criterion can prefer candidates where Strict-Pinning is off.
+  static constexpr const char* kNonCandidate = "apt-non-candidate";
+  void weigh_non_candidates(size_t property_index);
   // The deferred relations of a unit of this scenario into its lists.
   void complete(InstallableUnit* unit) override;
 

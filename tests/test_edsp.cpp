@@ -137,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
                           pkg("a", "1", 1, "Depends: b (>= 2)") +
                               pkg("b", "2", 2, "APT-Candidate: no") + pkg("b", "1", 3)),
                  {"+a 1", "+b 2"}},
+        // where either version does, the candidate (here the older one)
+        RuleCase{
+            "PinningNotStrictPrefersCandidates",
+            scenario("Install: a:amd64\nStrict-Pinning: no",
+                     pkg("a", "1", 1, "Depends: b, c") +
+                         pkg("b", "2", 2, "APT-Candidate: no\nAPT-Pin: 100") + pkg("b", "1", 3) +
+                         pkg("c", "1", 4) + pkg("c", "2", 5, "APT-Candidate: no\nAPT-Pin: 100")),
+            {"+a 1", "+b 1", "+c 1"}},
         // apt-get upgrade: no new package, so a that needs one is kept back
         RuleCase{
             "UpgradeInstallsNothingNew",
