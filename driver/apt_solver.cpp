@@ -15,6 +15,7 @@
 #include "base/rusage.h"
 #include "clauses/id_manager.h"
 #include "edsp/answer.h"
+#include "edsp/autoremove.h"
 #include "encoder/encoder.h"
 #include "encoder/explainer.h"
 #include "maxsat/modes.h"
@@ -75,16 +76,46 @@ std::string setting_names() {
   return out;
 }
 
-// APT::Install-Recommends in apt's configuration files (apt passes an outside
-// solver none of its configuration but Preferences); true when it cannot be
-// told, as apt's default.
-bool apt_installs_recommends() {
-  FILE* pipe = popen("/usr/bin/apt-config shell R APT::Install-Recommends/b 2>/dev/null", "r");
-  if (pipe == nullptr) return true;
-  char line[64] = {};
-  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+// What the run takes from apt's configuration files (apt passes an outside
+// solver none of its configuration but Preferences), read with apt-config;
+// apt's defaults where it cannot be told.
+struct AptConfiguration {
+  bool install_recommends = true;  // APT::Install-Recommends
+  AutoremoveRules autoremove;
+};
+
+// apt's reading of a boolean value.
+bool apt_true(const std::string& value) {
+  return value == "1" || value == "true" || value == "yes" || value == "on" || value == "enable";
+}
+
+AptConfiguration read_apt_configuration() {
+  AptConfiguration c;
+  FILE* pipe = popen("/usr/bin/apt-config dump 2>/dev/null", "r");
+  if (pipe == nullptr) return c;
+  // lines: NAME "VALUE";
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    const std::string line(buffer);
+    const size_t open = line.find(" \"");
+    const size_t close = line.rfind("\";");
+    if (open == std::string::npos || close == std::string::npos || close <= open) continue;
+    const std::string name = line.substr(0, open);
+    const std::string value = line.substr(open + 2, close - open - 2);
+    if (name == "APT::Install-Recommends") {
+      c.install_recommends = apt_true(value);
+    } else if (name == "APT::AutoRemove::RecommendsImportant") {
+      c.autoremove.recommends_important = apt_true(value);
+    } else if (name == "APT::NeverAutoRemove::" && !value.empty()) {
+      try {
+        c.autoremove.never_remove.emplace_back(value, std::regex::extended | std::regex::nosubs);
+      } catch (const std::regex_error&) {
+        // apt itself skips a pattern it cannot compile
+      }
+    }
+  }
   pclose(pipe);
-  return !(read && std::string(line).find("'false'") != std::string::npos);
+  return c;
 }
 
 // The largest pipe an unprivileged process may ask for (Linux's default: 1 MiB).
@@ -102,16 +133,18 @@ struct AptOptions {
   std::string setting;   // --setting
   std::string mode = "msu1";
   bool explain = false;
+  bool verbose = false;  // -v: the run's steps on standard error
 };
 
 const char* kUsage =
-    "Usage: morvane [-c CRITERIA | --setting NAME] [-m MODE] [--explain]\n"
+    "Usage: morvane [-c CRITERIA | --setting NAME] [-m MODE] [--explain] [-v]\n"
     "apt's outside solver (EDSP 0.5): reads apt's scenario on standard input and\n"
     "writes the plan on standard output. apt runs it as\n"
     "  apt-get --solver morvane install PACKAGE\n"
     "The criteria come from -c, the setting named by --setting, or the request's\n"
     "Preferences (APT::Solver::morvane::Preferences: a setting's name or criteria);\n"
-    "otherwise the default setting's.\n";
+    "otherwise the default setting's. apt shows what the solver writes on standard\n"
+    "error: it is quiet unless -v asks for its steps.\n";
 
 AptOptions parse(int argc, char** argv) {
   AptOptions options;
@@ -132,6 +165,8 @@ AptOptions parse(int argc, char** argv) {
       options.mode = value();
     } else if (word == "--explain") {
       options.explain = true;
+    } else if (word == "-v" || word == "--verbose") {
+      options.verbose = true;
     } else if (word == "-h" || word == "--help") {
       std::cout << kUsage << "Settings: " << setting_names() << std::endl;
       finish_process(0);
@@ -152,11 +187,14 @@ AptOptions parse(int argc, char** argv) {
   return options;
 }
 
-// The plan of the wrapper's solution into text; false when there is none.
-bool plan(SolverWrapper& solver, const ScenarioReader& reader, std::string& text) {
+// The plan of the wrapper's solution into text, with what apt may
+// autoremove after it; false when there is none.
+bool plan(SolverWrapper& solver, const ScenarioReader& reader, const AutoremoveRules& rules,
+          std::string& text) {
   LitVector model;
   if (!solver.snapshot_solution(model)) return false;
-  text = edsp_solution(reader.packages(), model);
+  text = edsp_solution(reader.packages(), model) +
+         edsp_autoremove(autoremovable(reader, model, rules));
   return true;
 }
 
@@ -171,7 +209,7 @@ void answer(const std::string& text) {
 // criteria), else the default setting (no-recommends when apt's
 // configuration says so).
 std::string choose_criteria(const AptOptions& options, const ScenarioRequest& request,
-                            bool& upgrade_items) {
+                            const AptConfiguration& configuration, bool& upgrade_items) {
   upgrade_items = false;
   if (!options.criteria.empty()) return options.criteria;
   std::string setting = options.setting;
@@ -179,7 +217,7 @@ std::string choose_criteria(const AptOptions& options, const ScenarioRequest& re
     if (find_setting(request.preferences) == nullptr) return request.preferences;
     setting = request.preferences;
   }
-  if (setting.empty()) setting = apt_installs_recommends() ? "default" : "no-recommends";
+  if (setting.empty()) setting = configuration.install_recommends ? "default" : "no-recommends";
   const AptSetting* row = find_setting(setting);
   if (row == nullptr)
     throw FatalError(0, "",
@@ -201,6 +239,9 @@ std::string choose_criteria(const AptOptions& options, const ScenarioRequest& re
 void apt_solver_main(int argc, char** argv) {
   start_program();
   const AptOptions options = parse(argc, argv);
+  // apt passes the solver's standard error to its user's terminal: the
+  // steps and the engines' timing lines only under -v
+  std::ostream steps(options.verbose ? std::cerr.rdbuf() : nullptr);
 
   // locals of a function that never returns: they live until the end
   IDManager ids;
@@ -217,15 +258,17 @@ void apt_solver_main(int argc, char** argv) {
   try {
     answer(edsp_progress(0, "Reading the scenario"));
     reader->read();
-    std::cerr << "scenario read: " << reader->packages().size() << " packages ("
-              << RUSAGE::read_cpu_time() << " s)" << std::endl;
+    steps << "scenario read: " << reader->packages().size() << " packages ("
+          << RUSAGE::read_cpu_time() << " s)" << std::endl;
+    const auto* configuration = new AptConfiguration(read_apt_configuration());
     bool upgrade_items = false;
-    const std::string criteria_text = choose_criteria(options, reader->request(), upgrade_items);
+    const std::string criteria_text =
+        choose_criteria(options, reader->request(), *configuration, upgrade_items);
     std::vector<Objective> criteria;
     PropertyNames properties;
     if (!make_criteria(criteria_text, criteria, properties))
       throw FatalError(0, "", edsp_error("The criteria '" + criteria_text + "' are not valid"));
-    std::cerr << "criteria: " << criteria_text << std::endl;
+    steps << "criteria: " << criteria_text << std::endl;
     for (size_t i = 0; i < properties.sizes.size(); ++i)
       if (properties.sizes[i] == ScenarioReader::kNonCandidate) reader->weigh_non_candidates(i);
 
@@ -240,11 +283,12 @@ void apt_solver_main(int argc, char** argv) {
     reader->deliver(*encoder, upgrade_items);
     answer(edsp_progress(30, "Solving"));
     encoder->encode();
-    std::cerr << "encoded (" << RUSAGE::read_cpu_time() << " s)" << std::endl;
+    steps << "encoded (" << RUSAGE::read_cpu_time() << " s)" << std::endl;
     // from here a signal gives the best plan known
-    set_signal_printer([solver, reader] {
+    const AutoremoveRules& rules = configuration->autoremove;
+    set_signal_printer([solver, reader, &rules] {
       std::string text;
-      if (!plan(*solver, *reader, text)) {
+      if (!plan(*solver, *reader, rules, text)) {
         text = edsp_error("Stopped before a plan was found");
         set_signal_exit_status(1);
       }
@@ -252,10 +296,13 @@ void apt_solver_main(int argc, char** argv) {
     });
     {
       QuietOutput quiet;  // the engines' result lines are not apt's
+      std::streambuf* errors = std::cerr.rdbuf(steps.rdbuf());
       encoder->solve();
+      std::cerr.rdbuf(errors);
+      std::cerr.clear();  // what the silenced writes set
     }
     std::string text;
-    if (!plan(*solver, *reader, text)) {
+    if (!plan(*solver, *reader, rules, text)) {
       const Explainer explainer(*encoder, 5.0);
       text = edsp_error("No plan meets every dependency of the request\n" +
                         explainer.explain_failure().text);

@@ -50,6 +50,12 @@ std::string edsp_solution(const std::vector<AptPackage>& packages, const LitVect
   return out;
 }
 
+std::string edsp_autoremove(const std::vector<const AptPackage*>& list) {
+  std::string out;
+  for (const AptPackage* p : list) stanza(out, "Autoremove", *p);
+  return out;
+}
+
 std::string edsp_error(const std::string& message) {
   return "Error: morvane\nMessage: " + continued(message) + "\n\n";
 }

@@ -16,6 +16,10 @@
 // version and architecture, for people reading it.
 std::string edsp_solution(const std::vector<AptPackage>& packages, const LitVector& model);
 
+// An Autoremove stanza for each package of list: what apt may autoremove
+// after the plan, which apt shows its user.
+std::string edsp_autoremove(const std::vector<const AptPackage*>& list);
+
 // An Error stanza: the first line of message is its summary, the others
 // follow as continuation lines (an empty one as " .").
 std::string edsp_error(const std::string& message);

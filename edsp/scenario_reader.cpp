@@ -455,6 +455,8 @@ void ScenarioReader::read_package() {
       p.hold = yes(f);
     } else if (same_text(f.name, "Essential")) {
       p.essential = yes(f);
+    } else if (same_text(f.name, "APT-Automatic")) {
+      p.automatic = yes(f);
     } else if (same_text(f.name, "Multi-Arch")) {
       multi = f.value;
     } else if (same_text(f.name, "Depends")) {
@@ -638,6 +640,7 @@ void ScenarioReader::deliver(UnitSink& sink, bool upgrade_items) {
     const AptPackage* chosen = named[n].chosen;
     if (chosen == nullptr) fail(install_line, "Install names " + item + ", which no package has");
     install.emplace_back(n, version_operators::EQUAL, chosen->unit->version);
+    requested_installs_.push_back(n);
   }
   std::vector<PackageVersions> remove;
   for (const std::string& item : request_.remove) {

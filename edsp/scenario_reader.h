@@ -55,6 +55,7 @@ struct AptPackage {
   bool candidate = false;
   bool hold = false;
   bool essential = false;
+  bool automatic = false;  // APT-Automatic: installed as another's dependency
 };
 
 // The relations of a stanza (Depends, Pre-Depends, Conflicts, Breaks,
@@ -72,6 +73,8 @@ class ScenarioReader : public UnitCompleter {
   void read();
   const ScenarioRequest& request() const { return request_; }
   const std::vector<AptPackage>& packages() const { return packages_; }
+  // The names the request's Install items name, once delivered.
+  const std::vector<Name>& requested_installs() const { return requested_installs_; }
 
   // Hands the units apt lets the solver install to sink (with strict
   // pinning, the installed versions and the candidates; with
@@ -105,6 +108,7 @@ class ScenarioReader : public UnitCompleter {
   Arena& arena;
   ScenarioRequest request_;
   std::vector<AptPackage> packages_;
+  std::vector<Name> requested_installs_;
   uint64_t line_number = 0;
   bool multi_arch = false;
 

@@ -32,7 +32,8 @@ ProgramResult solve(const std::string& text, const std::string& args = "") {
 }
 
 // The plan of an answer, sorted: "+name version" for each Install stanza,
-// "-name version" for each Remove stanza (":arch" after a name not amd64);
+// "-name version" for each Remove stanza, "~name version" for each
+// Autoremove stanza (":arch" after a name not amd64);
 // "error" when the answer is an Error stanza.
 std::vector<std::string> plan(const std::string& answer) {
   std::vector<std::string> out;
@@ -48,6 +49,7 @@ std::vector<std::string> plan(const std::string& answer) {
     if (line.empty()) flush();
     if (line.rfind("Install: ", 0) == 0) action = "+";
     if (line.rfind("Remove: ", 0) == 0) action = "-";
+    if (line.rfind("Autoremove: ", 0) == 0) action = "~";
     if (line.rfind("Error: ", 0) == 0) out.push_back("error");
     if (line.rfind("Package: ", 0) == 0) name = line.substr(9);
     if (line.rfind("Version: ", 0) == 0) version = line.substr(9);
@@ -145,6 +147,25 @@ INSTANTIATE_TEST_SUITE_P(
                          pkg("b", "2", 2, "APT-Candidate: no\nAPT-Pin: 100") + pkg("b", "1", 3) +
                          pkg("c", "1", 4) + pkg("c", "2", 5, "APT-Candidate: no\nAPT-Pin: 100")),
             {"+a 1", "+b 1", "+c 1"}},
+        // what apt may autoremove after the plan: automatic packages that
+        // nothing kept needs (a recommendation keeps one too), also one the
+        // plan leaves without the package that needed it
+        RuleCase{"AutoremoveWhatNothingNeeds",
+                 scenario("Install: d:amd64",
+                          pkg("a", "1", 1, "Installed: yes\nDepends: b\nRecommends: r") +
+                              pkg("b", "1", 2, "Installed: yes\nAPT-Automatic: yes") +
+                              pkg("c", "1", 3, "Installed: yes\nAPT-Automatic: yes") +
+                              pkg("r", "1", 4, "Installed: yes\nAPT-Automatic: yes") +
+                              pkg("d", "1", 5, "Depends: e") + pkg("e", "1", 6)),
+                 {"+d 1", "+e 1", "~c 1"}},
+        RuleCase{"AutoremoveAfterRemoval",
+                 scenario("Remove: a:amd64",
+                          pkg("a", "1", 1, "Installed: yes\nDepends: v") +
+                              pkg("b", "1", 2, "Installed: yes\nAPT-Automatic: yes\nProvides: v") +
+                              pkg("c", "1", 3, "Installed: yes\nDepends: d\nAPT-Automatic: yes") +
+                              pkg("d", "1", 4, "Installed: yes\nAPT-Automatic: yes") +
+                              pkg("m", "1", 5, "Installed: yes\nDepends: c")),
+                 {"-a 1", "~b 1"}},
         // apt-get upgrade: no new package, so a that needs one is kept back
         RuleCase{
             "UpgradeInstallsNothingNew",

@@ -10,6 +10,7 @@
 
 #include "base/fatal_error.h"
 #include "edsp/answer.h"
+#include "edsp/autoremove.h"
 #include "edsp/scenario_reader.h"
 #include "package/name.h"
 #include "package/unit_sink.h"
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       model.push_back(static_cast<int64_t>(variable));
     }
     edsp_solution(reader.packages(), model);
+    edsp_autoremove(autoremovable(reader, model, AutoremoveRules()));
   } catch (const FatalError&) {
   }
   return 0;

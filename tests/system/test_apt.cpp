@@ -103,6 +103,32 @@ TEST_F(Native, PlansAsAptsOwnSolver) {
   EXPECT_FALSE(plan(apt("install hello").out).empty());
 }
 
+// The packages apt says may be autoremoved, sorted.
+std::vector<std::string> autoremovable(const std::string& out) {
+  std::vector<std::string> names;
+  const size_t start = out.find("no longer required:\n");
+  if (start == std::string::npos) return names;
+  std::istringstream in(out.substr(start + 20, out.find("Use 'apt autoremove'") - start - 20));
+  std::string name;
+  while (in >> name) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// apt shows what may be autoremoved after an outside solver's plan only as
+// the solver says it: the same packages as after its own solver's.
+TEST_F(Native, AutoremovableAsAfterAptsOwnSolver) {
+  for (const char* command : {"install hello", "remove cmake"}) {
+    ProgramResult own = run_shell(std::string("cd /tmp && apt-get -s ") + command);
+    ProgramResult native = apt(command);
+    ASSERT_EQ(own.status, 0) << command << own.err;
+    EXPECT_EQ(native.status, 0) << command << native.out << native.err;
+    EXPECT_EQ(autoremovable(native.out), autoremovable(own.out)) << command << "\n" << native.out;
+    // the solver's steps are not shown to apt's user
+    EXPECT_EQ((native.out + native.err).find("scenario read"), std::string::npos) << native.out;
+  }
+}
+
 // Where apt's own solver gives up ("generated breaks"), a plan; and an
 // impossible request gives apt the Error stanza, whose message apt shows.
 TEST_F(Native, PlansWhereAptsOwnSolverFailsAndSaysWhyNot) {
