@@ -363,6 +363,11 @@ void ScenarioReader::add_dependencies(const Field& f, const std::string& arch, U
     starts.push_back(group.size());
     const unsigned v = r.op != version_operators::NONE ? version_number(r.version, f.line) : 0;
     if (r.arch == "any") {
+      // the native architecture's before the others, as apt prefers it
+      if (multi_arch) {
+        group.emplace_back(qualified("", r.name, "any:" + request_.architecture), r.op, v);
+        starts.push_back(group.size());
+      }
       group.emplace_back(qualified("", r.name, "any"), r.op, v);
       continue;
     }
@@ -508,8 +513,12 @@ void ScenarioReader::read_package() {
     if (foreign)
       u->provides.push_back(arena, PackageVersion(qualified("foreign ", p.package, ""), number));
   }
-  if (multi == "allowed")
+  if (multi == "allowed") {
     u->provides.push_back(arena, PackageVersion(qualified("", p.package, "any"), number));
+    if (multi_arch)
+      u->provides.push_back(arena,
+                            PackageVersion(qualified("", p.package, "any:" + arch), number));
+  }
   if (provides != nullptr) add_provides(*provides, arch, foreign, u);
   DeferredRelations later{
       {deferred_field(depends[0]), deferred_field(depends[1])},

@@ -9,6 +9,8 @@
 //   "virtual p:a"          every package of architecture a providing p
 //   "versioned p:a"        the versioned provides of p, at their versions
 //   "p:any"                p of any architecture with Multi-Arch: allowed
+//   "p:any:a"              the same of architecture a (a ":any" relation
+//                          prefers the native architecture's, as apt does)
 //   "p", "virtual p",      the same for every architecture (when there are
 //   "versioned p"          several), which a conflict without a qualifier reaches
 //   "foreign p", ...       p and its provides from Multi-Arch: foreign packages

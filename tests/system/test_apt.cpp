@@ -244,3 +244,79 @@ TEST_P(Captured, AptCudfSettingPlansAsTheBridge) {
 }
 
 }  // namespace
+
+namespace {
+
+// A private apt root of two architectures (amd64 native, i386): a flat file
+// repository, a dpkg status, and apt-get run on it with its own solver and
+// with the native one. Its packages try the Multi-Arch rules one by one.
+const char* kMultiArchPackages[] = {
+    "Package: libfoo\nVersion: 2\nArchitecture: amd64\nMulti-Arch: same",
+    "Package: libfoo\nVersion: 2\nArchitecture: i386\nMulti-Arch: same",
+    "Package: app32\nVersion: 1\nArchitecture: i386\nDepends: libfoo, tool, perl:any, helper",
+    "Package: tool\nVersion: 1\nArchitecture: amd64\nMulti-Arch: foreign\nProvides: toolish",
+    "Package: perl\nVersion: 5\nArchitecture: amd64\nMulti-Arch: allowed",
+    "Package: perl\nVersion: 5\nArchitecture: i386\nMulti-Arch: allowed",
+    "Package: helper\nVersion: 1\nArchitecture: amd64",
+    "Package: helper\nVersion: 1\nArchitecture: i386",
+    "Package: clash\nVersion: 1\nArchitecture: amd64\nConflicts: victim",
+    "Package: victim\nVersion: 1\nArchitecture: i386",
+    "Package: usenative\nVersion: 1\nArchitecture: i386\nDepends: nat:native",
+    "Package: nat\nVersion: 1\nArchitecture: amd64",
+    "Package: nat\nVersion: 1\nArchitecture: i386",
+    "Package: app2\nVersion: 1\nArchitecture: i386\nDepends: perl",
+    "Package: app3\nVersion: 1\nArchitecture: i386\nDepends: toolish",
+    "Package: indep\nVersion: 1\nArchitecture: all\nDepends: helper",
+};
+const char* kMultiArchStatus =
+    "Package: libfoo\nStatus: install ok installed\nVersion: 1\nArchitecture: amd64\n"
+    "Multi-Arch: same\n\n"
+    "Package: victim\nStatus: install ok installed\nVersion: 1\nArchitecture: i386\n";
+
+// Where Debian's documents leave a Multi-Arch rule to the implementation,
+// the plan is the one apt's own solver makes: Multi-Arch: same versions
+// upgraded together, foreign packages and what they provide meeting another
+// architecture's dependency, ":any" met by an allowed package (the native
+// one first), a plain dependency on an allowed package met in its own
+// architecture only, ":native", "all" as the native architecture, and an
+// unqualified Conflicts reaching every architecture.
+TEST(MultiArch, PlansAsAptsOwnSolver) {
+  char pattern[] = "/tmp/morvane-multiarch-XXXXXX";
+  const std::string root = mkdtemp(pattern);
+  std::string packages;
+  for (const char* p : kMultiArchPackages)
+    packages +=
+        std::string(p) + "\nFilename: ./p.deb\nSize: 100\nSHA256: " + std::string(64, '0') + "\n\n";
+  ProgramResult made = run_shell(
+      "cd " + root +
+          " && mkdir -p etc/apt/apt.conf.d etc/apt/preferences.d etc/apt/sources.list.d "
+          "var/lib/apt/lists/partial var/lib/dpkg var/cache/apt/archives/partial repo && cat > "
+          "repo/Packages && printf '" +
+          std::string(kMultiArchStatus) +
+          "' > var/lib/dpkg/status && touch var/lib/dpkg/available" +
+          " && echo 'deb [trusted=yes] file:" + root + "/repo ./' > etc/apt/sources.list" +
+          " && umask 022 && cmake --install '" + std::string(BUILD_DIR) + "' --prefix " + root +
+          "/usr > /dev/null && chmod -R a+rX " + root,
+      packages);
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  const std::string apt = "cd /tmp && apt-get -o Dir=" + root + " -o Dir::State::status=" + root +
+                          "/var/lib/dpkg/status -o Dir::Etc::Parts=" + root +
+                          "/etc/apt/apt.conf.d -o APT::Architecture=amd64"
+                          " -o APT::Architectures::=amd64 -o APT::Architectures::=i386 ";
+  ProgramResult update = run_shell(apt + "update");
+  ASSERT_EQ(update.status, 0) << update.out << update.err;
+  for (const char* command :
+       {"install app32:i386", "install clash", "install usenative:i386", "install app2:i386",
+        "install app3:i386", "install libfoo:i386", "install indep"}) {
+    ProgramResult own = run_shell(apt + "-s " + command);
+    ProgramResult native = run_shell(apt + "-s --solver morvane -o Dir::Bin::Solvers::=" + root +
+                                     "/usr/lib/apt/solvers " + command);
+    ASSERT_EQ(own.status, 0) << command << own.out << own.err;
+    EXPECT_EQ(native.status, 0) << command << native.out << native.err;
+    EXPECT_FALSE(plan(own.out).empty()) << command << own.out;
+    EXPECT_EQ(plan(native.out), plan(own.out)) << command << "\n" << native.out << native.err;
+  }
+  run_shell("rm -rf '" + root + "'");
+}
+
+}  // namespace
