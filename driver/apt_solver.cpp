@@ -278,6 +278,7 @@ void apt_solver_main(int argc, char** argv) {
     EncoderSettings encoding;
     encoding.explain = true;
     encoding.explain_relations = options.explain;
+    encoding.count_unmeetable_recommends = false;  // as apt: nothing to install for them
     auto* encoder = new Encoder(*solver, ids, *arena, encoding);
     encoder->set_lexicographic(criteria, properties);
     reader->deliver(*encoder, upgrade_items);

@@ -486,6 +486,7 @@ void Encoder::encode_recommends(InstallableUnit* u) {
   for (const UnitDisjunction& d : u->recommends) {
     LitVector clause{-static_cast<int64_t>(u->variable)};
     requests_to_clause(d, clause);
+    if (clause.size() == 1 && !settings_.count_unmeetable_recommends) continue;
     recommends_clauses.emplace_back(u, std::move(clause));
   }
 }

@@ -45,6 +45,9 @@ struct EncoderSettings {
   // of the slice, a dependency (with its alternatives) or a conflict of a
   // unit, carry a guard of their own too.
   bool explain_relations = false;
+  // A recommendation that no admitted unit meets counts under
+  // unsat_recommends, as CUDF means it; apt ignores such recommendations.
+  bool count_unmeetable_recommends = true;
 };
 
 class Encoder : public UnitSink {

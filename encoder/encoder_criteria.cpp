@@ -229,6 +229,11 @@ void Encoder::encode_unsat_recommends(uint64_t level, bool maximise, PACKAGE_SET
     for (const InstallableUnit* u : entry.second) {
       if (!installed_in_set(u, set)) continue;
       for (const UnitDisjunction& d : u->recommends) {
+        if (!settings_.count_unmeetable_recommends) {
+          LitVector meeting;
+          requests_to_clause(d, meeting);
+          if (meeting.empty()) continue;
+        }
         const auto f = static_cast<int64_t>(id_manager.new_id());  // d is unsatisfied
         for (const PackageVersions& r : d) {
           LitVector term;

@@ -147,6 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
                          pkg("b", "2", 2, "APT-Candidate: no\nAPT-Pin: 100") + pkg("b", "1", 3) +
                          pkg("c", "1", 4) + pkg("c", "2", 5, "APT-Candidate: no\nAPT-Pin: 100")),
             {"+a 1", "+b 1", "+c 1"}},
+        // a recommendation nothing can meet costs nothing, as apt has it: the
+        // recommended package comes though its own recommendation cannot
+        RuleCase{"UnmeetableRecommendationIgnored",
+                 scenario("Install: t:amd64", pkg("t", "1", 1, "Recommends: acc") +
+                                                  pkg("acc", "1", 2, "Recommends: gone (>= 2)") +
+                                                  pkg("gone", "1", 3)),
+                 {"+acc 1", "+t 1"}},
         // what apt may autoremove after the plan: automatic packages that
         // nothing kept needs (a recommendation keeps one too), also one the
         // plan leaves without the package that needed it
