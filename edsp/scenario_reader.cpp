@@ -516,8 +516,7 @@ void ScenarioReader::read_package() {
   if (multi == "allowed") {
     u->provides.push_back(arena, PackageVersion(qualified("", p.package, "any"), number));
     if (multi_arch)
-      u->provides.push_back(arena,
-                            PackageVersion(qualified("", p.package, "any:" + arch), number));
+      u->provides.push_back(arena, PackageVersion(qualified("", p.package, "any:" + arch), number));
   }
   if (provides != nullptr) add_provides(*provides, arch, foreign, u);
   DeferredRelations later{
