@@ -200,6 +200,14 @@ void Encoder::encode_keep() {
 // A name kept from removal, with the names it brings along; when explaining,
 // each of them is kept only while the item that asked is in force.
 void Encoder::protect(Name name) {
+  if (guard != 0 && settings_.explain_relations) {
+    // The names its one-alternative dependencies bring along follow from
+    // the item and those dependencies, which carry guards of their own: a
+    // chain must show them, so only the name itself rests on the item.
+    not_removed.add_alone(name);
+    protect_guards[name].push_back(guard);
+    return;
+  }
   not_removed.add(name);
   if (guard == 0) return;
   NotRemoved own(slice_units);

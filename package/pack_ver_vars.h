@@ -81,6 +81,8 @@ class NotRemoved {
 
   void set_providers(const VersionToUnits& by_version) { providers = &by_version; }
   void add(Name name);
+  // The name without the names its dependencies bring along.
+  void add_alone(Name name) { names.insert(name); }
   const std::unordered_set<Name>& get_names() const { return names; }
 
  private:

@@ -126,6 +126,10 @@ Outcome solve(Document& doc, const Kept* kept, bool explain) {
   BMOWrapper wrapper(ids, settings);
   EncoderSettings encoding;
   encoding.explain = encoding.explain_relations = explain;
+  // a named set must fail by its own items and relations: not by the names
+  // that an item's one-alternative dependencies keep installed, which follow
+  // from those dependencies only when they are named too
+  if (kept != nullptr) encoding.protect_required = false;
   Encoder e(wrapper, ids, test_arena(), encoding);
   std::vector<Objective> criteria;
   PropertyNames properties = doc.properties;

@@ -49,6 +49,11 @@ TEST(Explain, EachKindOfRelationInAChain) {
        "c conflict: install a = 2, install b\n"
        "c   a 1: one version of a at a time\n"
        "c   b 1 depends on a = 1\n"},
+      {"a dependency that an install item keeps installed, against a remove item",
+       "package: a\nversion: 1\ndepends: b\n\npackage: b\nversion: 1\ninstalled: true\n\n"
+       "request: \ninstall: a\nremove: b\n",
+       "c conflict: install a, remove b\n"
+       "c   a 1 depends on b\n"},
       {"a request item with a version bound that no version meets",
        "preamble: \nproperty: opam-version: string\n\n"
        "package: ocaml\nversion: 4\nopam-version: 4.14.1\n\nrequest: \ninstall: ocaml > 4\n",
