@@ -80,7 +80,13 @@ void BMOExt::solve_exact() {
     return;
   }
   for (current_level = 0; current_level < n - a; ++current_level) {
-    init_oracle(soft_clauses[current_level], soft_weights[current_level]);
+    // the engine adds its literals to the level's clauses: they are kept as
+    // given for an engine that may take over
+    const Mode* fallback = fallback_mode();
+    std::vector<sat::Clause> given;
+    if (fallback != nullptr)
+      for (const sat::Clause* c : soft_clauses[current_level]) given.push_back(*c);
+    init_oracle(soft_clauses[current_level], soft_weights[current_level], fallback);
     if (current_level == 0 && on_first_model) {
       // a valid assignment before the first optimum, for a stop that comes
       // first; an unsatisfiable document ends here
@@ -92,7 +98,7 @@ void BMOExt::solve_exact() {
         on_first_model(bits, unproven_lines(0, bits));
       }
     }
-    status = engine->solve();
+    solve_level(fallback, given);
     if (status != sat::l_True) return;
     if (on_level_solved) {
       std::vector<bool> bits;
@@ -106,7 +112,28 @@ void BMOExt::solve_exact() {
   }
 }
 
-void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<Weight>& weights) {
+const Mode* BMOExt::fallback_mode() const {
+  const std::vector<Weight>& ws = soft_weights[current_level];
+  const bool weighted = std::any_of(ws.begin(), ws.end(), [](Weight w) { return w != 1; });
+  return weighted && settings.mode->falls_back_to != nullptr
+             ? find_mode(settings.mode->falls_back_to)
+             : nullptr;
+}
+
+void BMOExt::solve_level(const Mode* fallback, const std::vector<sat::Clause>& given) {
+  status = engine->solve();
+  if (status != sat::l_Undef || !engine->gave_up()) return;
+  if (settings.verbosity > 0)
+    print_out(std::string("c ") + settings.mode->name + " gives the level up (its cores split " +
+              "more clauses than the level has); " + fallback->name + " solves it\n");
+  engine.reset();
+  for (size_t i = 0; i < given.size(); ++i) *soft_clauses[current_level][i] = given[i];
+  init_oracle(soft_clauses[current_level], soft_weights[current_level], nullptr, fallback);
+  status = engine->solve();
+}
+
+void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<Weight>& weights,
+                         const Mode* gives_up_to, const Mode* instead) {
   engine.reset();
   double limit = -1.0;
   if (settings.timeout_exact != 0) {
@@ -114,13 +141,23 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<Weight>& weights) {
     if (limit < 0) limit = 0;  // spent: the next SAT call stops before it starts
   }
   const bool verbose = settings.verbosity > 0;
-  const Mode* mode = settings.mode;  // a core-guided mode: its driver is this
+  // a core-guided mode: its driver is this
+  const Mode* mode = instead != nullptr ? instead : settings.mode;
   if (!mode->weighted &&
       std::any_of(weights.begin(), weights.end(), [](Weight w) { return w != 1; }))
     refuse_weighted_level(*mode);
-  engine =
-      mode->engine(EngineArgs{hard_clauses, soft, weights, id_manager, limit, settings.calc_lb,
-                              settings.rel_polar, verbose, false, settings.close_at_lower_bound});
+  EngineArgs args{hard_clauses,
+                  soft,
+                  weights,
+                  id_manager,
+                  limit,
+                  settings.calc_lb,
+                  settings.rel_polar,
+                  verbose,
+                  false,
+                  settings.close_at_lower_bound};
+  args.give_up_on_splits = gives_up_to != nullptr;
+  engine = mode->engine(args);
 }
 
 // The mode takes unweighted levels only, and this level weighs some of its

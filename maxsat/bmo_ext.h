@@ -79,7 +79,17 @@ class BMOExt : public BMOSolv {
  private:
   void solve_exact();
   void solve_approx_ext();
-  void init_oracle(sat::ClauseList& soft, std::vector<Weight>& weights);
+  // The engine of the run's mode (or of instead) for the level of soft and
+  // weights; one that may give the level up when gives_up_to is not null.
+  void init_oracle(sat::ClauseList& soft, std::vector<Weight>& weights,
+                   const Mode* gives_up_to = nullptr, const Mode* instead = nullptr);
+  // The mode that takes over the current level when the run's mode gives it
+  // up: only for a weighted level; null for none.
+  const Mode* fallback_mode() const;
+  // The current level solved by the engine, or, when it gives the level up,
+  // by the engine of fallback on the level's clauses as given (before the
+  // first engine added its literals).
+  void solve_level(const Mode* fallback, const std::vector<sat::Clause>& given);
   [[noreturn]] void refuse_weighted_level(const struct Mode& mode);
   sat::lbool solve_without_soft();
   void run_tavok_ext(uint64_t level, Weight& best);

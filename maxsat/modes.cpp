@@ -30,11 +30,12 @@ std::string join(bool only_built, bool only_weighted = false) {
 
 const std::vector<Mode>& modes() {
   static const std::vector<Mode> table = {
-      // name, driver, engine, takes weighted levels, variant, solves again
+      // name, driver, engine, takes weighted levels, variant, solves again,
+      // falls back to
       {"binc", LevelDriver::CORE_GUIDED, make<WBinC>},
       {"bincb", LevelDriver::CORE_GUIDED, make<WBinC>, true, true},
       {"zorbic", LevelDriver::ZORBIC, nullptr},
-      {"msu1", LevelDriver::CORE_GUIDED, make<WMSU1>},
+      {"msu1", LevelDriver::CORE_GUIDED, make<WMSU1>, true, false, nullptr, "binc"},
       {"msu3", LevelDriver::CORE_GUIDED, make<WMSU3>},
       {"pm2", LevelDriver::CORE_GUIDED, make<WPM2>, false},
       {"pm2l", LevelDriver::CORE_GUIDED, make<WPM2>, false, true},

@@ -117,6 +117,10 @@ void WMSAlgo::core_loop(bool bound, bool weighted_cores) {
     }
     const bool unit = unsat_core.size() == 1;
     if (!process_unsat_core(bound)) return;
+    if (gave_up()) {
+      oracle_result = sat::l_Undef;
+      return;
+    }
     if (unit && plain_unit_cores()) cost += take_falsified_at_root(weighted_cores);
     print_core_progress();
     // a scan costs a few SAT calls: another only after one that paid

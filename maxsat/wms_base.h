@@ -65,6 +65,9 @@ class WMSAlgo {
   uint64_t top_id() const { return id_manager.top_id; }
   int64_t problem_top() const { return orig_top; }
   bool weighted_level() const { return weighted; }
+  // After solve returned l_Undef: the engine stopped on its own, not for the
+  // budget (EngineArgs::give_up_on_splits).
+  virtual bool gave_up() const { return false; }
 
  protected:
   friend class RelaxBound;  // the bound of msu3 and binc adds and takes out its clauses

@@ -6,6 +6,7 @@
 void WMSU1::split_unsat_core(Weight& minimum) {
   for (uint64_t c : unsat_core) {
     if (weights[c] <= minimum) continue;
+    ++splits;
     uint64_t e = id_manager.new_id();
     auto* clone = new sat::Clause(*soft_clauses[c]);
     for (sat::Lit& l : *clone)
