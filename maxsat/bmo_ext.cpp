@@ -113,19 +113,16 @@ void BMOExt::solve_exact() {
 }
 
 const Mode* BMOExt::fallback_mode() const {
-  const std::vector<Weight>& ws = soft_weights[current_level];
-  const bool weighted = std::any_of(ws.begin(), ws.end(), [](Weight w) { return w != 1; });
-  return weighted && settings.mode->falls_back_to != nullptr
-             ? find_mode(settings.mode->falls_back_to)
-             : nullptr;
+  return settings.mode->falls_back_to != nullptr ? find_mode(settings.mode->falls_back_to)
+                                                 : nullptr;
 }
 
 void BMOExt::solve_level(const Mode* fallback, const std::vector<sat::Clause>& given) {
   status = engine->solve();
   if (status != sat::l_Undef || !engine->gave_up()) return;
   if (settings.verbosity > 0)
-    print_out(std::string("c ") + settings.mode->name + " gives the level up (its cores split " +
-              "more clauses than the level has); " + fallback->name + " solves it\n");
+    print_out(std::string("c ") + settings.mode->name + " gives the level up (its cores made " +
+              "more relaxations than the level has clauses); " + fallback->name + " solves it\n");
   engine.reset();
   for (size_t i = 0; i < given.size(); ++i) *soft_clauses[current_level][i] = given[i];
   init_oracle(soft_clauses[current_level], soft_weights[current_level], nullptr, fallback);
@@ -156,7 +153,7 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<Weight>& weights,
                   verbose,
                   false,
                   settings.close_at_lower_bound};
-  args.give_up_on_splits = gives_up_to != nullptr;
+  args.give_up_on_growth = gives_up_to != nullptr;
   engine = mode->engine(args);
 }
 

@@ -25,8 +25,9 @@ struct EngineArgs {
   // The most nodes a weighted bound's decision diagram may have; past it an
   // adder network of the same meaning takes its place.
   size_t diagram_node_limit = 200000;
-  // msu1 on a weighted level: give the level up (gave_up) once its cores
-  // have split more soft clauses than the level had, the sign of weights
-  // that split without end; the driver then solves it with another engine.
-  bool give_up_on_splits = false;
+  // msu1: give the level up (gave_up) once its cores have made more
+  // relaxation variables and split clauses than the level has soft clauses,
+  // the sign of cores that overlap without end (weights spread out, or many
+  // ways to meet one need); the driver then solves it with another engine.
+  bool give_up_on_growth = false;
 };

@@ -33,8 +33,8 @@ struct Mode {
   // The core-guided mode whose engine solves the levels again for the
   // explanations; null: this mode's own.
   const char* solves_again = nullptr;
-  // The mode whose engine takes over a weighted level that this one's gives
-  // up (WMSAlgo::gave_up); null: none.
+  // The mode whose engine takes over a level that this one's gives up
+  // (WMSAlgo::gave_up); null: none.
   const char* falls_back_to = nullptr;
   bool built() const { return make != nullptr || driver != LevelDriver::CORE_GUIDED; }
   // The engine of a core-guided mode for one level, in the row's variant.

@@ -22,16 +22,18 @@
 class WMSU1 : public WMSAlgo {
  public:
   explicit WMSU1(const EngineArgs& a)
-      : WMSAlgo(a), split_limit(a.give_up_on_splits ? std::max<size_t>(64, a.soft.size()) : 0) {}
-  bool gave_up() const override { return split_limit != 0 && splits > split_limit; }
+      : WMSAlgo(a), growth_limit(a.give_up_on_growth ? std::max<size_t>(64, a.soft.size()) : 0) {}
+  bool gave_up() const override {
+    return growth_limit != 0 && splits + relax_vars.size() > growth_limit;
+  }
 
  protected:
   // Adds "at most one of lits is true" to the hard clauses.
   void bound_unsat_core(const LitVector& lits);
 
   std::vector<int> core_ends{0};
-  const size_t split_limit;  // 0: never give up
-  size_t splits = 0;         // soft clauses split so far
+  const size_t growth_limit;  // 0: never give up
+  size_t splits = 0;          // soft clauses split so far
   int last_bounded = 0;
 
   bool plain_unit_cores() const override { return true; }
