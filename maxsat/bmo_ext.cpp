@@ -121,8 +121,8 @@ void BMOExt::solve_level(const Mode* fallback, const std::vector<sat::Clause>& g
   status = engine->solve();
   if (status != sat::l_Undef || !engine->gave_up()) return;
   if (settings.verbosity > 0)
-    print_out(std::string("c ") + settings.mode->name + " gives the level up (its cores made " +
-              "more relaxations than the level has clauses); " + fallback->name + " solves it\n");
+    print_out(std::string("c ") + settings.mode->name + " gives the level up (its cores split or " +
+              "relaxed more clauses than the level has); " + fallback->name + " solves it\n");
   engine.reset();
   for (size_t i = 0; i < given.size(); ++i) *soft_clauses[current_level][i] = given[i];
   init_oracle(soft_clauses[current_level], soft_weights[current_level], nullptr, fallback);

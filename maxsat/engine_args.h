@@ -25,9 +25,10 @@ struct EngineArgs {
   // The most nodes a weighted bound's decision diagram may have; past it an
   // adder network of the same meaning takes its place.
   size_t diagram_node_limit = 200000;
-  // msu1: give the level up (gave_up) once its cores have made more
-  // relaxation variables and split clauses than the level has soft clauses,
-  // the sign of cores that overlap without end (weights spread out, or many
-  // ways to meet one need); the driver then solves it with another engine.
+  // msu1: give the level up (gave_up) once its cores have split more soft
+  // clauses (a weighted level) or made more relaxation variables (an
+  // unweighted one) than the level has soft clauses, the sign of cores that
+  // overlap without end (weights spread out, or many ways to meet one
+  // need); the driver then solves it with another engine.
   bool give_up_on_growth = false;
 };

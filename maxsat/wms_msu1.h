@@ -23,8 +23,9 @@ class WMSU1 : public WMSAlgo {
  public:
   explicit WMSU1(const EngineArgs& a)
       : WMSAlgo(a), growth_limit(a.give_up_on_growth ? std::max<size_t>(64, a.soft.size()) : 0) {}
+  // Weighted: the clauses split; unweighted: the relaxation variables made.
   bool gave_up() const override {
-    return growth_limit != 0 && splits + relax_vars.size() > growth_limit;
+    return growth_limit != 0 && (weighted ? splits : relax_vars.size()) > growth_limit;
   }
 
  protected:
