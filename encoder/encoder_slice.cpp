@@ -137,9 +137,9 @@ void Encoder::slice_rewards() {
         for (const InstallableUnit* u : units)
           if (u->installed) s += term(u);
         // any version of the name keeps it, an installed one or another
+        // (the installed ones may be what the request forbids)
         if (s != 0 && !rewarded(s))
-          for (InstallableUnit* u : units)
-            if (u->installed) need(u);
+          for (InstallableUnit* u : units) need(u);
         continue;
       }
       unsigned bound = 0;

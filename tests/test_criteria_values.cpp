@@ -7,6 +7,7 @@
 
 #include "maxsat/modes.h"
 #include "tests/criteria_values_check.h"
+#include "tests/run_program.h"
 
 namespace {
 
@@ -24,6 +25,36 @@ TEST(CriteriaValues, EveryModeFindsTheOptimumOfSignedTermsAndPrintsItsValue) {
     if (m.built() && m.driver != LevelDriver::SAT4J) names.push_back(m.name);
   names.push_back("approx");
   check_modes(names, documents_per_case);
+}
+
+}  // namespace
+
+namespace {
+
+// A removed name costs the sizes of its installed versions; when the
+// request forbids those, only another version keeps the name, and it must be
+// in reach: maximising the sum over removed names of negative sizes, the
+// optimum keeps b through version 1 and d as it is (0, not -5).
+TEST(CriteriaValues, ANameKeptThroughAVersionNotInstalled) {
+  const std::string doc =
+      "package: a\nversion: 1\ninstalledsize: 5\n\n"
+      "package: b\nversion: 2\ninstalled: true\ninstalledsize: -5\ndepends: d >= 2\n\n"
+      "package: b\nversion: 1\ninstalledsize: 8\n\n"
+      "package: d\nversion: 1\ninstalled: true\ninstalledsize: -8\n\n"
+      "package: d\nversion: 2\ninstalledsize: 9\ndepends: d | c = 2\n\n"
+      "request: \nremove: b != 1\n";
+  for (const Mode& m : modes()) {
+    // the weighted modes in this process (pm2 refuses the level)
+    if (!m.built() || !m.weighted || m.driver == LevelDriver::SAT4J) continue;
+    const ProgramResult r =
+        run_morvane(std::string("-m ") + m.name + " -c '+sum(removed,installedsize)' -", doc);
+    if (m.driver == LevelDriver::ZORBIC) {  // which prints no value lines
+      EXPECT_NE(r.out.find("package: b\nversion: 1\n"), std::string::npos) << m.name << r.out;
+      EXPECT_NE(r.out.find("package: d\n"), std::string::npos) << m.name << r.out;
+    } else {
+      EXPECT_NE(r.out.find("o 0\n"), std::string::npos) << m.name << "\n" << r.out;
+    }
+  }
 }
 
 }  // namespace
