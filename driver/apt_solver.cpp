@@ -107,11 +107,8 @@ AptConfiguration read_apt_configuration() {
     } else if (name == "APT::AutoRemove::RecommendsImportant") {
       c.autoremove.recommends_important = apt_true(value);
     } else if (name == "APT::NeverAutoRemove::" && !value.empty()) {
-      try {
-        c.autoremove.never_remove.emplace_back(value, std::regex::extended | std::regex::nosubs);
-      } catch (const std::regex_error&) {
-        // apt itself skips a pattern it cannot compile
-      }
+      auto pattern = std::make_unique<NamePattern>(value);
+      if (pattern->valid()) c.autoremove.never_remove.push_back(std::move(pattern));
     }
   }
   pclose(pipe);

@@ -46,8 +46,8 @@ std::vector<const AptPackage*> autoremovable(const ScenarioReader& reader, const
   for (size_t i : plan) {
     const AptPackage& p = packages[i];
     bool root = !automatic(p) || p.essential;
-    for (const std::regex& r : rules.never_remove)
-      root = root || std::regex_search(std::string(p.package), r);
+    for (const auto& pattern : rules.never_remove)
+      root = root || pattern->matches(std::string(p.package));
     if (root) mark(i);
   }
   while (!pending.empty()) {

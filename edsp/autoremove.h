@@ -3,16 +3,41 @@
 // plan that are automatic and that nothing kept needs.
 #pragma once
 
-#include <regex>
+#include <regex.h>
+
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "clauses/basic_clause.h"
 #include "edsp/scenario_reader.h"
 
+// A pattern of apt's configuration, compiled as apt compiles it: a POSIX
+// extended regular expression, case ignored.
+class NamePattern {
+ public:
+  explicit NamePattern(const std::string& text)
+      : valid_(regcomp(&compiled, text.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) == 0) {}
+  ~NamePattern() {
+    if (valid_) regfree(&compiled);
+  }
+  NamePattern(const NamePattern&) = delete;
+  NamePattern& operator=(const NamePattern&) = delete;
+  // False for a pattern that does not compile (apt skips those).
+  bool valid() const { return valid_; }
+  bool matches(const std::string& name) const {
+    return valid_ && regexec(&compiled, name.c_str(), 0, nullptr, 0) == 0;
+  }
+
+ private:
+  regex_t compiled{};
+  const bool valid_;
+};
+
 struct AutoremoveRules {
   bool recommends_important = true;  // APT::AutoRemove::RecommendsImportant
   // APT::NeverAutoRemove: packages whose name matches one are kept.
-  std::vector<std::regex> never_remove;
+  std::vector<std::unique_ptr<NamePattern>> never_remove;
 };
 
 // The packages of the plan of model (truth values by variable) that are

@@ -157,14 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
         // what apt may autoremove after the plan: automatic packages that
         // nothing kept needs (a recommendation keeps one too), also one the
         // plan leaves without the package that needed it
-        RuleCase{"AutoremoveWhatNothingNeeds",
-                 scenario("Install: d:amd64",
-                          pkg("a", "1", 1, "Installed: yes\nDepends: b\nRecommends: r") +
-                              pkg("b", "1", 2, "Installed: yes\nAPT-Automatic: yes") +
-                              pkg("c", "1", 3, "Installed: yes\nAPT-Automatic: yes") +
-                              pkg("r", "1", 4, "Installed: yes\nAPT-Automatic: yes") +
-                              pkg("d", "1", 5, "Depends: e") + pkg("e", "1", 6)),
-                 {"+d 1", "+e 1", "~c 1"}},
+        RuleCase{
+            "AutoremoveWhatNothingNeeds",
+            scenario("Install: d:amd64",
+                     pkg("a", "1", 1, "Installed: yes\nDepends: b\nRecommends: r") +
+                         pkg("b", "1", 2, "Installed: yes\nAPT-Automatic: yes") +
+                         pkg("c", "1", 3, "Installed: yes\nAPT-Automatic: yes") +
+                         pkg("r", "1", 4, "Installed: yes\nAPT-Automatic: yes") +
+                         pkg("d", "1", 5, "Depends: e") + pkg("e", "1", 6) +
+                         // Debian's APT::NeverAutoRemove keeps kernels
+                         pkg("linux-image-amd64", "1", 7, "Installed: yes\nAPT-Automatic: yes")),
+            {"+d 1", "+e 1", "~c 1"}},
         RuleCase{"AutoremoveAfterRemoval",
                  scenario("Remove: a:amd64",
                           pkg("a", "1", 1, "Installed: yes\nDepends: v") +
