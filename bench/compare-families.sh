@@ -52,9 +52,9 @@ peer_criteria() {
 printf '%-16s' document
 for s in "${solvers[@]}"; do printf ' %22s' "$s"; done
 printf '\n'
-for spec in "$@"; do
-  family=${spec%%:*}
-  n=${spec#*:}
+for item in "$@"; do
+  family=${item%%:*}
+  n=${item#*:}
   criteria=$(python3 bench/families.py "$family" --criteria)
   for seed in $seeds; do
     id=$family-$n-$seed

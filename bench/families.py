@@ -39,6 +39,12 @@ def stanza(out, name, version, **fields):
     out.append("")
 
 
+def windows(r, n, i, window):
+    """Dependencies of package i on up to three others, each within the
+    version window that window(j) writes."""
+    return " , ".join(window(j) for j in r.sample(range(n), min(n, r.randint(0, 3))) if j != i)
+
+
 def kofn(r, n, out):
     slots = max(1, n // 2)
     out += ["preamble: ", "property: installedsize: int = [0]", ""]
@@ -74,19 +80,16 @@ def opam(r, n, out):
             "version-lag: nat = [0]", ""]
     for i in range(n):
         for v in range(1, versions + 1):
-            depends = []
-            for j in r.sample(range(n), min(n, r.randint(0, 3))):
-                if j == i:
-                    continue
+            def window(j):
                 lo = r.randint(1, versions)
-                hi = min(versions + 1, lo + r.randint(3, 12))
-                depends.append(f"p{j} >= {lo} , p{j} < {hi}")
+                return f"p{j} >= {lo} , p{j} < {min(versions + 1, lo + r.randint(3, 12))}"
+            depends = windows(r, n, i, window)
             conflicts = [f"p{i}"]
             if r.random() < 0.2:
                 j = r.randrange(n)
                 if j != i:
                     conflicts.append(f"p{j} < {r.randint(2, versions)}")
-            stanza(out, f"p{i}", v, depends=" , ".join(depends),
+            stanza(out, f"p{i}", v, depends=depends,
                    conflicts=" , ".join(conflicts), version_lag=versions - v,
                    avoid_version=1 if r.random() < 0.05 else 0)
     out += ["request: ", "install: " + " , ".join(f"p{i}" for i in r.sample(range(n), min(n, 3))),
@@ -98,18 +101,16 @@ def upgrade(r, n, out):
     out += ["preamble: ", ""]
     for i in range(n):
         for v in range(1, versions + 1):
-            depends = []
-            for j in r.sample(range(n), min(n, r.randint(0, 3))):
-                if j == i:
-                    continue
+            def window(j):
                 lo = max(1, v - r.randint(0, 2))
-                depends.append(f"q{j} >= {lo} , q{j} <= {min(versions, lo + 2)}")
+                return f"q{j} >= {lo} , q{j} <= {min(versions, lo + 2)}"
+            depends = windows(r, n, i, window)
             conflicts = [f"q{i}"]
             if v > 1 and r.random() < 0.3:  # a newer version at odds with another's newer ones
                 j = r.randrange(n)
                 if j != i:
                     conflicts.append(f"q{j} >= {r.randint(2, versions)}")
-            stanza(out, f"q{i}", v, depends=" , ".join(depends), conflicts=" , ".join(conflicts),
+            stanza(out, f"q{i}", v, depends=depends, conflicts=" , ".join(conflicts),
                    installed="true" if v == 1 else None)
     out += ["request: ", "upgrade: " + " , ".join(f"q{i}" for i in range(n)), ""]
 

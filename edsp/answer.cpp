@@ -7,10 +7,6 @@
 
 namespace {
 
-bool installed_in(const InstallableUnit* u, const LitVector& model) {
-  return u->in_slice && u->variable < model.size() && model[u->variable] > 0;
-}
-
 void stanza(std::string& out, const char* action, const AptPackage& p) {
   out.append(action).append(": ").append(p.apt_id);
   out.append("\nPackage: ").append(p.package);
@@ -36,6 +32,10 @@ std::string continued(const std::string& text) {
 }
 
 }  // namespace
+
+bool installed_in(const InstallableUnit* u, const LitVector& model) {
+  return u->in_slice && u->variable < model.size() && model[u->variable] > 0;
+}
 
 std::string edsp_solution(const std::vector<AptPackage>& packages, const LitVector& model) {
   std::unordered_set<Name> kept;  // names with a version in the solution

@@ -8,6 +8,10 @@
 #include "clauses/basic_clause.h"
 #include "edsp/scenario_reader.h"
 
+// Whether u is installed under model (truth values by variable; a unit
+// without a variable is not installed).
+bool installed_in(const InstallableUnit* u, const LitVector& model);
+
 // The solution of model (truth values by variable; a unit without a variable
 // is not installed): an Install stanza for each package installed that was
 // not, a Remove stanza for each installed package of a name (package and

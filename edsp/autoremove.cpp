@@ -5,13 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace {
-
-bool in_plan(const InstallableUnit* u, const LitVector& model) {
-  return u->in_slice && u->variable < model.size() && model[u->variable] > 0;
-}
-
-}  // namespace
+#include "edsp/answer.h"
 
 std::vector<const AptPackage*> autoremovable(const ScenarioReader& reader, const LitVector& model,
                                              const AutoremoveRules& rules) {
@@ -27,7 +21,7 @@ std::vector<const AptPackage*> autoremovable(const ScenarioReader& reader, const
   std::vector<size_t> plan;
   for (size_t i = 0; i < packages.size(); ++i) {
     const InstallableUnit* u = packages[i].unit;
-    if (!in_plan(u, model)) continue;
+    if (!installed_in(u, model)) continue;
     plan.push_back(i);
     meets[u->name].emplace_back(u->version, i);
     for (const PackageVersion& pv : u->provides) meets[pv.name].emplace_back(pv.version, i);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <sstream>
 #include <vector>
 
@@ -16,16 +17,25 @@
 
 namespace {
 
-// The Inst/Conf/Remv lines of a simulated apt run, sorted.
-std::vector<std::string> plan(const std::string& out) {
+// The lines of out that begin with one of prefixes, sorted.
+std::vector<std::string> sorted_lines(const std::string& out,
+                                      std::initializer_list<const char*> prefixes) {
   std::vector<std::string> lines;
   std::istringstream in(out);
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("Inst ", 0) == 0 || line.rfind("Conf ", 0) == 0 || line.rfind("Remv ", 0) == 0)
-      lines.push_back(line);
+    for (const char* p : prefixes)
+      if (line.rfind(p, 0) == 0) {
+        lines.push_back(line);
+        break;
+      }
   std::sort(lines.begin(), lines.end());
   return lines;
+}
+
+// The Inst/Conf/Remv lines of a simulated apt run, sorted.
+std::vector<std::string> plan(const std::string& out) {
+  return sorted_lines(out, {"Inst ", "Conf ", "Remv "});
 }
 
 class Apt : public testing::TestWithParam<const char*> {};
@@ -165,13 +175,7 @@ namespace {
 
 // The Install and Remove lines of an answer (by APT-ID), sorted.
 std::vector<std::string> answer_plan(const std::string& out) {
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("Install: ", 0) == 0 || line.rfind("Remove: ", 0) == 0) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
+  return sorted_lines(out, {"Install: ", "Remove: "});
 }
 
 // apt's scenarios captured on a Debian 12 machine with bookworm and its
