@@ -5,9 +5,11 @@
 #include <iostream>
 
 const char* to_string_af(AGGREGATE_FUNCTION f) {
-  static const char* const texts[] = {
-      "COUNT", "SUM", "ALIGNED", "UNSAT_RECOMMENDS", "NOT_UP_TO_DATE", "UNSAT_FIRST_ALTERNATIVES"};
-  return f <= UNSAT_FIRST_ALTERNATIVES ? texts[f] : "ERROR";
+  static const char* const texts[] = {"COUNT",          "SUM",
+                                      "ALIGNED",        "UNSAT_RECOMMENDS",
+                                      "NOT_UP_TO_DATE", "UNSAT_FIRST_ALTERNATIVES",
+                                      "UNSAT_SIBLINGS"};
+  return f <= UNSAT_SIBLINGS ? texts[f] : "ERROR";
 }
 
 const char* to_string_ps(PACKAGE_SET s) {
@@ -23,7 +25,7 @@ std::string to_string(const Objective& o, const PropertyNames& properties) {
   s += to_string_ps(o.set);
   if (o.function == SUM) {
     s += ", " + properties.sizes[o.property];
-  } else if (o.function == ALIGNED) {
+  } else if (o.function == ALIGNED || o.function == UNSAT_SIBLINGS) {
     s += ", " + properties.strings[o.attribute1] + ", " + properties.strings[o.attribute2];
   }
   s += ")";
@@ -93,6 +95,10 @@ bool parse_aggregate_function(const char* text, size_t& pos, AGGREGATE_FUNCTION&
       if (std::strncmp(text + pos, "nsat_first", 10) == 0) {
         out = UNSAT_FIRST_ALTERNATIVES;
         return match("nsat_first_alternatives", text, pos);
+      }
+      if (std::strncmp(text + pos, "nsat_sib", 8) == 0) {
+        out = UNSAT_SIBLINGS;
+        return match("nsat_siblings", text, pos);
       }
       return match("nsat_recommends", text, pos);
     default:
@@ -218,7 +224,7 @@ bool parse_criterion(const char* text, size_t& pos, bool separated, Objective& o
     const std::string property = read_to(')', text, pos);
     if (property.empty()) return false;
     o.property = properties.size_index(property);
-  } else if (o.function == ALIGNED) {
+  } else if (o.function == ALIGNED || o.function == UNSAT_SIBLINGS) {
     if (text[pos] != ',') return false;
     ++pos;
     const std::string first = read_to(',', text, pos);

@@ -15,6 +15,9 @@ enum AGGREGATE_FUNCTION : uint32_t {
   UNSAT_RECOMMENDS = 3,
   NOT_UP_TO_DATE = 4,
   UNSAT_FIRST_ALTERNATIVES = 5,  // dependencies not met by their first alternative
+  // names installed before, of the same first property (a source) as a
+  // package of the set, not brought to its second (the source's version)
+  UNSAT_SIBLINGS = 6,
 };
 
 enum PACKAGE_SET : uint32_t {
@@ -32,8 +35,8 @@ struct Objective {
   AGGREGATE_FUNCTION function = COUNT;
   PACKAGE_SET set = SOLUTION;
   int64_t property = -1;    // SUM: index in the sizes of PropertyNames
-  int64_t attribute1 = -1;  // ALIGNED: index in the strings of PropertyNames
-  int64_t attribute2 = -1;  // ALIGNED: index in the strings of PropertyNames
+  int64_t attribute1 = -1;  // ALIGNED, UNSAT_SIBLINGS: index in the strings of PropertyNames
+  int64_t attribute2 = -1;  // ALIGNED, UNSAT_SIBLINGS: index in the strings of PropertyNames
 };
 
 // Names of the numeric (summed) and string properties a run reads: those of

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <iostream>
 #include <memory>
@@ -40,18 +41,21 @@ constexpr AptSetting kAptSettings[] = {
     // as apt's own solver plans, where that is sound: nothing removed that
     // can stay, no installed version downgraded, the recommendations of new
     // packages installed and the first alternative of a relation taken
-    // where they can be (upgrading what they need), then as few upgrades
-    // and new packages as can be
+    // where they can be (upgrading what they need), the other installed
+    // packages of the source of what is installed or upgraded brought to its
+    // version (apt's APT::Get::Upgrade-By-Source-Package), then as few
+    // upgrades and new packages as can be
     {"default",
      "-count(removed),-count(down),-unsat_recommends(new),-unsat_first_alternatives(new),"
-     "-count(up),-count(new)",
+     "-unsat_siblings(changed,source,sourceversion),-count(up),-count(new)",
      "-count(removed),-notuptodate(solution),-count(changed)",
      "-count(removed),-notuptodate(solution),-unsat_recommends(new),"
      "-unsat_first_alternatives(new),-count(new),-count(changed)",
      false, true},
     // the same without recommendations (APT::Install-Recommends false)
     {"no-recommends",
-     "-count(removed),-count(down),-unsat_first_alternatives(new),-count(up),-count(new)",
+     "-count(removed),-count(down),-unsat_first_alternatives(new),"
+     "-unsat_siblings(changed,source,sourceversion),-count(up),-count(new)",
      "-count(removed),-notuptodate(solution),-count(changed)",
      "-count(removed),-notuptodate(solution),-unsat_first_alternatives(new),-count(new),"
      "-count(changed)",
@@ -61,6 +65,9 @@ constexpr AptSetting kAptSettings[] = {
      "-count(new),-count(removed),-notuptodate(solution)", "-notuptodate(solution),-count(new)",
      true, false},
 };
+
+// The criterion of the settings that apt's Upgrade-By-Source-Package turns off.
+constexpr const char* kSiblings = ",-unsat_siblings(changed,source,sourceversion)";
 
 const AptSetting* find_setting(const std::string& name) {
   for (const AptSetting& row : kAptSettings)
@@ -81,6 +88,7 @@ std::string setting_names() {
 // apt's defaults where it cannot be told.
 struct AptConfiguration {
   bool install_recommends = true;  // APT::Install-Recommends
+  bool upgrade_by_source = true;   // APT::Get::Upgrade-By-Source-Package
   AutoremoveRules autoremove;
 };
 
@@ -104,6 +112,8 @@ AptConfiguration read_apt_configuration() {
     const std::string value = line.substr(open + 2, close - open - 2);
     if (name == "APT::Install-Recommends") {
       c.install_recommends = apt_true(value);
+    } else if (name == "APT::Get::Upgrade-By-Source-Package") {
+      c.upgrade_by_source = apt_true(value);
     } else if (name == "APT::AutoRemove::RecommendsImportant") {
       c.autoremove.recommends_important = apt_true(value);
     } else if (name == "APT::NeverAutoRemove::" && !value.empty()) {
@@ -223,6 +233,10 @@ std::string choose_criteria(const AptOptions& options, const ScenarioRequest& re
   std::string criteria = !request.upgrade_all      ? row->install
                          : request.plain_upgrade() ? row->upgrade
                                                    : row->dist_upgrade;
+  if (!configuration.upgrade_by_source) {
+    const size_t at = criteria.find(kSiblings);
+    if (at != std::string::npos) criteria.erase(at, std::strlen(kSiblings));
+  }
   if (!request.strict_pinning && row->candidates_first) {
     const size_t first = criteria.find(',');
     criteria.insert(first == std::string::npos ? criteria.size() : first,
@@ -268,6 +282,11 @@ void apt_solver_main(int argc, char** argv) {
     steps << "criteria: " << criteria_text << std::endl;
     for (size_t i = 0; i < properties.sizes.size(); ++i)
       if (properties.sizes[i] == ScenarioReader::kNonCandidate) reader->weigh_non_candidates(i);
+    for (size_t i = 0; i < properties.strings.size(); ++i)
+      if (!reader->fill_string_property(i, properties.strings[i]))
+        throw FatalError(0, "",
+                         edsp_error("apt's scenario has no property '" + properties.strings[i] +
+                                    "' (it has source and sourceversion)"));
 
     settings.mode = find_mode(options.mode);
     for (const Objective& o : criteria) settings.criteria.push_back(to_string(o, properties));

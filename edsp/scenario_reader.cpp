@@ -462,6 +462,10 @@ void ScenarioReader::read_package() {
       p.essential = yes(f);
     } else if (same_text(f.name, "APT-Automatic")) {
       p.automatic = yes(f);
+    } else if (same_text(f.name, "Source")) {
+      p.source = f.value;
+    } else if (same_text(f.name, "Source-Version")) {
+      p.source_version = f.value;
     } else if (same_text(f.name, "Multi-Arch")) {
       multi = f.value;
     } else if (same_text(f.name, "Depends")) {
@@ -491,6 +495,15 @@ void ScenarioReader::read_package() {
   apt_ids.emplace_back(p.apt_id, stanza_line);
   const unsigned number = version_number(version->value, version->line);
   p.version = version_texts[number - 1];
+  // Source may carry its version too ("name (version)")
+  const size_t open = p.source.find(" (");
+  if (open != std::string_view::npos && p.source.back() == ')') {
+    if (p.source_version.empty())
+      p.source_version = p.source.substr(open + 2, p.source.size() - open - 3);
+    p.source = p.source.substr(0, open);
+  }
+  p.source = p.source == p.package ? std::string_view() : keep(p.source);
+  p.source_version = p.source_version == p.version ? std::string_view() : keep(p.source_version);
 
   const std::string arch =
       p.architecture == "all" ? request_.architecture : std::string(p.architecture);
@@ -545,8 +558,16 @@ void ScenarioReader::weigh_non_candidates(size_t property_index) {
   }
 }
 
+bool ScenarioReader::fill_string_property(size_t property_index, const std::string& property) {
+  if (property != "source" && property != "sourceversion") return false;
+  (property == "source" ? source_index : source_version_index) =
+      static_cast<int64_t>(property_index);
+  return true;
+}
+
 void ScenarioReader::complete(InstallableUnit* u) {
-  const DeferredRelations& d = deferred[u->deferred - 1];
+  const size_t stanza = u->deferred - 1;  // its package's index too
+  const DeferredRelations& d = deferred[stanza];
   u->deferred = 0;
   const std::string arch(d.arch);
   for (const Field& f : d.depends)
@@ -555,6 +576,17 @@ void ScenarioReader::complete(InstallableUnit* u) {
     if (!f.name.empty()) add_conflicts(f, arch, u->conflicts);
   if (!d.recommends.name.empty())
     add_dependencies(d.recommends, arch, u->recommends, u->alternative_starts);
+  const AptPackage& p = packages_[stanza];
+  auto attribute = [&](int64_t index, std::string_view value) {
+    if (index < 0) return;
+    const auto at = static_cast<size_t>(index);
+    while (u->attributes.size() <= at) u->attributes.push_back(arena, nullptr);
+    u->attributes[at] = value.data();  // the kept texts end in a null
+  };
+  // the versions' own table's texts may not end in one
+  attribute(source_index, p.source.empty() ? p.package : p.source);
+  if (source_version_index >= 0)
+    attribute(source_version_index, p.source_version.empty() ? keep(p.version) : p.source_version);
 }
 
 // An APT-ID is one stanza's: a second one is named at its line.

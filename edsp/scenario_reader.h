@@ -52,6 +52,8 @@ struct ScenarioRequest {
 struct AptPackage {
   InstallableUnit* unit;
   std::string_view apt_id, package, version, architecture;  // in the reader's arena
+  // Source and Source-Version, empty where they are the package's own
+  std::string_view source, source_version;
   int64_t pin = 0;
   bool installed = false;
   bool candidate = false;
@@ -91,6 +93,11 @@ class ScenarioReader : public UnitCompleter {
   // criterion can prefer candidates where Strict-Pinning is off.
   static constexpr const char* kNonCandidate = "apt-non-candidate";
   void weigh_non_candidates(size_t property_index);
+  // The string property of that name (at that index of the units'
+  // attributes), where the scenario has it: "source" and "sourceversion",
+  // as apt-cudf names a stanza's Source and Source-Version. False for
+  // another. A unit gets its texts with its relations, when it is admitted.
+  bool fill_string_property(size_t property_index, const std::string& property);
   // The deferred relations of a unit of this scenario into its lists.
   void complete(InstallableUnit* unit) override;
 
@@ -181,4 +188,6 @@ class ScenarioReader : public UnitCompleter {
     std::string_view arch;
   };
   std::vector<DeferredRelations> deferred;
+  // The indexes of the string properties source and sourceversion, -1 when unread.
+  int64_t source_index = -1, source_version_index = -1;
 };

@@ -196,6 +196,12 @@ class Encoder : public UnitSink {
   // unmet, and the packages installed for later alternatives.
   void encode_unsat_recommends(uint64_t level, bool maximise, PACKAGE_SET set);
   void encode_unsat_first_alternatives(uint64_t level, bool maximise, PACKAGE_SET set);
+  // Of each pair of values (attr1, attr2) of the set's installed units (a
+  // source and its version): the names installed before with a unit of attr1
+  // that have a unit of both values later than their installed ones, left
+  // where they are (apt brings them along).
+  void encode_unsat_siblings(uint64_t level, bool maximise, PACKAGE_SET set, int64_t attr1,
+                             int64_t attr2);
   // Whether an installed unit belongs to the set: every one to the solution,
   // a unit of a name not installed before to new, one not installed before
   // to changed, one above (below) its name's reference version to up

@@ -30,6 +30,10 @@ void Encoder::encode_lexicographic() {
       encode_unsat_first_alternatives(level, o.maximize, o.set);
       continue;
     }
+    if (o.function == UNSAT_SIBLINGS) {
+      encode_unsat_siblings(level, o.maximize, o.set, o.attribute1, o.attribute2);
+      continue;
+    }
     switch (o.set) {
       case SOLUTION:
         switch (o.function) {
@@ -307,6 +311,70 @@ void Encoder::encode_unsat_first_alternatives(uint64_t level, bool maximise, PAC
           at += k;
         }
       }
+    }
+  }
+}
+
+void Encoder::encode_unsat_siblings(uint64_t level, bool maximise, PACKAGE_SET set, int64_t attr1,
+                                    int64_t attr2) {
+  const auto a1 = static_cast<size_t>(attr1), a2 = static_cast<size_t>(attr2);
+  struct Name1 {  // one name of a first value
+    Name name;
+    std::vector<const InstallableUnit*> units;  // of the value, in version order
+    bool installed = false;                     // one of them installed before
+    unsigned highest = 0;                       // the highest of those
+  };
+  // first value -> its names with an installed unit; (first, second) -> the
+  // set's installed units of the pair
+  std::map<std::string, std::vector<Name1>> names_of;
+  std::map<std::pair<std::string, std::string>, LitVector> pairs;
+  for (const auto& entry : slice_units) {
+    std::map<std::string, Name1> own;  // the name's units by first value
+    for (const InstallableUnit* u : entry.second) {
+      const char* first = u->attribute(a1);
+      const char* second = u->attribute(a2);
+      if (first == nullptr || second == nullptr) continue;
+      Name1& n = own.emplace(first, Name1{entry.first, {}, false, 0}).first->second;
+      n.units.push_back(u);
+      if (u->installed) {
+        n.installed = true;
+        n.highest = std::max(n.highest, u->version);
+      }
+      if (installed_in_set(u, set)) pairs[{first, second}].push_back(lit(u));
+    }
+    for (auto& [first, n] : own)
+      if (n.installed) names_of[first].push_back(std::move(n));
+  }
+  for (const auto& [pair, units] : pairs) {
+    auto names = names_of.find(pair.first);
+    if (names == names_of.end()) continue;
+    int64_t trigger = 0;  // one of the pair's units is installed
+    for (const Name1& n : names->second) {
+      LitVector along;  // the name's later units of the pair
+      for (const InstallableUnit* w : n.units)
+        if (w->version > n.highest && pair.second == w->attribute(a2)) along.push_back(lit(w));
+      if (along.empty()) continue;
+      if (trigger == 0) {
+        trigger = units.size() == 1 ? units[0] : static_cast<int64_t>(id_manager.new_id());
+        if (units.size() > 1) {
+          LitVector some{-trigger};
+          for (int64_t x : units) {
+            solver.output_binary_clause(-x, trigger);
+            some.push_back(x);
+          }
+          solver.output_clause(some);
+        }
+      }
+      if (!maximise) {
+        LitVector clause{-trigger};
+        clause.insert(clause.end(), along.begin(), along.end());
+        solver.output_weighted_clause(clause, level, 1);
+        continue;
+      }
+      const auto g = static_cast<int64_t>(id_manager.new_id());  // the name is left behind
+      solver.output_binary_clause(-g, trigger);
+      for (int64_t w : along) solver.output_binary_clause(-g, -w);
+      weigh(g, level, 1);
     }
   }
 }

@@ -1,4 +1,6 @@
 // Slicing: admitting the units and feature versions the request and criteria reach.
+#include <algorithm>
+
 #include "encoder/encoder.h"
 
 using namespace version_operators;
@@ -184,7 +186,11 @@ void Encoder::slice() {
   for (const PackageVersions& r : upgrade_requests) need(r);
   for (const PackageVersions& r : required) need(r);
   const Objective* removed = first_on(criteria_, REMOVED);
-  if (removed != nullptr && !removed->maximize) {
+  // the later units of installed names that a sibling may bring along
+  const bool siblings = std::any_of(criteria_.begin(), criteria_.end(), [](const Objective& o) {
+    return o.function == UNSAT_SIBLINGS && !o.maximize;
+  });
+  if ((removed != nullptr && !removed->maximize) || siblings) {
     for (auto& [name, units] : all_units)
       if (has_installed(units)) need_packages(name, NONE, 0);
   }

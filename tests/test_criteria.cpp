@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Criteria, Texts) {
   EXPECT_STREQ(to_string_af(UNSAT_RECOMMENDS), "UNSAT_RECOMMENDS");
   EXPECT_STREQ(to_string_af(UNSAT_FIRST_ALTERNATIVES), "UNSAT_FIRST_ALTERNATIVES");
-  EXPECT_STREQ(to_string_af(static_cast<AGGREGATE_FUNCTION>(6)), "ERROR");
+  EXPECT_STREQ(to_string_af(UNSAT_SIBLINGS), "UNSAT_SIBLINGS");
+  EXPECT_STREQ(to_string_af(static_cast<AGGREGATE_FUNCTION>(7)), "ERROR");
   EXPECT_STREQ(to_string_ps(DOWN), "DOWN");
   EXPECT_STREQ(to_string_ps(REQUEST), "REQUEST");
   EXPECT_STREQ(to_string_ps(static_cast<PACKAGE_SET>(7)), "ERROR");
@@ -99,13 +100,13 @@ TEST_F(Criteria, UserSpecificationEqualToParanoid) {
   EXPECT_EQ(text(user), text(predefined));
 }
 
-TEST_F(Criteria, SumAndAlignedRegisterTheirNames) {
+TEST_F(Criteria, SumAlignedAndSiblingsRegisterTheirNames) {
   std::vector<Objective> c;
   ASSERT_TRUE(parse_lexicographic_specification(
       "+sum(solution,installedsize),-sum(changed,installedsize),-aligned(solution,source,"
-      "sourceversion),-notuptodate(changed)",
+      "sourceversion),-notuptodate(changed),-unsat_siblings(changed,source,sourceversion)",
       c, properties));
-  ASSERT_EQ(c.size(), 4u);
+  ASSERT_EQ(c.size(), 5u);
   EXPECT_TRUE(c[0].maximize);
   EXPECT_EQ(c[0].function, SUM);
   EXPECT_EQ(c[0].set, SOLUTION);
@@ -119,11 +120,16 @@ TEST_F(Criteria, SumAndAlignedRegisterTheirNames) {
   EXPECT_EQ(c[3].function, NOT_UP_TO_DATE);
   EXPECT_EQ(c[3].set, CHANGED);
   EXPECT_EQ(c[3].property, -1);
+  EXPECT_EQ(c[4].function, UNSAT_SIBLINGS);
+  EXPECT_EQ(c[4].set, CHANGED);
+  EXPECT_EQ(c[4].attribute1, 0);
+  EXPECT_EQ(c[4].attribute2, 1);
   EXPECT_EQ(properties.sizes, std::vector<std::string>{"installedsize"});
   EXPECT_EQ(properties.strings, (std::vector<std::string>{"source", "sourceversion"}));
   EXPECT_EQ(text(c),
             "+SUM(SOLUTION, installedsize),-SUM(CHANGED, installedsize),-ALIGNED(SOLUTION, "
-            "source, sourceversion),-NOT_UP_TO_DATE(CHANGED)");
+            "source, sourceversion),-NOT_UP_TO_DATE(CHANGED),-UNSAT_SIBLINGS(CHANGED, source, "
+            "sourceversion)");
 }
 
 TEST_F(Criteria, EveryKeyword) {

@@ -58,3 +58,40 @@ TEST(CriteriaValues, ANameKeptThroughAVersionNotInstalled) {
 }
 
 }  // namespace
+
+namespace {
+
+// unsat_siblings on a CUDF document with apt-cudf's source properties:
+// installing fdisk (source ul, version 2) leaves lib and mount, installed at
+// ul 1, behind unless they go to their ul 2 versions (mount 3 is not one);
+// other has no source in common. Minimised: none left, three changes;
+// maximised: both left, one change.
+TEST(CriteriaValues, SiblingsOfASourceBroughtAlong) {
+  auto unit = [](const char* name, int version, bool installed, const char* source) {
+    std::string s = "package: " + std::string(name) + "\nversion: " + std::to_string(version) +
+                    (installed ? "\ninstalled: true" : "") + "\n";
+    if (source != nullptr)
+      s += "source: " + std::string(source) + "\nsourceversion: " + std::to_string(version) + "\n";
+    return s + "\n";
+  };
+  const std::string doc =
+      "preamble: \nproperty: source: string = [\"\"], sourceversion: string = [\"\"]\n\n" +
+      unit("fdisk", 2, false, "ul") + unit("lib", 1, true, "ul") + unit("lib", 2, false, "ul") +
+      unit("mount", 1, true, "ul") + unit("mount", 2, false, "ul") + unit("mount", 3, false, "ul") +
+      unit("other", 1, true, nullptr) + unit("other", 2, false, nullptr) +
+      "request: \ninstall: fdisk\n";
+  for (const Mode& m : modes()) {
+    if (!m.built() || m.driver == LevelDriver::SAT4J || m.driver == LevelDriver::ZORBIC) continue;
+    for (const char* sign : {"-", "+"}) {
+      const ProgramResult r =
+          run_morvane(std::string("-m ") + m.name + " -c '-count(removed)," + sign +
+                          "unsat_siblings(changed,source,sourceversion),-count(changed)' -",
+                      doc);
+      const std::string values = *sign == '-' ? "o 0\ns OPTIMUM FOUND\no 0\ns OPTIMUM FOUND\no 3\n"
+                                              : "o 0\ns OPTIMUM FOUND\no 2\ns OPTIMUM FOUND\no 1\n";
+      EXPECT_NE(r.out.find(values), std::string::npos) << m.name << sign << "\n" << r.out;
+    }
+  }
+}
+
+}  // namespace

@@ -229,6 +229,26 @@ INSTANTIATE_TEST_SUITE_P(
                           pkg("a", "1", 1, "Depends: gawk | awk") + pkg("gawk", "1", 3) +
                               pkg("mawk", "1", 5, "Installed: yes\nProvides: awk")),
                  {"+a 1"}},
+        // the installed packages of a source follow a package of it that is
+        // installed or upgraded to their later version of the same source
+        // version (a binary rebuild's too), as apt's Upgrade-By-Source-Package
+        RuleCase{
+            "SourceSiblingsBroughtAlong",
+            scenario("Install: fdisk:amd64 qt:amd64",
+                     pkg("fdisk", "2.2", 1, "Source: util-linux\nDepends: libfdisk (>= 2)") +
+                         pkg("libfdisk", "2.1", 2,
+                             "Source: util-linux\nSource-Version: 2.1\nInstalled: yes\n"
+                             "APT-Candidate: no") +
+                         pkg("libfdisk", "2.2", 3, "Source: util-linux (2.2)") +
+                         pkg("mount", "2.1", 4,
+                             "Source: util-linux\nInstalled: yes\nAPT-Candidate: no") +
+                         pkg("mount", "2.2", 5, "Source: util-linux") +
+                         pkg("other", "1", 6, "Installed: yes\nAPT-Candidate: no") +
+                         pkg("other", "2", 7) +
+                         pkg("qt", "0.16-2+b1", 8, "Source: appstream\nSource-Version: 0.16-2") +
+                         pkg("appstream", "0.16-2", 9, "Installed: yes\nAPT-Candidate: no") +
+                         pkg("appstream", "0.16-2+b1", 10, "Source-Version: 0.16-2")),
+            {"+appstream 0.16-2+b1", "+fdisk 2.2", "+libfdisk 2.2", "+mount 2.2", "+qt 0.16-2+b1"}},
         RuleCase{"ArchitectureAll",
                  scenario("Install: a:amd64",
                           pkg("a", "1", 1, "Architecture: all\nDepends: b") + pkg("b", "1", 2)),
@@ -307,6 +327,9 @@ TEST(EdspCriteria, SettingsPreferencesAndOption) {
   const Plan all{"+a 1", "+b 1", "+c 1", "+d 1", "+r 1"};
   EXPECT_EQ(plan(solve(with("+count(new)")).out), all);
   EXPECT_EQ(plan(solve(plain, "-c '+count(new)'").out), all);
+  const ProgramResult unknown = solve(with("-unsat_siblings(changed,nosuch,sourceversion)"));
+  EXPECT_NE(unknown.out.find("Message: apt's scenario has no property 'nosuch'"), std::string::npos)
+      << unknown.out;
   const ProgramResult bad = solve(plain, "--setting nosuch");
   EXPECT_NE(bad.out.find("Message: Unknown setting 'nosuch'"), std::string::npos) << bad.out;
   const ProgramResult wrong = solve(with("-count(nosuch)"));
@@ -315,15 +338,38 @@ TEST(EdspCriteria, SettingsPreferencesAndOption) {
       << wrong.out;
 }
 
+// apt's configuration files turn recommendations and the source's siblings off.
+TEST(EdspCriteria, AptsConfigurationTurnsRulesOff) {
+  const std::string text = scenario(
+      "Install: a:amd64", pkg("a", "2", 1, "Source: s\nRecommends: r") + pkg("r", "1", 2) +
+                              pkg("b", "1", 3, "Source: s\nInstalled: yes\nAPT-Candidate: no") +
+                              pkg("b", "2", 4, "Source: s"));
+  using Plan = std::vector<std::string>;
+  EXPECT_EQ(plan(solve(text).out), (Plan{"+a 2", "+b 2", "+r 1"}));
+  const std::string config = testing::TempDir() + "edsp-apt.conf";
+  ASSERT_EQ(run_shell("printf '%s\\n' 'APT::Install-Recommends \"false\";' "
+                      "'APT::Get::Upgrade-By-Source-Package \"0\";' > " +
+                          config,
+                      "")
+                .status,
+            0);
+  const ProgramResult r =
+      run_shell("APT_CONFIG=" + config + " " + std::string(MORVANE_APT_PATH), text);
+  EXPECT_EQ(plan(r.out), (Plan{"+a 2"})) << r.out << r.err;
+}
+
 // Signals as on the CUDF path: before solving began, no answer (status 1);
 // once a level is solved, the best plan known, whole (status 0).
 TEST(EdspSignals, NoAnswerBeforeSolvingThenTheBestPlanKnown) {
   // the scenario's writer holds the pipe open: the solver waits in the read
+  // (the writer's blank lines end it once the solver is gone, as the shell
+  // waits for the whole pipeline)
   const std::string dir = write_temp_file("", ".d");
   std::remove(dir.c_str());
   ProgramResult r =
       run_shell("mkdir -p " + dir +
-                "; (printf 'Request: EDSP 0.5\\nArchitecture: amd64\\n\\n'; sleep 60) | " +
+                "; (printf 'Request: EDSP 0.5\\nArchitecture: amd64\\n\\n'; "
+                "while printf '\\n'; do sleep 0.1; done) 2>/dev/null | " +
                 MORVANE_APT_PATH + " > " + dir + "/out 2> " + dir + "/err & pid=$!; " +
                 shell_wait_until("grep -q 'Reading the scenario' " + dir + "/out") +
                 "kill -TERM $pid; wait $pid; echo $?");

@@ -102,7 +102,7 @@ bool Native::installed = false;
 // apt's own plan where apt's own solver plans: a plain install (with its
 // recommendations), upgrade and dist-upgrade.
 TEST_F(Native, PlansAsAptsOwnSolver) {
-  for (const char* command : {"install hello", "upgrade", "dist-upgrade"}) {
+  for (const char* command : {"install hello", "install fdisk", "upgrade", "dist-upgrade"}) {
     ProgramResult own = run_shell(std::string("cd /tmp && apt-get -s ") + command);
     ProgramResult native = apt(command);
     ASSERT_EQ(own.status, 0) << command << own.err;
@@ -271,11 +271,22 @@ const char* kMultiArchPackages[] = {
     "Package: app2\nVersion: 1\nArchitecture: i386\nDepends: perl",
     "Package: app3\nVersion: 1\nArchitecture: i386\nDepends: toolish",
     "Package: indep\nVersion: 1\nArchitecture: all\nDepends: helper",
+    "Package: fdisk\nVersion: 2\nArchitecture: amd64\nSource: ul\nDepends: libfdisk",
+    "Package: libfdisk\nVersion: 2\nArchitecture: amd64\nSource: ul",
+    "Package: mount\nVersion: 2\nArchitecture: amd64\nSource: ul",
+    "Package: other\nVersion: 2\nArchitecture: amd64",
+    "Package: qt\nVersion: 3+b1\nArchitecture: amd64\nSource: as (3)",
+    "Package: asbin\nVersion: 3+b1\nArchitecture: amd64\nSource: as (3)",
 };
 const char* kMultiArchStatus =
     "Package: libfoo\nStatus: install ok installed\nVersion: 1\nArchitecture: amd64\n"
     "Multi-Arch: same\n\n"
-    "Package: victim\nStatus: install ok installed\nVersion: 1\nArchitecture: i386\n";
+    "Package: victim\nStatus: install ok installed\nVersion: 1\nArchitecture: i386\n\n"
+    "Package: libfdisk\nStatus: install ok installed\nVersion: 1\nArchitecture: amd64\n"
+    "Source: ul\n\n"
+    "Package: mount\nStatus: install ok installed\nVersion: 1\nArchitecture: amd64\nSource: ul\n\n"
+    "Package: other\nStatus: install ok installed\nVersion: 1\nArchitecture: amd64\n\n"
+    "Package: asbin\nStatus: install ok installed\nVersion: 3\nArchitecture: amd64\nSource: as\n";
 
 // Where Debian's documents leave a Multi-Arch rule to the implementation,
 // the plan is the one apt's own solver makes: Multi-Arch: same versions
@@ -283,8 +294,10 @@ const char* kMultiArchStatus =
 // architecture's dependency, ":any" met by an allowed package (the native
 // one first), a plain dependency on an allowed package met in its own
 // architecture only, ":native", "all" as the native architecture, and an
-// unqualified Conflicts reaching every architecture.
-TEST(MultiArch, PlansAsAptsOwnSolver) {
+// unqualified Conflicts reaching every architecture. Two more packages try
+// the installed packages of a source brought to the version of one of its
+// packages being installed (a binary rebuild's too), and nothing else.
+TEST(PrivateRoot, PlansAsAptsOwnSolver) {
   char pattern[] = "/tmp/morvane-multiarch-XXXXXX";
   const std::string root = mkdtemp(pattern);
   std::string packages;
@@ -309,9 +322,9 @@ TEST(MultiArch, PlansAsAptsOwnSolver) {
                           " -o APT::Architectures::=amd64 -o APT::Architectures::=i386 ";
   ProgramResult update = run_shell(apt + "update");
   ASSERT_EQ(update.status, 0) << update.out << update.err;
-  for (const char* command :
-       {"install app32:i386", "install clash", "install usenative:i386", "install app2:i386",
-        "install app3:i386", "install libfoo:i386", "install indep"}) {
+  for (const char* command : {"install app32:i386", "install clash", "install usenative:i386",
+                              "install app2:i386", "install app3:i386", "install libfoo:i386",
+                              "install indep", "install fdisk", "install qt"}) {
     ProgramResult own = run_shell(apt + "-s " + command);
     ProgramResult native = run_shell(apt + "-s --solver morvane -o Dir::Bin::Solvers::=" + root +
                                      "/usr/lib/apt/solvers " + command);
