@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unordered_set>
 
 #include "base/fatal_error.h"
@@ -550,11 +551,22 @@ ScenarioReader::Field ScenarioReader::deferred_field(const Field* f) {
 }
 
 void ScenarioReader::weigh_non_candidates(size_t property_index) {
+  // the distinct pins of each name's other versions, highest first
+  std::unordered_map<Name, std::vector<int64_t>> pins;
+  auto other = [](const AptPackage& p) { return !p.installed && !p.candidate; };
+  for (const AptPackage& p : packages_)
+    if (other(p)) pins[p.unit->name].push_back(p.pin);
+  for (auto& [name, list] : pins) {
+    std::sort(list.begin(), list.end(), std::greater<int64_t>());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
   for (const AptPackage& p : packages_) {
-    if (p.installed || p.candidate) continue;
+    if (!other(p)) continue;
+    const std::vector<int64_t>& list = pins[p.unit->name];
+    const auto rank = std::find(list.begin(), list.end(), p.pin) - list.begin();
     InstallableUnit* u = p.unit;
     while (u->sizes.size() <= property_index) u->sizes.push_back(arena, 0);
-    u->sizes[property_index] = 1;
+    u->sizes[property_index] = 1 + rank;
   }
 }
 

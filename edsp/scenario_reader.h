@@ -89,8 +89,10 @@ class ScenarioReader : public UnitCompleter {
   // item for every installed name when upgrade_items (as apt-cudf asks).
   void deliver(UnitSink& sink, bool upgrade_items);
   // The numeric property kNonCandidate (at that index of the units' sizes):
-  // 1 for a version that is neither installed nor apt's candidate, so that a
-  // criterion can prefer candidates where Strict-Pinning is off.
+  // for a version that is neither installed nor apt's candidate, 1 where its
+  // pin is the highest of such versions of its name, 2 where one pin is
+  // higher, and so on; 0 for the others. A criterion minimising its sum
+  // prefers candidates, then higher pins, where Strict-Pinning is off.
   static constexpr const char* kNonCandidate = "apt-non-candidate";
   void weigh_non_candidates(size_t property_index);
   // The string property of that name (at that index of the units'

@@ -147,6 +147,14 @@ INSTANTIATE_TEST_SUITE_P(
                          pkg("b", "2", 2, "APT-Candidate: no\nAPT-Pin: 100") + pkg("b", "1", 3) +
                          pkg("c", "1", 4) + pkg("c", "2", 5, "APT-Candidate: no\nAPT-Pin: 100")),
             {"+a 1", "+b 1", "+c 1"}},
+        // where no candidate does, the higher pin, though it brings more
+        RuleCase{"PinningNotStrictHigherPinFirst",
+                 scenario("Install: a:amd64\nStrict-Pinning: no",
+                          pkg("a", "1", 1, "Depends: b (>= 2)") + pkg("b", "1", 2) +
+                              pkg("b", "3", 3, "APT-Candidate: no\nAPT-Pin: 1") +
+                              pkg("b", "2", 4, "APT-Candidate: no\nAPT-Pin: 100\nDepends: c") +
+                              pkg("c", "1", 5)),
+                 {"+a 1", "+b 2", "+c 1"}},
         // a recommendation nothing can meet costs nothing, as apt has it: the
         // recommended package comes though its own recommendation cannot
         RuleCase{"UnmeetableRecommendationIgnored",
