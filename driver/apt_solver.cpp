@@ -17,6 +17,7 @@
 #include "clauses/id_manager.h"
 #include "edsp/answer.h"
 #include "edsp/autoremove.h"
+#include "edsp/debian_terms.h"
 #include "encoder/encoder.h"
 #include "encoder/explainer.h"
 #include "maxsat/modes.h"
@@ -320,9 +321,28 @@ void apt_solver_main(int argc, char** argv) {
     }
     std::string text;
     if (!plan(*solver, *reader, rules, text)) {
-      const Explainer explainer(*encoder, 5.0);
+      const Encoder* explained = encoder;
+      if (!encoding.explain_relations) {
+        // the chain needs the relations guarded, which the run leaves out
+        // for its speed: the request encoded again with them
+        set_signal_printer([] {
+          answer(edsp_error("No plan meets every dependency of the request"));
+          set_signal_exit_status(1);
+        });
+        auto* more_ids = new IDManager();
+        SolverWrapper* guarded = make_wrapper(settings, *more_ids).release();
+        EncoderSettings with_relations = encoding;
+        with_relations.explain_relations = true;
+        auto* again = new Encoder(*guarded, *more_ids, *arena, with_relations);
+        again->set_lexicographic(criteria, properties);
+        reader->deliver(*again, upgrade_items);
+        again->encode();
+        explained = again;
+      }
+      const DebianTerms terms(*reader);
+      const Explainer explainer(*explained, 5.0, &terms);
       text = edsp_error("No plan meets every dependency of the request\n" +
-                        explainer.explain_failure().text);
+                        without_comment_marks(explainer.explain_failure().text));
     }
     set_signal_printer(nullptr);
     answer(text);

@@ -650,8 +650,23 @@ void ScenarioReader::rank_versions() {
   }
 }
 
+std::string_view ScenarioReader::version_text(unsigned number) const {
+  if (rank_texts.empty()) {
+    rank_texts.resize(version_rank.size() + 1);
+    // the numbers in the order they were met: the first text of a rank stays
+    for (size_t n = version_rank.size(); n-- > 1;)
+      rank_texts[version_rank[n]] = version_texts[n - 1];
+  }
+  return number < rank_texts.size() ? rank_texts[number] : std::string_view();
+}
+
 void ScenarioReader::deliver(UnitSink& sink, bool upgrade_items) {
   sink.set_completer(this);
+  requested_installs_.clear();
+  for (const AptPackage& p : packages_) {  // what an earlier sink's encoder set
+    p.unit->in_slice = false;
+    p.unit->variable = 0;
+  }
   // A request item names a package with or without its architecture.
   auto package_name = [&](const std::string& item) {
     return item.find(':') == std::string::npos ? qualified("", item, request_.architecture)

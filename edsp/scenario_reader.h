@@ -79,6 +79,9 @@ class ScenarioReader : public UnitCompleter {
   const std::vector<AptPackage>& packages() const { return packages_; }
   // The names the request's Install items name, once delivered.
   const std::vector<Name>& requested_installs() const { return requested_installs_; }
+  // The text of a version as the units number it once the scenario is
+  // read (the first of those that dpkg holds equal).
+  std::string_view version_text(unsigned number) const;
 
   // Hands the units apt lets the solver install to sink (with strict
   // pinning, the installed versions and the candidates; with
@@ -87,6 +90,7 @@ class ScenarioReader : public UnitCompleter {
   // Forbid-Remove: their name), then the request: each install item at its
   // candidate version, each remove item, and with Upgrade-All an upgrade
   // item for every installed name when upgrade_items (as apt-cudf asks).
+  // A second delivery, to another sink, starts afresh.
   void deliver(UnitSink& sink, bool upgrade_items);
   // The numeric property kNonCandidate (at that index of the units' sizes):
   // for a version that is neither installed nor apt's candidate, 1 where its
@@ -141,6 +145,7 @@ class ScenarioReader : public UnitCompleter {
   // Once the scenario is read: the rank of each number (0 for 0), which
   // version_number then gives.
   std::vector<unsigned> version_rank;
+  mutable std::vector<std::string_view> rank_texts;  // by rank, made when first asked
   // Each stanza's APT-ID and line, checked for repeats once all are read.
   std::vector<std::pair<std::string_view, uint64_t>> apt_ids;
   void check_apt_ids();

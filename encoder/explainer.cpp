@@ -4,6 +4,9 @@
 #include "encoder/explainer.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string_view>
 
 #include "base/common_types.h"
@@ -23,9 +26,11 @@ int hex_digit(char c) {
 // The CUDF name with its %XX escapes decoded ("libc6%3aamd64": "libc6:amd64"),
 // and without the prefix apt-cudf gives the names of virtual packages.
 std::string decoded(std::string_view name) {
-  constexpr std::string_view kVirtual = "--virtual-";
-  if (name.substr(0, kVirtual.size()) == kVirtual && name.size() > kVirtual.size())
-    name.remove_prefix(kVirtual.size());
+  // apt-cudf's virtual packages: "--virtual-p", and "--virtual--versioned-p"
+  // for those of versioned provides
+  for (std::string_view prefix : {"--virtual-", "-versioned-"})
+    if (name.substr(0, prefix.size()) == prefix && name.size() > prefix.size())
+      name.remove_prefix(prefix.size());
   std::string out;
   for (size_t i = 0; i < name.size(); ++i) {
     if (name[i] == '%' && i + 2 < name.size() && hex_digit(name[i + 1]) >= 0 &&
@@ -48,9 +53,12 @@ void keep_version_properties(PropertyNames& properties) {
   for (const char* property : kVersionProperties) properties.string_index(property);
 }
 
-std::string Explainer::shown_name(Name name) const { return decoded(name.str()); }
+std::string Explainer::shown_name(Name name) const {
+  return terms != nullptr ? terms->name(name.str()) : decoded(name.str());
+}
 
 std::string Explainer::shown_version(const InstallableUnit* u) const {
+  if (terms != nullptr) return terms->version(u->version);
   for (const char* property : kVersionProperties) {
     const int64_t index = encoder.properties_.find_string(property);
     if (index < 0) continue;
@@ -64,12 +72,54 @@ std::string Explainer::shown_version(const InstallableUnit* u) const {
 std::string Explainer::shown_request(const PackageVersions& r) const {
   std::string text = shown_name(r.name);
   if (r.op == NONE) return text;
-  std::string version = std::to_string(r.version);
+  if (terms != nullptr) return terms->bound(text, r.op, terms->version(r.version));
+  std::string version;
   auto units = encoder.all_units.find(r.name);
   if (units != encoder.all_units.end())
     for (const InstallableUnit* u : units->second)
       if (u->version == r.version) version = shown_version(u);
+  if (version.empty()) version = bound_version(r.name, r.version);
   return text + " " + version_operators::to_string(r.op) + " " + version;
+}
+
+std::string Explainer::bound_version(Name name, unsigned version) const {
+  int64_t index = -1;
+  bool universe_wide = false;  // apt-cudf numbers the universe's Debian versions as one
+  for (const char* property : kVersionProperties) {
+    index = encoder.properties_.find_string(property);
+    universe_wide = std::string_view(property) == "number";
+    if (index >= 0) break;
+  }
+  if (index < 0) return std::to_string(version);  // the numbers are the document's versions
+  const auto at = static_cast<size_t>(index);
+  const InstallableUnit *below = nullptr, *above = nullptr;
+  auto consider = [&](const InstallableUnit* u) {
+    if (u->attribute(at) == nullptr) return;
+    if (u->version < version && (below == nullptr || u->version > below->version)) below = u;
+    if (u->version > version && (above == nullptr || u->version < above->version)) above = u;
+  };
+  auto own = encoder.all_units.find(name);
+  if (universe_wide) {
+    if (by_version.empty()) {
+      for (const auto& [other, units] : encoder.all_units)
+        for (const InstallableUnit* u : units)
+          if (u->attribute(at) != nullptr) by_version.emplace_back(u->version, u);
+      std::sort(by_version.begin(), by_version.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    auto next = std::lower_bound(by_version.begin(), by_version.end(), version,
+                                 [](const auto& entry, unsigned v) { return entry.first < v; });
+    if (next != by_version.end() && next->first == version) return next->second->attribute(at);
+    if (next != by_version.end()) above = next->second;
+    if (next != by_version.begin()) below = std::prev(next)->second;
+  } else if (own != encoder.all_units.end()) {
+    for (const InstallableUnit* u : own->second) consider(u);
+  }
+  if (below != nullptr && above != nullptr)
+    return "(between " + shown_version(below) + " and " + shown_version(above) + ")";
+  if (below != nullptr) return "(after " + shown_version(below) + ")";
+  if (above != nullptr) return "(before " + shown_version(above) + ")";
+  return std::to_string(version);
 }
 
 std::string Explainer::relation_text(const Encoder::Relation& r) const {
@@ -95,11 +145,24 @@ std::string Explainer::relation_text(const Encoder::Relation& r) const {
 
 // The labels of the request items and the lines of the relations at the
 // positions of conflict (request items after the relations; positions
-// beyond them are left out), each line after prefix.
+// beyond them are left out), each line after prefix. The lines follow the
+// path from the names of from and of the items down to the clash: a
+// relation comes once a name it starts from is reached (its unit's own, or
+// one the unit provides), what it names is reached after it. The versions
+// of one name that clash fold into one line with what asks for each.
 void Explainer::chain(const std::vector<size_t>& conflict,
                       const std::vector<std::vector<bool>>& witnesses, const std::string& prefix,
                       Explanation& e, std::vector<std::string>& labels,
-                      std::vector<std::string>& lines) const {
+                      std::vector<std::string>& lines, const InstallableUnit* from) const {
+  struct Step {
+    const Encoder::Relation* relation;
+    std::string text;
+    std::vector<std::string> provided;  // the providers it reaches, said so
+    std::vector<Name> reaches;
+  };
+  std::vector<Step> steps;
+  std::vector<Name> reached;
+  if (from != nullptr) reached.push_back(from->name);
   for (size_t k = 0; k < conflict.size(); ++k) {
     const size_t at = conflict[k];
     if (at >= encoder.relations.size() + encoder.request_items.size()) continue;
@@ -110,31 +173,121 @@ void Explainer::chain(const std::vector<size_t>& conflict,
       labels.push_back(encoder.settings_.explain_relations
                            ? item.origin + shown_request(item.request)
                            : item.label);
+      reached.push_back(item.request.name);
       continue;
     }
     e.relations.push_back(at);
     const Encoder::Relation& r = encoder.relations[at];
-    lines.push_back(prefix + relation_text(r) + "\n");
-    if (r.kind != Encoder::RelationKind::CONFLICTS) continue;
+    Step step{&r, relation_text(r), {}, {}};
+    if (r.kind == Encoder::RelationKind::DEPENDS) {
+      for (const PackageVersions& alternative : r.unit->depends[r.index])
+        step.reaches.push_back(alternative.name);
+      steps.push_back(std::move(step));
+      continue;
+    }
     // Which units of the conflicting name the rest brings in: those true in
     // a model of the rest, providers under another name said so.
     const PackageVersions& c = r.unit->conflicts[r.index];
+    step.reaches.push_back(c.name);
     const std::vector<bool>& model = witnesses[k];
     auto on = [&](const InstallableUnit* w) {
       return w->variable < model.size() && model[w->variable];
     };
-    auto found = encoder.providers.versions_of(c.name);
-    if (found == nullptr) continue;
-    for (const auto& entry : *found) {
-      if (entry.first.version != 0 && !c.accepts(entry.first.version)) continue;
-      for (const InstallableUnit* w : entry.second)
-        if (w != r.unit && w->in_slice && w->name != c.name && on(w))
-          lines.push_back(prefix + shown_name(w->name) + " " + shown_version(w) + " provides " +
-                          shown_name(c.name) + "\n");
+    if (auto found = encoder.providers.versions_of(c.name)) {
+      for (const auto& entry : *found) {
+        if (entry.first.version != 0 && !c.accepts(entry.first.version)) continue;
+        for (const InstallableUnit* w : entry.second)
+          if (w != r.unit && w->in_slice && w->name != c.name && on(w)) {
+            step.provided.push_back(shown_name(w->name) + " " + shown_version(w) + " provides " +
+                                    shown_name(c.name));
+            step.reaches.push_back(w->name);
+          }
+      }
     }
+    steps.push_back(std::move(step));
   }
   std::sort(labels.begin(), labels.end());  // the same lines on every run
-  std::sort(lines.begin(), lines.end());
+  // the same order on every run: by text, then along the path
+  std::sort(steps.begin(), steps.end(),
+            [](const Step& a, const Step& b) { return a.text < b.text; });
+  auto starts_at = [&](const Step& step) {
+    const InstallableUnit* u = step.relation->unit;
+    for (Name n : reached) {
+      if (n == u->name) return true;
+      for (const PackageVersion& p : u->provides)
+        if (p.name == n) return true;
+    }
+    return false;
+  };
+  std::vector<const Step*> path;
+  std::vector<bool> placed(steps.size(), false);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (placed[i] || !starts_at(steps[i])) continue;
+      placed[i] = grew = true;
+      path.push_back(&steps[i]);
+      reached.insert(reached.end(), steps[i].reaches.begin(), steps[i].reaches.end());
+      break;  // the earliest first, again from the start of the list
+    }
+  }
+  for (size_t i = 0; i < steps.size(); ++i)
+    if (!placed[i]) path.push_back(&steps[i]);
+  // a name whose versions clash: "one version at a time" and the relations
+  // that ask for one version of it alone fold into one line, at the place
+  // of the first of them
+  auto clash_of = [&](const Step& step) -> const Name* {
+    const Encoder::Relation& r = *step.relation;
+    if (r.kind == Encoder::RelationKind::CONFLICTS) {
+      const PackageVersions& c = r.unit->conflicts[r.index];
+      return c.name == r.unit->name && c.op == NONE ? &r.unit->name : nullptr;
+    }
+    const UnitDisjunction& d = r.unit->depends[r.index];
+    for (const PackageVersions& alternative : d)
+      if (alternative.name != d[0].name || alternative.op == NONE) return nullptr;
+    return &d[0].name;
+  };
+  std::vector<Name> clashing;  // names with versions one at a time in the chain
+  for (const Step* step : path) {
+    const Encoder::Relation& r = *step->relation;
+    if (r.kind == Encoder::RelationKind::CONFLICTS && clash_of(*step) != nullptr)
+      clashing.push_back(r.unit->name);
+  }
+  std::vector<Name> folded;
+  for (const Step* step : path) {
+    const Name* name = clash_of(*step);
+    const bool clash =
+        name != nullptr && std::find(clashing.begin(), clashing.end(), *name) != clashing.end();
+    if (!clash) {
+      lines.push_back(prefix + step->text + "\n");
+      for (const std::string& p : step->provided) lines.push_back(prefix + p + "\n");
+      continue;
+    }
+    if (std::find(folded.begin(), folded.end(), *name) != folded.end()) continue;
+    folded.push_back(*name);
+    std::vector<std::string> versions, asks;
+    for (const Step* other : path) {
+      const Name* n = clash_of(*other);
+      if (n == nullptr || *n != *name) continue;
+      const Encoder::Relation& r = *other->relation;
+      if (r.kind == Encoder::RelationKind::CONFLICTS) {
+        versions.push_back(shown_version(r.unit));
+        continue;
+      }
+      std::string ask = shown_name(r.unit->name) + " " + shown_version(r.unit) + " needs ";
+      const UnitDisjunction& d = r.unit->depends[r.index];
+      for (size_t k = 0; k < d.size(); ++k) ask += (k == 0 ? "" : " or ") + shown_request(d[k]);
+      asks.push_back(ask);
+    }
+    std::string line = prefix + shown_name(*name) + ", one version at a time";
+    if (asks.empty()) {
+      line += " (";
+      for (size_t k = 0; k < versions.size(); ++k) line += (k == 0 ? "" : ", ") + versions[k];
+      line += ")";
+    }
+    for (size_t k = 0; k < asks.size(); ++k) line += (k == 0 ? ": " : ", ") + asks[k];
+    lines.push_back(line + "\n");
+  }
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
 }
 
@@ -162,7 +315,71 @@ Explainer::Explanation Explainer::explain_failure() const {
                                         : " the package relations alone";
   e.text += "\n";
   for (const std::string& line : lines) e.text += line;
+  if (encoder.settings_.explain_relations) e.text += way_out(guards, e.items);
   return e;
+}
+
+// The request items to drop for the rest to hold, every relation kept: a
+// smallest such set (a smallest correction set of the items), tried by size
+// within a number of calls; past it, one that cannot lose an item, grown
+// from the items that can stay together.
+std::string Explainer::way_out(const std::vector<int64_t>& guards,
+                               const std::vector<size_t>& conflict_items) const {
+  const size_t relations = encoder.relations.size(), items = encoder.request_items.size();
+  if (conflict_items.empty()) return "";
+  auto holds_with = [&](const std::vector<bool>& kept) {
+    std::vector<size_t> on(relations);
+    for (size_t i = 0; i < relations; ++i) on[i] = i;
+    for (size_t i = 0; i < items; ++i)
+      if (kept[i]) on.push_back(relations + i);
+    bool known = false;
+    return encoder.solver.guards_can_hold(guards, on, known);
+  };
+  auto text = [&](const std::vector<bool>& kept, bool smallest) {
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < items; ++i)
+      if (!kept[i]) {
+        const Encoder::RequestItem& item = encoder.request_items[i];
+        labels.push_back(item.origin + shown_request(item.request));
+      }
+    std::sort(labels.begin(), labels.end());
+    std::string out = "c way out: without ";
+    for (size_t k = 0; k < labels.size(); ++k)
+      out += (k == 0 ? "" : k + 1 == labels.size() ? " and " : ", ") + labels[k];
+    out += smallest ? "" : " (not shown to be the fewest)";
+    return out + ", the rest of the request can be met\n";
+  };
+  constexpr size_t kCalls = 256;
+  size_t calls = 0;
+  std::vector<size_t> pick;  // the items dropped, in increasing order
+  for (size_t k = 1; k <= items && calls < kCalls; ++k) {
+    pick.resize(k);
+    for (size_t i = 0; i < k; ++i) pick[i] = i;
+    for (;;) {
+      // every way out drops one of the conflict's own items
+      bool hits = false;
+      for (size_t i : pick)
+        hits |= std::find(conflict_items.begin(), conflict_items.end(), i) != conflict_items.end();
+      if (hits) {
+        if (++calls > kCalls) break;
+        std::vector<bool> kept(items, true);
+        for (size_t i : pick) kept[i] = false;
+        if (holds_with(kept)) return text(kept, true);
+      }
+      // the next set of k in increasing order
+      size_t at = k;
+      while (at > 0 && pick[at - 1] == items - k + at - 1) --at;
+      if (at == 0) break;
+      ++pick[at - 1];
+      for (size_t i = at; i < k; ++i) pick[i] = pick[i - 1] + 1;
+    }
+  }
+  std::vector<bool> kept(items, false);
+  for (size_t i = 0; i < items; ++i) {
+    kept[i] = true;
+    if (!holds_with(kept)) kept[i] = false;
+  }
+  return text(kept, false);
 }
 
 std::vector<Explainer::Reason> Explainer::explain_changes() const {
@@ -199,47 +416,89 @@ std::vector<Explainer::Reason> Explainer::explain_changes() const {
   const std::vector<int64_t> guards = explanation_guards();
   const std::vector<Weight> plan = encoder.solver.level_costs();
   const double start = RUSAGE::read_cpu_time();
+  // each reason: what keeping the unit cannot hold with (or what it costs),
+  // and its chain's lines
+  struct Found {
+    std::string cause;
+    std::vector<std::string> lines;
+  };
+  std::vector<Found> found;
+  std::string cut;
   for (size_t n = 0; n < changes.size(); ++n) {
     const double left = seconds - (RUSAGE::read_cpu_time() - start);
     if (left <= 0) {
-      Reason cut{nullptr, false, {}, "c why: "};
-      cut.text += std::to_string(changes.size() - n) +
-                  " more not explained within the --timeout-explain limit\n";
-      reasons.push_back(cut);
+      cut = "c why: " + std::to_string(changes.size() - n) +
+            " more not explained within the --timeout-explain limit\n";
       break;
     }
     const Change& c = changes[n];
     reasons.push_back({c.unit, false, {}, "c why: " + c.line + ": keeping it "});
     Reason& reason = reasons.back();
-    std::string& text = reason.text;
+    found.emplace_back();
+    std::string& cause = found.back().cause;
     const LitVector keep{static_cast<int64_t>(c.unit->variable)};
     std::vector<size_t> conflict;
     std::vector<std::vector<bool>> witnesses;
     std::vector<Weight> kept;
     if (encoder.solver.conflicting_guards(guards, conflict, witnesses, keep)) {
       reason.forbidden = true;
-      std::vector<std::string> labels, lines;
-      chain(conflict, witnesses, "c why:   ", reason.chain, labels, lines);
-      text += "cannot hold with ";
-      for (size_t k = 0; k < labels.size(); ++k) text += (k == 0 ? "" : ", ") + labels[k];
-      if (labels.empty()) text += "the package relations below";
-      text += "\n";
-      for (const std::string& line : lines) text += line;
+      std::vector<std::string> labels;
+      chain(conflict, witnesses, "c why:   ", reason.chain, labels, found.back().lines, c.unit);
+      cause = "cannot hold with ";
+      for (size_t k = 0; k < labels.size(); ++k) cause += (k == 0 ? "" : ", ") + labels[k];
+      if (labels.empty()) cause += "the package relations below";
     } else if (plan.size() != encoder.criteria_.size()) {
-      text += "is possible; its cost is not computed in this mode\n";
+      cause = "is possible; its cost is not computed in this mode";
     } else if (!encoder.solver.optimum_with(keep, left, kept)) {
-      text += "is possible; its best cost was not found within the --timeout-explain limit\n";
+      cause = "is possible; its best cost was not found within the --timeout-explain limit";
     } else {
       size_t k = 0;
       while (k < plan.size() && kept[k] == plan[k]) ++k;
       if (k == plan.size())
-        text += "costs the same under every criterion (another optimum)\n";
+        cause = "costs the same under every criterion (another optimum)";
       else
-        text += "is worse under criterion " + std::to_string(k + 1) + " (" +
+        cause = "is worse under criterion " + std::to_string(k + 1) + " (" +
                 to_string(encoder.criteria_[k], encoder.properties_) +
                 "): " + std::to_string(encoder.criterion_value(k, kept[k])) + " against " +
-                std::to_string(encoder.criterion_value(k, plan[k])) + "\n";
+                std::to_string(encoder.criterion_value(k, plan[k]));
     }
   }
+  // The shortest chains first, so that the facts that later ones share come
+  // with the first that needs them; each fact is said once.
+  std::vector<size_t> order(reasons.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return found[a].lines.size() < found[b].lines.size();
+  });
+  std::vector<Reason> sorted;
+  std::set<std::string> said;
+  for (size_t i : order) {
+    Reason& r = reasons[i];
+    r.text += found[i].cause + "\n";
+    size_t before = 0;
+    for (const std::string& line : found[i].lines) {
+      if (said.insert(line).second)
+        r.text += line;
+      else
+        ++before;
+    }
+    if (before > 0)
+      r.text += "c why:   and " + std::to_string(before) + (before == 1 ? " line" : " lines") +
+                " above\n";
+    sorted.push_back(std::move(r));
+  }
+  reasons = std::move(sorted);
+  // a long list starts with what it comes to: how many go, for which causes
+  if (reasons.size() > 3) {
+    std::map<std::string, size_t> causes;
+    for (const Found& f : found) ++causes[f.cause];
+    std::string summary = "c why: " + std::to_string(reasons.size()) + " installed packages go, " +
+                          std::to_string(causes.size()) +
+                          (causes.size() == 1 ? " cause" : " causes") + ":\n";
+    for (const auto& [cause, count] : causes)
+      summary += "c why:   " + std::to_string(count) + " of them: keeping each " + cause + "\n";
+    reasons.insert(reasons.begin(), Reason{nullptr, false, {}, summary});
+  }
+  if (!cut.empty()) reasons.push_back(Reason{nullptr, false, {}, cut});
   return reasons;
 }

@@ -346,6 +346,29 @@ TEST(EdspCriteria, SettingsPreferencesAndOption) {
       << wrong.out;
 }
 
+// An impossible request: the Error stanza's message has the chain and the
+// way out in Debian's words (names without the native architecture,
+// relations as control files write them, versions as the stanzas do, what
+// provides a name under the name), and the time it takes is the failure's
+// only: the relations are guarded for it alone.
+TEST(EdspExplain, ChainInDebiansWords) {
+  const std::string text =
+      scenario("Install: a:amd64\nRemove: b:amd64",
+               pkg("a", "1.0-1", 1, "Depends: b (>= 1:2.5~rc1) | mta (>> 2), c") +
+                   pkg("b", "1:2.6-1", 2, "Installed: yes") + pkg("c", "3", 3) +
+                   pkg("exim", "4", 4, "Provides: mta (= 1)"));
+  const ProgramResult r = solve(text);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(
+      r.out.find("Error: morvane\n"
+                 "Message: No plan meets every dependency of the request\n"
+                 " conflict: install a (= 1.0-1), remove b\n"
+                 "   a 1.0-1 depends on b (>= 1:2.5~rc1) | mta (>> 2)\n"
+                 " way out: without install a (= 1.0-1), the rest of the request can be met\n"),
+      std::string::npos)
+      << r.out;
+}
+
 // apt's configuration files turn recommendations and the source's siblings off.
 TEST(EdspCriteria, AptsConfigurationTurnsRulesOff) {
   const std::string text = scenario(

@@ -28,7 +28,8 @@ TEST(Explain, EachKindOfRelationInAChain) {
        "package: c\nversion: 1\n\npackage: d\nversion: 1\n\nrequest: \ninstall: a, d\n",
        "c conflict: install a, install d\n"
        "c   a 1 depends on b | c >= 2\n"
-       "c   b 1 conflicts with d\n"},
+       "c   b 1 conflicts with d\n"
+       "c way out: without install d, the rest of the request can be met\n"},
       {"a conflict through a provided name, names and versions as the package manager's",
        "preamble: \nproperty: number: string\n\n"
        "package: postfix%3aamd64\nversion: 3\nnumber: 3.7.11-0+deb12u1\nprovides: mta\nconflicts: "
@@ -36,28 +37,32 @@ TEST(Explain, EachKindOfRelationInAChain) {
        "package: exim4%3aamd64\nversion: 7\nnumber: 4.96-15\nprovides: mta\n\n"
        "request: \ninstall: postfix%3aamd64, exim4%3aamd64\n",
        "c conflict: install exim4:amd64, install postfix:amd64\n"
+       "c   postfix:amd64 3.7.11-0+deb12u1 conflicts with mta\n"
        "c   exim4:amd64 4.96-15 provides mta\n"
-       "c   postfix:amd64 3.7.11-0+deb12u1 conflicts with mta\n"},
+       "c way out: without install exim4:amd64, the rest of the request can be met\n"},
       {"a kept package",
        "package: a\nversion: 1\ninstalled: true\nkeep: version\n\n"
        "package: b\nversion: 1\nconflicts: a\n\nrequest: \ninstall: b\n",
        "c conflict: install b, keep a = 1\n"
-       "c   b 1 conflicts with a\n"},
+       "c   b 1 conflicts with a\n"
+       "c way out: without install b, the rest of the request can be met\n"},
       {"one version of a name at a time",
        "package: a\nversion: 1\nconflicts: a\n\npackage: a\nversion: 2\nconflicts: a\n\n"
        "package: b\nversion: 1\ndepends: a = 1\n\nrequest: \ninstall: a = 2, b\n",
        "c conflict: install a = 2, install b\n"
-       "c   a 1: one version of a at a time\n"
-       "c   b 1 depends on a = 1\n"},
+       "c   a, one version at a time: b 1 needs a = 1\n"
+       "c way out: without install b, the rest of the request can be met\n"},
       {"a dependency that an install item keeps installed, against a remove item",
        "package: a\nversion: 1\ndepends: b\n\npackage: b\nversion: 1\ninstalled: true\n\n"
        "request: \ninstall: a\nremove: b\n",
        "c conflict: install a, remove b\n"
-       "c   a 1 depends on b\n"},
+       "c   a 1 depends on b\n"
+       "c way out: without install a, the rest of the request can be met\n"},
       {"a request item with a version bound that no version meets",
        "preamble: \nproperty: opam-version: string\n\n"
        "package: ocaml\nversion: 4\nopam-version: 4.14.1\n\nrequest: \ninstall: ocaml > 4\n",
-       "c conflict: install ocaml > 4.14.1\n"},
+       "c conflict: install ocaml > 4.14.1\n"
+       "c way out: without install ocaml > 4.14.1, the rest of the request can be met\n"},
   };
   for (const auto& c : cases) {
     ProgramResult r = run_morvane("--explain -", c.doc);
@@ -68,6 +73,42 @@ TEST(Explain, EachKindOfRelationInAChain) {
     expect_minimal(c.doc, c.what);
     // without --explain, nothing of it
     EXPECT_EQ(run_morvane("-", c.doc).out.find("c conflict:"), std::string::npos) << c.what;
+  }
+}
+
+// After a failure, the fewest request items to drop: one that every
+// conflict shares, or two of three packages that clash pairwise. Each is
+// checked by running the request without them (it succeeds) and, for the
+// fewest, without any smaller choice of items (each fails).
+TEST(Explain, WayOutDropsTheFewestRequestItems) {
+  const struct {
+    const char* doc;
+    const char* way_out;
+    std::vector<std::string> without;  // the request's install lines without the items
+    std::vector<std::string> fewer;    // each smaller choice
+  } cases[] = {
+      {"package: a\nversion: 1\ndepends: b\n\npackage: b\nversion: 1\ninstalled: true\n\n"
+       "package: c\nversion: 1\nconflicts: a\n\nrequest: \ninstall: a, c\nremove: b\n",
+       "c way out: without install a, the rest of the request can be met\n",
+       {"install: c\nremove: b\n"},
+       {}},
+      {"package: a\nversion: 1\nconflicts: b, c\n\npackage: b\nversion: 1\nconflicts: c\n\n"
+       "package: c\nversion: 1\n\nrequest: \ninstall: a\ninstall: b\ninstall: c\n",
+       "c way out: without install b and install c, the rest of the request can be met\n",
+       {"install: a\n"},
+       {"install: b\ninstall: c\n", "install: a\ninstall: c\n", "install: a\ninstall: b\n"}},
+  };
+  for (const auto& c : cases) {
+    const std::string doc(c.doc);
+    const ProgramResult r = run_morvane("--explain -", doc);
+    const size_t at = r.out.find("c way out:");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(at), c.way_out);
+    const std::string universe = doc.substr(0, doc.find("request: \n") + 10);
+    for (const std::string& rest : c.without)
+      EXPECT_EQ(run_morvane("-", universe + rest).out.find("FAIL"), std::string::npos) << rest;
+    for (const std::string& rest : c.fewer)
+      EXPECT_NE(run_morvane("-", universe + rest).out.find("FAIL"), std::string::npos) << rest;
   }
 }
 
@@ -84,9 +125,9 @@ TEST(Explain, WhyInstalledPackagesGo) {
     const char* text;
   } cases[] = {
       {"removed by the request, and through a dependency", "", removal,
+       "c why: removes b 1: keeping it cannot hold with remove b\n"
        "c why: removes a 1: keeping it cannot hold with remove b\n"
-       "c why:   a 1 depends on b\n"
-       "c why: removes b 1: keeping it cannot hold with remove b\n"},
+       "c why:   a 1 depends on b\n"},
       // keeping a takes d and its two dependencies: four changes for three
       {"removed because keeping it costs more", "-c -changed ",
        "package: a\nversion: 1\ninstalled: true\n\npackage: x\nversion: 1\ndepends: c | d\n\n"
@@ -98,8 +139,7 @@ TEST(Explain, WhyInstalledPackagesGo) {
        "package: a\nversion: 1\nconflicts: a\n\npackage: a\nversion: 2\ninstalled: true\n"
        "conflicts: a\n\npackage: b\nversion: 1\ndepends: a = 1\n\nrequest: \ninstall: b\n",
        "c why: downgrades a 2 to 1: keeping it cannot hold with install b\n"
-       "c why:   a 1: one version of a at a time\n"
-       "c why:   b 1 depends on a = 1\n"},
+       "c why:   a, one version at a time: b 1 needs a = 1\n"},
       {"out of time", "--timeout-explain=0 ", removal,
        "c why: 2 more not explained within the --timeout-explain limit\n"},
   };

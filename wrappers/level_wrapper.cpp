@@ -107,18 +107,32 @@ bool LevelWrapper::snapshot_solution(LitVector& out) {
 // removal leaves the rest satisfiable is needed and stays in every later core.
 // That satisfiable test's model witnesses the guard: it meets every other
 // guard of the final set, a subset of the rest.
+sat::Oracle& LevelWrapper::oracle_for(const std::vector<int64_t>& guards) {
+  if (!explain_oracle || explain_guards != guards) {
+    explain_oracle = std::make_unique<sat::Oracle>();
+    add_hard_clauses(*explain_oracle, std::unordered_set<int64_t>(guards.begin(), guards.end()));
+    explain_guards = guards;
+  }
+  return *explain_oracle;
+}
+
+bool LevelWrapper::guards_can_hold(const std::vector<int64_t>& guards,
+                                   const std::vector<size_t>& on, bool& known) {
+  sat::Oracle& oracle = oracle_for(guards);
+  std::vector<sat::Lit> assumptions;
+  for (size_t i : on) assumptions.push_back(sat::from_signed(guards[i]));
+  const auto result = oracle.solve(assumptions);
+  known = result != sat::l_Undef;
+  return result == sat::l_True;
+}
+
 bool LevelWrapper::conflicting_guards(const std::vector<int64_t>& guards,
                                       std::vector<size_t>& conflict,
                                       std::vector<std::vector<bool>>& witnesses,
                                       const LitVector& also) {
   conflict.clear();
   witnesses.clear();
-  if (!explain_oracle || explain_guards != guards) {
-    explain_oracle = std::make_unique<sat::Oracle>();
-    add_hard_clauses(*explain_oracle, std::unordered_set<int64_t>(guards.begin(), guards.end()));
-    explain_guards = guards;
-  }
-  sat::Oracle& oracle = *explain_oracle;
+  sat::Oracle& oracle = oracle_for(guards);
   std::vector<int64_t> literals(guards);
   literals.insert(literals.end(), also.begin(), also.end());
   std::unordered_map<uint64_t, size_t> position;

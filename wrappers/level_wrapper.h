@@ -32,6 +32,8 @@ class LevelWrapper : public SolverWrapperBase {
   bool conflicting_guards(const std::vector<int64_t>& guards, std::vector<size_t>& conflict,
                           std::vector<std::vector<bool>>& witnesses,
                           const LitVector& also = {}) override;
+  bool guards_can_hold(const std::vector<int64_t>& guards, const std::vector<size_t>& on,
+                       bool& known) override;
 
   uint64_t level_count = 0;
   LitVector model;
@@ -62,6 +64,7 @@ class LevelWrapper : public SolverWrapperBase {
 
   std::unique_ptr<sat::Oracle> explain_oracle;  // the hard clauses without the guards' units
   std::vector<int64_t> explain_guards;          // the guards it was made for
+  sat::Oracle& oracle_for(const std::vector<int64_t>& guards);
   std::mutex snapshot_mutex;
   bool solving = false;
   bool frozen = false;   // a snapshot has been handed out

@@ -59,6 +59,15 @@ class SolverWrapper {
                                   const LitVector& /*also*/ = {}) {
     return false;
   }
+  // With the same hard clauses as conflicting_guards (and its oracle): true
+  // when they can hold with the guards at the positions of on true (the
+  // other guards free); false when not or when that cannot be told (known
+  // then says which).
+  virtual bool guards_can_hold(const std::vector<int64_t>& /*guards*/,
+                               const std::vector<size_t>& /*on*/, bool& known) {
+    known = false;
+    return false;
+  }
   // After a solution: each level's cost under it (empty when that cannot be
   // told), and the lexicographic optimum of the same levels with every
   // literal of units true as well, solved afresh and silently within

@@ -140,7 +140,8 @@ TEST_F(Native, AutoremovableAsAfterAptsOwnSolver) {
 }
 
 // Where apt's own solver gives up ("generated breaks"), a plan; and an
-// impossible request gives apt the Error stanza, whose message apt shows.
+// impossible request gives apt the Error stanza, whose message apt shows,
+// with the chain that makes it impossible.
 TEST_F(Native, PlansWhereAptsOwnSolverFailsAndSaysWhyNot) {
   ProgramResult native = apt("remove libssl3");
   EXPECT_EQ(native.status, 0) << native.out << native.err;
@@ -150,6 +151,12 @@ TEST_F(Native, PlansWhereAptsOwnSolverFailsAndSaysWhyNot) {
   EXPECT_NE((essential.out + essential.err).find("No plan meets every dependency"),
             std::string::npos)
       << essential.out << essential.err;
+  // the chain in Debian's words, and the way out, as apt shows them
+  ProgramResult chain = apt("install gcc-12 cpp-12-");
+  const std::string shown = chain.out + chain.err;
+  EXPECT_NE(shown.find("depends on cpp-12 (= "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\nway out: without "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(":amd64"), std::string::npos) << shown;
 }
 
 // Under the apt-cudf setting (apt's configuration for the solver), the plan
