@@ -382,6 +382,35 @@ std::string Explainer::way_out(const std::vector<int64_t>& guards,
   return text(kept, false);
 }
 
+// How the best plan that keeps u differs from the plan: a few of the
+// packages it installs that the plan does not, and the other way round.
+std::string Explainer::difference(const InstallableUnit* kept,
+                                  const std::vector<bool>& with) const {
+  const LitVector& model = encoder.solver.get_model();  // entry v is v or -v
+  std::vector<std::string> more, fewer;
+  for (const auto& entry : encoder.slice_units)
+    for (const InstallableUnit* u : entry.second) {
+      if (u == kept || u->variable >= with.size() || u->variable >= model.size()) continue;
+      const bool in_plan = model[u->variable] > 0, in_other = with[u->variable];
+      if (in_plan != in_other)
+        (in_other ? more : fewer).push_back(shown_name(u->name) + " " + shown_version(u));
+    }
+  auto some = [](std::vector<std::string>& list) {
+    std::sort(list.begin(), list.end());
+    constexpr size_t kShown = 4;
+    std::string out;
+    for (size_t k = 0; k < list.size() && k < kShown; ++k) out += (k == 0 ? "" : ", ") + list[k];
+    if (list.size() > kShown) out += " and " + std::to_string(list.size() - kShown) + " more";
+    return out;
+  };
+  std::string line = "c why:   keeping it, the best plan";
+  if (!more.empty()) line += " also installs " + some(more);
+  if (!more.empty() && !fewer.empty()) line += ";";
+  if (!fewer.empty()) line += " leaves out " + some(fewer);
+  if (more.empty() && fewer.empty()) line += " differs from this one in it alone";
+  return line + "\n";
+}
+
 std::vector<Explainer::Reason> Explainer::explain_changes() const {
   const LitVector& model = encoder.solver.get_model();  // entry v is v or -v
   auto on = [&](const InstallableUnit* u) {
@@ -440,6 +469,7 @@ std::vector<Explainer::Reason> Explainer::explain_changes() const {
     std::vector<size_t> conflict;
     std::vector<std::vector<bool>> witnesses;
     std::vector<Weight> kept;
+    std::vector<bool> kept_model;
     if (encoder.solver.conflicting_guards(guards, conflict, witnesses, keep)) {
       reason.forbidden = true;
       std::vector<std::string> labels;
@@ -449,18 +479,20 @@ std::vector<Explainer::Reason> Explainer::explain_changes() const {
       if (labels.empty()) cause += "the package relations below";
     } else if (plan.size() != encoder.criteria_.size()) {
       cause = "is possible; its cost is not computed in this mode";
-    } else if (!encoder.solver.optimum_with(keep, left, kept)) {
+    } else if (!encoder.solver.optimum_with(keep, left, kept, &kept_model)) {
       cause = "is possible; its best cost was not found within the --timeout-explain limit";
     } else {
       size_t k = 0;
       while (k < plan.size() && kept[k] == plan[k]) ++k;
-      if (k == plan.size())
+      if (k == plan.size()) {
         cause = "costs the same under every criterion (another optimum)";
-      else
+      } else {
         cause = "is worse under criterion " + std::to_string(k + 1) + " (" +
                 to_string(encoder.criteria_[k], encoder.properties_) +
                 "): " + std::to_string(encoder.criterion_value(k, kept[k])) + " against " +
                 std::to_string(encoder.criterion_value(k, plan[k]));
+        found.back().lines.push_back(difference(c.unit, kept_model));
+      }
     }
   }
   // The shortest chains first, so that the facts that later ones share come

@@ -79,6 +79,7 @@ class Explainer {
              const std::string& prefix, Explanation& e, std::vector<std::string>& labels,
              std::vector<std::string>& lines, const InstallableUnit* from = nullptr) const;
 
+  std::string difference(const InstallableUnit* kept, const std::vector<bool>& with) const;
   std::string way_out(const std::vector<int64_t>& guards,
                       const std::vector<size_t>& conflict_items) const;
   // The shown version of a number that no unit of the name has.

@@ -134,7 +134,8 @@ TEST(Explain, WhyInstalledPackagesGo) {
        "package: c\nversion: 1\nconflicts: a\n\npackage: d\nversion: 1\ndepends: e, f\n\n"
        "package: e\nversion: 1\n\npackage: f\nversion: 1\n\nrequest: \ninstall: x\n",
        "c why: removes a 1: keeping it is worse under criterion 1 (-COUNT(CHANGED)): 4 against "
-       "3\n"},
+       "3\n"
+       "c why:   keeping it, the best plan also installs d 1, e 1, f 1; leaves out c 1\n"},
       {"downgraded", "",
        "package: a\nversion: 1\nconflicts: a\n\npackage: a\nversion: 2\ninstalled: true\n"
        "conflicts: a\n\npackage: b\nversion: 1\ndepends: a = 1\n\nrequest: \ninstall: b\n",

@@ -80,7 +80,7 @@ std::vector<Weight> BMOWrapper::level_costs() {
 // the one the row names for sat4j), none approximated. The clauses of the solve go with it:
 // a run may make many such solves.
 bool BMOWrapper::optimum_with(const LitVector& units, double cpu_seconds,
-                              std::vector<Weight>& costs) {
+                              std::vector<Weight>& costs, std::vector<bool>* model) {
   costs.clear();
   const std::vector<sat::ClauseList>& given = given_soft();
   sat::ClauseList hard = hard_set_clauses();
@@ -103,6 +103,7 @@ bool BMOWrapper::optimum_with(const LitVector& units, double cpu_seconds,
       const uint64_t level = again.current_level;
       if (level < given.size())
         costs.push_back(sat::falsified_weight(given[level], soft_weights[level], bits));
+      if (model != nullptr) *model = bits;
     };
     QuietOutput quiet;
     solved = again.solve();

@@ -24,8 +24,8 @@ class BMOWrapper : public LevelWrapper {
   bool solve() override;
   int get_verbosity() override { return settings.verbosity; }
   std::vector<Weight> level_costs() override;
-  bool optimum_with(const LitVector& units, double cpu_seconds,
-                    std::vector<Weight>& costs) override;
+  bool optimum_with(const LitVector& units, double cpu_seconds, std::vector<Weight>& costs,
+                    std::vector<bool>* model = nullptr) override;
 
   IDManager& id_manager;
   LevelSettings& settings;

@@ -71,11 +71,13 @@ class SolverWrapper {
   // After a solution: each level's cost under it (empty when that cannot be
   // told), and the lexicographic optimum of the same levels with every
   // literal of units true as well, solved afresh and silently within
-  // cpu_seconds of processor time. False when that cannot be told (or did
-  // not finish, or there is no such solution).
+  // cpu_seconds of processor time, and (when model is given) its truth
+  // values by variable. False when that cannot be told (or did not finish,
+  // or there is no such solution).
   virtual std::vector<Weight> level_costs() { return {}; }
   virtual bool optimum_with(const LitVector& /*units*/, double /*cpu_seconds*/,
-                            std::vector<Weight>& /*costs*/) {
+                            std::vector<Weight>& /*costs*/,
+                            std::vector<bool>* /*model*/ = nullptr) {
     return false;
   }
 
