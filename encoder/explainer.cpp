@@ -83,43 +83,42 @@ std::string Explainer::shown_request(const PackageVersions& r) const {
 }
 
 std::string Explainer::bound_version(Name name, unsigned version) const {
-  int64_t index = -1;
-  bool universe_wide = false;  // apt-cudf numbers the universe's Debian versions as one
-  for (const char* property : kVersionProperties) {
-    index = encoder.properties_.find_string(property);
-    universe_wide = std::string_view(property) == "number";
-    if (index >= 0) break;
-  }
-  if (index < 0) return std::to_string(version);  // the numbers are the document's versions
-  const auto at = static_cast<size_t>(index);
-  const InstallableUnit *below = nullptr, *above = nullptr;
-  auto consider = [&](const InstallableUnit* u) {
-    if (u->attribute(at) == nullptr) return;
-    if (u->version < version && (below == nullptr || u->version > below->version)) below = u;
-    if (u->version > version && (above == nullptr || u->version < above->version)) above = u;
-  };
   auto own = encoder.all_units.find(name);
-  if (universe_wide) {
-    if (by_version.empty()) {
-      for (const auto& [other, units] : encoder.all_units)
-        for (const InstallableUnit* u : units)
-          if (u->attribute(at) != nullptr) by_version.emplace_back(u->version, u);
-      std::sort(by_version.begin(), by_version.end(),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const char* property : kVersionProperties) {
+    const int64_t index = encoder.properties_.find_string(property);
+    if (index < 0) continue;
+    const auto at = static_cast<size_t>(index);
+    const InstallableUnit *below = nullptr, *above = nullptr;
+    if (std::string_view(property) == "number") {
+      // apt-cudf numbers the Debian versions of the whole universe as one
+      if (!by_version_made) {
+        by_version_made = true;
+        for (const auto& [other, units] : encoder.all_units)
+          for (const InstallableUnit* u : units)
+            if (u->attribute(at) != nullptr) by_version.emplace_back(u->version, u);
+        std::sort(by_version.begin(), by_version.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+      }
+      auto next = std::lower_bound(by_version.begin(), by_version.end(), version,
+                                   [](const auto& entry, unsigned v) { return entry.first < v; });
+      if (next != by_version.end() && next->first == version) return next->second->attribute(at);
+      if (next != by_version.end()) above = next->second;
+      if (next != by_version.begin()) below = std::prev(next)->second;
+    } else if (own != encoder.all_units.end()) {
+      // opam numbers each package's versions: those of the name itself
+      for (const InstallableUnit* u : own->second) {
+        if (u->attribute(at) == nullptr) continue;
+        if (u->version < version && (below == nullptr || u->version > below->version)) below = u;
+        if (u->version > version && (above == nullptr || u->version < above->version)) above = u;
+      }
     }
-    auto next = std::lower_bound(by_version.begin(), by_version.end(), version,
-                                 [](const auto& entry, unsigned v) { return entry.first < v; });
-    if (next != by_version.end() && next->first == version) return next->second->attribute(at);
-    if (next != by_version.end()) above = next->second;
-    if (next != by_version.begin()) below = std::prev(next)->second;
-  } else if (own != encoder.all_units.end()) {
-    for (const InstallableUnit* u : own->second) consider(u);
+    auto text = [&](const InstallableUnit* u) { return std::string(u->attribute(at)); };
+    if (below != nullptr && above != nullptr)
+      return "(between " + text(below) + " and " + text(above) + ")";
+    if (below != nullptr) return "(after " + text(below) + ")";
+    if (above != nullptr) return "(before " + text(above) + ")";
   }
-  if (below != nullptr && above != nullptr)
-    return "(between " + shown_version(below) + " and " + shown_version(above) + ")";
-  if (below != nullptr) return "(after " + shown_version(below) + ")";
-  if (above != nullptr) return "(before " + shown_version(above) + ")";
-  return std::to_string(version);
+  return std::to_string(version);  // the numbers are the document's own versions
 }
 
 std::string Explainer::relation_text(const Encoder::Relation& r) const {

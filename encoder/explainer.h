@@ -91,4 +91,5 @@ class Explainer {
   // The universe's units with a shown version, by version: made at the
   // first bound_version that needs it.
   mutable std::vector<std::pair<unsigned, const InstallableUnit*>> by_version;
+  mutable bool by_version_made = false;
 };

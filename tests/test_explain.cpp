@@ -58,6 +58,29 @@ TEST(Explain, EachKindOfRelationInAChain) {
        "c conflict: install a, remove b\n"
        "c   a 1 depends on b\n"
        "c way out: without install a, the rest of the request can be met\n"},
+      {"two packages that need versions of one name that no version meets both: opam's "
+       "numbers, a bound that is no version's shown between the versions around it",
+       "preamble: \nproperty: opam-version: string\n\n"
+       "package: ocaml\nversion: 1\nopam-version: 4.14.1\nconflicts: ocaml\n\n"
+       "package: ocaml\nversion: 3\nopam-version: 5.0.0\nconflicts: ocaml\n\n"
+       "package: jbuilder\nversion: 1\nopam-version: 1.0\ndepends: ocaml < 2\n\n"
+       "package: ppxlib\nversion: 1\nopam-version: 0.1\ndepends: ocaml >= 3\n\n"
+       "request: \ninstall: jbuilder, ppxlib\n",
+       "c conflict: install jbuilder, install ppxlib\n"
+       "c   ocaml, one version at a time: jbuilder 1.0 needs ocaml < (between 4.14.1 and 5.0.0), "
+       "ppxlib 0.1 needs ocaml >= 5.0.0\n"
+       "c way out: without install ppxlib, the rest of the request can be met\n"},
+      {"apt-cudf's numbers, one for the whole universe: a bound another stanza's version has, "
+       "and a versioned virtual name",
+       "preamble: \nproperty: number: string\n\n"
+       "package: libssl3\nversion: 30\nnumber: 3.0.11-1\ninstalled: true\n\n"
+       "package: tool\nversion: 7\nnumber: 3.0.0\n\n"
+       "package: curl\nversion: 2\nnumber: 7.88\ndepends: libssl3 >= 7 | "
+       "--virtual--versioned-libssl >= 7\n\n"
+       "request: \ninstall: curl\nremove: libssl3\n",
+       "c conflict: install curl, remove libssl3\n"
+       "c   curl 7.88 depends on libssl3 >= 3.0.0 | libssl >= 3.0.0\n"
+       "c way out: without install curl, the rest of the request can be met\n"},
       {"a request item with a version bound that no version meets",
        "preamble: \nproperty: opam-version: string\n\n"
        "package: ocaml\nversion: 4\nopam-version: 4.14.1\n\nrequest: \ninstall: ocaml > 4\n",
