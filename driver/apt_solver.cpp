@@ -152,7 +152,9 @@ const char* kUsage =
     "The criteria come from -c, the setting named by --setting, or the request's\n"
     "Preferences (APT::Solver::morvane::Preferences: a setting's name or criteria);\n"
     "otherwise the default setting's. apt shows what the solver writes on standard\n"
-    "error: it is quiet unless -v asks for its steps.\n";
+    "error: it is quiet unless -v asks for its steps. --explain writes, after the\n"
+    "plan, why it removes or replaces each installed package that goes, on\n"
+    "standard error (run it on a scenario that apt's dump solver wrote).\n";
 
 AptOptions parse(int argc, char** argv) {
   AptOptions options;
@@ -346,6 +348,14 @@ void apt_solver_main(int argc, char** argv) {
     }
     set_signal_printer(nullptr);
     answer(text);
+    if (options.explain && solver->has_solution()) {
+      // after the answer: why the plan lets installed packages go
+      const DebianTerms terms(*reader);
+      std::string why;
+      for (const Explainer::Reason& r : Explainer(*encoder, 5.0, &terms).explain_changes())
+        why += r.text;
+      std::cerr << without_comment_marks(why) << std::flush;
+    }
   } catch (const FatalError& e) {
     if (!e.output.empty()) {
       answer(e.output);

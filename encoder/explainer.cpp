@@ -287,7 +287,11 @@ void Explainer::chain(const std::vector<size_t>& conflict,
     for (size_t k = 0; k < asks.size(); ++k) line += (k == 0 ? ": " : ", ") + asks[k];
     lines.push_back(line + "\n");
   }
-  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  // each line once, where it first comes
+  std::set<std::string> seen;
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return !seen.insert(line).second; }),
+              lines.end());
 }
 
 std::vector<int64_t> Explainer::explanation_guards() const {

@@ -350,7 +350,8 @@ TEST(EdspCriteria, SettingsPreferencesAndOption) {
 // way out in Debian's words (names without the native architecture,
 // relations as control files write them, versions as the stanzas do, what
 // provides a name under the name), and the time it takes is the failure's
-// only: the relations are guarded for it alone.
+// only: the relations are guarded for it alone. With --explain, the reasons
+// for a plan's removals too.
 TEST(EdspExplain, ChainInDebiansWords) {
   const std::string text =
       scenario("Install: a:amd64\nRemove: b:amd64",
@@ -367,6 +368,17 @@ TEST(EdspExplain, ChainInDebiansWords) {
                  " way out: without install a (= 1.0-1), the rest of the request can be met\n"),
       std::string::npos)
       << r.out;
+  // --explain, after a plan: why each installed package goes, on standard error
+  const ProgramResult why =
+      solve(scenario("Remove: b:amd64", pkg("a", "1", 1, "Installed: yes\nDepends: b (>= 1~)") +
+                                            pkg("b", "1", 2, "Installed: yes")),
+            "--explain");
+  EXPECT_EQ(plan(why.out), (std::vector<std::string>{"-a 1", "-b 1"})) << why.out;
+  EXPECT_NE(why.err.find("why: removes b 1: keeping it cannot hold with remove b\n"
+                         "why: removes a 1: keeping it cannot hold with remove b\n"
+                         "why:   a 1 depends on b (>= 1~)\n"),
+            std::string::npos)
+      << why.err;
 }
 
 // apt's configuration files turn recommendations and the source's siblings off.
