@@ -11,6 +11,7 @@
 
 #include "base/fatal_error.h"
 #include "base/process.h"
+#include "maxsat/oracle.h"
 
 #ifndef MORVANE_SAT4J_CLASSPATH
 #define MORVANE_SAT4J_CLASSPATH \
@@ -87,6 +88,26 @@ bool BMOSat4j::solve() {
     if (result == NO_ANSWER) print_out("s OPTIMUM NOT FOUND\n");
     if (status == sat::l_True && on_level_solved) on_level_solved(model);
   }
+  // a valid assignment before java's first answer, for a stop that comes
+  // first and for a time limit that ends before it; an unsatisfiable
+  // document ends here
+  std::vector<bool> first;
+  if (n > 0 && on_first_model) {
+    sat::Oracle oracle;
+    oracle.new_vars(id_manager.top_id);
+    for (const sat::Clause* c : hard_clauses) oracle.add_clause(*c);
+    const sat::lbool found = oracle.solve({});
+    if (found == sat::l_False) {
+      print_out("s UNSATISFIABLE\n");
+      status = sat::l_False;
+      files->remove();
+      return false;
+    }
+    if (found == sat::l_True) {
+      first = sat::true_bits(oracle.model, id_manager.top_id);
+      on_first_model(first, unproven_lines(0, first));
+    }
+  }
   for (current_level = 0; current_level < n; ++current_level) {
     const uint64_t level = current_level;
     Weight result = run_sat4j(level);
@@ -105,7 +126,12 @@ bool BMOSat4j::solve() {
       break;
     }
     if (result == NO_ANSWER) {
-      if (!solved_before) {
+      if (!solved_before && !first.empty() && !missing) {
+        // out of time before the first level: the first model, unproven
+        model = first;
+        status = sat::l_True;
+        print_out(unproven_lines(0, model));
+      } else if (!solved_before) {
         print_out("s OPTIMUM NOT FOUND\n");
         status = sat::l_False;
       } else {

@@ -9,13 +9,18 @@
 
 using namespace random_formulas;
 
-Sat4jOutcome solve_with_sat4j(const Formula& f, LevelSettings options) {
+Sat4jOutcome solve_with_sat4j(const Formula& f, LevelSettings options, bool first_model) {
   options.mode = find_mode("sat4j");
   Levels l = levels_of(f);
   IDManager ids;
   ids.top_id = static_cast<uint64_t>(f.vars);
   BMOSat4j driver(ids, l.hard, l.soft, l.weights, options);
   Sat4jOutcome r;
+  if (first_model)
+    driver.on_first_model = [&r](const std::vector<bool>& bits, const std::string& lines) {
+      r.first_model = bits;
+      r.first_lines = lines;
+    };
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   r.solved = driver.solve();

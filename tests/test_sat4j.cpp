@@ -177,6 +177,29 @@ TEST_F(StandIn, NoModelOnTheFirstLevel) {
   EXPECT_EQ(r.out, "s OPTIMUM NOT FOUND\n");
 }
 
+// Asked for a first model (as a run asks), the driver finds one with its own
+// SAT oracle before java runs: a stop before java's answer has it, and so
+// does the answer when java gives none (unproven, every level evaluated on
+// it), never FAIL for a satisfiable document; an unsatisfiable one ends
+// before java.
+TEST_F(StandIn, FirstModelBeforeJava) {
+  setenv("STANDIN_OUTPUT", "s UNKNOWN\\n", 1);
+  Sat4jOutcome r = solve_with_sat4j(three_levels(), LevelSettings(), true);
+  EXPECT_TRUE(r.solved);
+  ASSERT_EQ(r.first_model.size(), 3u);
+  EXPECT_EQ(r.model, r.first_model);
+  const std::string lines = r.first_lines;
+  EXPECT_EQ(lines.rfind("s APPROX FOUND\no ", 0), 0u) << lines;
+  EXPECT_EQ(r.out, lines);
+  EXPECT_FALSE(sat4j_files_left());
+  Formula none = three_levels();
+  none.hard = {{1}, {-1}};
+  r = solve_with_sat4j(none, LevelSettings(), true);
+  EXPECT_FALSE(r.solved);
+  EXPECT_EQ(r.out, "s UNSATISFIABLE\n");
+  EXPECT_TRUE(r.first_model.empty());
+}
+
 TEST_F(StandIn, JavaMissing) {
   setenv("PATH", dir.c_str(), 1);
   std::remove((dir + "/java").c_str());

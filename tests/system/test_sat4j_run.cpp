@@ -1,11 +1,13 @@
 // The sat4j mode with the real Sat4j (run by java): optima against brute
-// force, and the criteria values of signed terms through the binary.
+// force, the criteria values of signed terms through the binary, and the
+// first model when time runs out before java answers.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "tests/criteria_values_check.h"
 #include "tests/random_formulas.h"
+#include "tests/run_program.h"
 #include "tests/sat4j_helpers.h"
 
 namespace {
@@ -52,5 +54,21 @@ TEST(Sat4jRun, LevelWithoutSoftClausesAndNoLevels) {
 
 // Java makes each run slow: a document per case.
 TEST(Sat4jRun, CriteriaValuesOfSignedTerms) { check_modes({"sat4j"}, 1); }
+
+}  // namespace
+
+namespace {
+
+// Out of time before java answers the first level: the model of the hard
+// clauses that the run found first, said unproven, never FAIL.
+TEST(Sat4jRun, TimeUpBeforeJavaAnswersGivesTheFirstModel) {
+  const ProgramResult r = run_morvane(
+      "-vv -m sat4j --timeout-exact=0.001 -c '-count(new)' -",
+      "package: a\nversion: 1\n\npackage: b\nversion: 1\nconflicts: a\n\nrequest: \ninstall: a\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("s APPROX FOUND\no 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("package: a\nversion: 1\ninstalled: true\n"), std::string::npos) << r.out;
+}
 
 }  // namespace
