@@ -28,6 +28,19 @@ std::string BMOSolv::unproven_lines(uint64_t from, const std::vector<bool>& bits
   return text;
 }
 
+std::vector<sat::Lit> BMOSolv::soft_wishes() const {
+  const auto top = static_cast<uint64_t>(orig_top);
+  std::vector<signed char> wish(top + 1, 0);
+  if (!soft_clauses.empty())
+    for (const sat::Clause* c : soft_clauses[0])
+      for (sat::Lit l : *c)
+        if (sat::var(l) <= top) wish[sat::var(l)] = sat::sign(l) ? -1 : 1;
+  std::vector<sat::Lit> wishes;
+  for (uint64_t v = 1; v <= top; ++v)
+    if (wish[v] != 0) wishes.push_back(sat::mkLit(v, wish[v] < 0));
+  return wishes;
+}
+
 Weight BMOSolv::level_cost(uint64_t level, const std::vector<bool>& bits) const {
   return sat::falsified_weight(soft_clauses[level], soft_weights[level], bits);
 }
@@ -90,7 +103,7 @@ void BMOExt::solve_exact() {
     if (current_level == 0 && on_first_model) {
       // a valid assignment before the first optimum, for a stop that comes
       // first; an unsatisfiable document ends here
-      status = engine->solve_hard();
+      status = engine->solve_hard(soft_wishes());
       if (status == sat::l_False) return;
       if (status == sat::l_True) {
         std::vector<bool> bits;
@@ -173,11 +186,11 @@ void BMOExt::refuse_weighted_level(const Mode& mode) {
 }
 
 // A quiet satisfiability run over the hard clauses, without time limit.
-sat::lbool BMOExt::solve_without_soft() {
+sat::lbool BMOExt::solve_without_soft(bool wishing) {
   engine.reset();
   engine = std::make_unique<WMSU1>(
       EngineArgs{hard_clauses, no_soft, no_weights, id_manager, -1.0, false, false, false});
-  return engine->solve();
+  return wishing ? engine->solve_hard(soft_wishes()) : engine->solve();
 }
 
 void BMOExt::extract_model(std::vector<bool>& bits) const {
@@ -217,7 +230,7 @@ void BMOExt::solve_approx_ext() {
 
 void BMOExt::stop_without_approximation() {
   start_time = RUSAGE::read_cpu_time();
-  status = solve_without_soft();
+  status = solve_without_soft(true);
   if (status != sat::l_True) return;
   std::vector<bool> bits;
   extract_model(bits);

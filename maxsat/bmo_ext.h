@@ -53,6 +53,12 @@ class BMOSolv {
   // "s APPROX FOUND" and the value of level from on bits, then "s APPROX
   // CALCULATED" and the value of each later level.
   std::string unproven_lines(uint64_t from, const std::vector<bool>& bits) const;
+  // What the first level's soft clauses ask of the document's variables, a
+  // literal per variable: the assumptions a first model is sought under, so
+  // that it is a fair installation (nothing removed that can stay, under
+  // the usual first criterion). The later levels' would cost a search of
+  // their own on large requests.
+  std::vector<sat::Lit> soft_wishes() const;
 };
 
 class BMOExt : public BMOSolv {
@@ -91,7 +97,9 @@ class BMOExt : public BMOSolv {
   // first engine added its literals).
   void solve_level(const Mode* fallback, const std::vector<sat::Clause>& given);
   [[noreturn]] void refuse_weighted_level(const struct Mode& mode);
-  sat::lbool solve_without_soft();
+  // The hard clauses alone, by a fresh engine; wishing, with as many of the
+  // soft clauses' wishes as can hold (soft_wishes).
+  sat::lbool solve_without_soft(bool wishing = false);
   void run_tavok_ext(uint64_t level, Weight& best);
   void calc_approx_model(const std::vector<int>& set, uint64_t level);
   void recover_soft();

@@ -96,7 +96,8 @@ bool BMOSat4j::solve() {
     sat::Oracle oracle;
     oracle.new_vars(id_manager.top_id);
     for (const sat::Clause* c : hard_clauses) oracle.add_clause(*c);
-    const sat::lbool found = oracle.solve({});
+    const sat::lbool found = sat::solve_wishing(
+        oracle, soft_wishes(), [&](const std::vector<sat::Lit>& a) { return oracle.solve(a); });
     if (found == sat::l_False) {
       print_out("s UNSATISFIABLE\n");
       status = sat::l_False;

@@ -1,5 +1,6 @@
 #include "maxsat/oracle.h"
 
+#include <algorithm>
 #include <cadical.hpp>
 #include <climits>
 #include <iostream>
@@ -103,6 +104,22 @@ lbool Oracle::solve(const std::vector<Lit>& assumptions) {
     return l_False;
   }
   return l_Undef;
+}
+
+lbool solve_wishing(Oracle& o, std::vector<Lit> wishes,
+                    const std::function<lbool(const std::vector<Lit>&)>& ask) {
+  lbool found = ask(wishes);
+  std::vector<bool> failed;
+  while (found == l_False && !o.conflict.empty()) {
+    failed.assign(o.var_count() + 1, false);
+    for (Lit l : o.conflict)
+      if (var(l) < failed.size()) failed[var(l)] = true;
+    wishes.erase(std::remove_if(wishes.begin(), wishes.end(),
+                                [&](Lit l) { return var(l) < failed.size() && failed[var(l)]; }),
+                 wishes.end());
+    found = ask(wishes);
+  }
+  return found;
 }
 
 }  // namespace sat

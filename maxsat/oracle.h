@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,5 +63,12 @@ class Oracle {
   uint64_t vars = 0;
   bool empty_clause = false;
 };
+
+// Solves with as many of the wishes assumed as can hold together: after
+// each failure the wishes of its conflict are dropped, until the rest hold
+// (l_True, the model in o), the clauses alone fail (l_False) or ask stops
+// (l_Undef). ask is the call itself (o.solve, or one within a budget).
+lbool solve_wishing(Oracle& o, std::vector<Lit> wishes,
+                    const std::function<lbool(const std::vector<Lit>&)>& ask);
 
 }  // namespace sat

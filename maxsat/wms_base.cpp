@@ -60,7 +60,11 @@ WMSAlgo::~WMSAlgo() = default;
 
 sat::lbool WMSAlgo::ask_sat_oracle() { return ask_sat_oracle(oracle_assumptions()); }
 
-sat::lbool WMSAlgo::solve_hard() { return ask_sat_oracle({}); }
+sat::lbool WMSAlgo::solve_hard(const std::vector<sat::Lit>& wishes) {
+  return sat::solve_wishing(oracle(), wishes, [this](const std::vector<sat::Lit>& assumed) {
+    return ask_sat_oracle(assumed);
+  });
+}
 
 sat::lbool WMSAlgo::ask_sat_oracle(const std::vector<sat::Lit>& active) {
   ++sat_calls;

@@ -38,11 +38,12 @@ class WMSAlgo {
   // l_True: optimum found, cost is its weight, the model is in the oracle;
   // l_False: the hard clauses are unsatisfiable; l_Undef: budget spent.
   virtual sat::lbool solve();
-  // One SAT call over the hard clauses alone (no soft clause assumed), within
-  // the budget: l_True with a model of them (model()), l_False when there is
-  // none, l_Undef when the budget is spent. Before solve, so that a stop has
-  // a valid assignment to give.
-  sat::lbool solve_hard();
+  // SAT calls over the hard clauses alone (no soft clause assumed), within
+  // the budget, with as many of the wishes assumed as can hold together
+  // (sat::solve_wishing): l_True with a model of them (model()), l_False
+  // when there is none, l_Undef when the budget is spent. Before solve, so
+  // that a stop has a valid assignment to give.
+  sat::lbool solve_hard(const std::vector<sat::Lit>& wishes = {});
 
   // The next possible cost above lb: the smallest subset sum of the weights
   // greater than lb (lb + 1 when unweighted).

@@ -11,6 +11,7 @@
 #include "maxsat/bmo_ext.h"
 #include "maxsat/level_settings.h"
 #include "maxsat/modes.h"
+#include "maxsat/oracle.h"
 #include "tests/error_of.h"
 #include "tests/open_engine.h"
 #include "tests/random_formulas.h"
@@ -681,6 +682,31 @@ TEST(Lexicographic, NoLevelsIsSatisfiability) {
   BMOExt driver(ids, l.hard, l.soft, l.weights, options);
   EXPECT_TRUE(driver.solve());
   EXPECT_EQ(driver.model, (std::vector<bool>{false, true, true}));
+}
+
+}  // namespace
+
+namespace {
+
+// A first model under wishes: the wishes of each conflict dropped until the
+// rest hold, so that those that fight no other stay; unsatisfiable clauses
+// fail whatever is wished.
+TEST(Wishing, TheWishesThatHoldStay) {
+  sat::Oracle o;
+  o.new_vars(5);
+  o.add_clause(sat::clause_from_signed({-1, -2}));
+  o.add_clause(sat::clause_from_signed({4, 5}));
+  auto ask = [&](const std::vector<sat::Lit>& a) { return o.solve(a); };
+  const std::vector<sat::Lit> wishes{sat::from_signed(1), sat::from_signed(2), sat::from_signed(3),
+                                     sat::from_signed(-4)};
+  ASSERT_EQ(sat::solve_wishing(o, wishes, ask), sat::l_True);
+  EXPECT_EQ(o.model[3], sat::l_True);
+  EXPECT_EQ(o.model[4], sat::l_False);
+  EXPECT_EQ(o.model[5], sat::l_True);
+  EXPECT_FALSE(o.model[1] == sat::l_True && o.model[2] == sat::l_True);
+  o.add_clause(sat::clause_from_signed({-5}));
+  o.add_clause(sat::clause_from_signed({-4}));
+  EXPECT_EQ(sat::solve_wishing(o, wishes, ask), sat::l_False);
 }
 
 }  // namespace

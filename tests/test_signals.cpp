@@ -221,10 +221,9 @@ TEST(Signals, DuringTheOutsideTool) {
     const char* tool;
     const char* options;
     const char* files;
-    bool known;  // a solution is known when the tool runs (the exact levels')
-  } runs[] = {{"tavok2", "--approx=1 --timeout-approx=60", "tavok_", true},
-              {"tavok2", "--approx=1 --timeout-approx=0", "tavok_", true},
-              {"java", "-m sat4j", "sat4jpb_", false}};
+  } runs[] = {{"tavok2", "--approx=1 --timeout-approx=60", "tavok_"},
+              {"tavok2", "--approx=1 --timeout-approx=0", "tavok_"},
+              {"java", "-m sat4j", "sat4jpb_"}};
   for (const auto& run : runs) {
     const std::string what = std::string(run.tool) + " " + run.options;
     const std::string dir = doc + ".d";
@@ -243,12 +242,9 @@ TEST(Signals, DuringTheOutsideTool) {
     EXPECT_EQ(r.out, "0\n") << what;  // no temporary file left, nothing running (a zombie is not)
     const std::string out = read_file(dir + "/out"), err = read_file(dir + "/err");
     EXPECT_FALSE(read_file(dir + "/pid").empty()) << what << ": the tool never ran\n" << out << err;
-    if (run.known)
-      expect_whole_document(out, 3, what);
-    else
-      EXPECT_EQ(out.substr(out.find("# crit: ")),
-                "# crit: -COUNT(REMOVED),-COUNT(CHANGED)\nFAIL\nno solution (UNSAT)\n")
-          << what;
+    // a solution is known when the tool runs: the exact levels', or the
+    // first model that the sat4j mode finds before java
+    expect_whole_document(out, 3, what);
     EXPECT_EQ(err.substr(err.size() - 16), "Terminating ...\n") << what << err;
     run_shell("rm -rf " + dir);
   }
