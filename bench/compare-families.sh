@@ -1,7 +1,7 @@
 #!/bin/bash
 # The synthetic families of bench/families.py at chosen sizes and seeds, each
-# document solved by morvane2's modes and by aspcud (used only for this
-# comparison), one run at a time, side by side: per document and solver the
+# document solved by morvane2's modes and by aspcud and mccs (used only for
+# this comparison), one run at a time, side by side: per document and solver the
 # wall seconds and the cost vector that cudf-eval computes for the answer
 # under the family's criteria (the "o" lines for the opam family, whose
 # criteria cudf-eval does not read), ">T" for a run stopped at TIMEOUT, "!"
@@ -13,13 +13,13 @@
 #   (default: kofn:10 kofn:20 kofn:40 cover:10 cover:25 cover:40 opam:30
 #    opam:60 upgrade:80 upgrade:320 upgrade:640)
 # Environment: SEEDS (default "1 2 3"), MODES (default "msu1 msu3 binc
-# bincb"), PEERS (default aspcud; empty for none), TIMEOUT (default 30),
+# bincb"), PEERS (default "aspcud mccs"; empty for none), TIMEOUT (default 30),
 # WORK (default /tmp/morvane-families), PLOT (an SVG path), BUILD_DIR.
 set -u
 cd "$(dirname "$0")/.."
 seeds=${SEEDS:-1 2 3}
 modes=(${MODES:-msu1 msu3 binc bincb})
-peers=(${PEERS-aspcud})
+peers=(${PEERS-aspcud mccs})
 limit=${TIMEOUT:-30}
 work=${WORK:-/tmp/morvane-families}
 eval_tool=${CUDF_EVAL:-$(cd .. && pwd)/shared/tools/cudf-eval}
@@ -40,11 +40,14 @@ mkdir -p "$work"
 : > "$work/times.tsv"
 solvers=("${modes[@]}" "${peers[@]}")
 
-# aspcud's spelling of a family's criteria (none: the family is left out)
+# a peer's spelling of a family's criteria (none: the family is left out);
+# mccs's count[PROPERTY:,false] is the property's sum over the solution
 peer_criteria() {
-  case $1 in
-    kofn | cover) echo "-sum(installedsize)" ;;
-    upgrade) echo "-notuptodate,-changed" ;;
+  case $1:$2 in
+    aspcud:kofn | aspcud:cover) echo "-sum(installedsize)" ;;
+    aspcud:upgrade) echo "-notuptodate,-changed" ;;
+    mccs:kofn | mccs:cover) echo "-lex[-count[installedsize:,false]]" ;;
+    mccs:upgrade) echo "-lex[-notuptodate,-changed]" ;;
     *) echo "" ;;
   esac
 }
@@ -65,13 +68,19 @@ for item in "$@"; do
       out=$work/$id.$s.out
       start=$(date +%s.%N)
       case $s in
-        aspcud)
-          c=$(peer_criteria "$family")
+        aspcud | mccs)
+          c=$(peer_criteria "$s" "$family")
           if [ -z "$c" ]; then
             cell[$s]=-
             continue
           fi
-          timeout "$limit" aspcud "$doc" "$out" "$c" > /dev/null 2>&1 ;;
+          if [ "$s" = aspcud ]; then
+            timeout "$limit" aspcud "$doc" "$out" "$c" > /dev/null 2>&1
+          else
+            # mccs refuses a preamble without properties
+            sed '1{/^preamble: *$/d}' "$doc" > "$work/mccs.cudf"
+            timeout "$limit" mccs -i "$work/mccs.cudf" -o "$out" "$c" > /dev/null 2>&1
+          fi ;;
         *) timeout "$limit" "$ours" -vv -m "$s" -c "$criteria" "$doc" > "$out" 2> /dev/null ;;
       esac
       status=$?
@@ -107,29 +116,6 @@ for item in "$@"; do
 done
 
 if [ -n "${PLOT:-}" ]; then
-  # per solver, its solved runs' seconds in order: the k-th is the time
-  # within which it solved k documents
-  for s in "${solvers[@]}"; do
-    awk -v s="$s" -F'\t' '$1 == s && $2 != "timeout" {print $2}' "$work/times.tsv" | sort -g |
-      awk '{print NR, $1}' > "$work/cactus.$s"
-  done
-  {
-    echo "set terminal svg size 720,480 dynamic font 'sans,12'"
-    echo "set output '$PLOT'"
-    echo "set title 'Synthetic families: documents solved within a time (timeout ${limit} s)'"
-    echo "set xlabel 'documents solved'"
-    echo "set ylabel 'seconds (log)'"
-    echo "set logscale y"
-    echo "set key left top"
-    printf "plot "
-    first=yes
-    for s in "${solvers[@]}"; do
-      [ -s "$work/cactus.$s" ] || continue
-      [ $first = yes ] || printf ", "
-      printf "'%s' using 1:2 with linespoints title '%s'" "$work/cactus.$s" "$s"
-      first=no
-    done
-    echo
-  } > "$work/cactus.gp"
-  gnuplot "$work/cactus.gp"
+  bench/cactus-plot.sh "$work/times.tsv" "$PLOT" \
+    "Synthetic families: documents solved within a time (timeout ${limit} s)" "${solvers[@]}"
 fi

@@ -54,7 +54,28 @@ void keep_version_properties(PropertyNames& properties) {
 }
 
 std::string Explainer::shown_name(Name name) const {
-  return terms != nullptr ? terms->name(name.str()) : decoded(name.str());
+  if (terms != nullptr) return terms->name(name.str());
+  const std::string_view raw = name.str();
+  std::string shown = decoded(raw);
+  // apt-cudf's virtual name of p prints as p: said so where the universe
+  // has a name that prints alike
+  constexpr std::string_view kVirtual = "--virtual-";
+  if (raw.substr(0, kVirtual.size()) != kVirtual) return shown;
+  if (!names_made) {
+    names_made = true;
+    for (const auto& [n, units] : encoder.all_units) {
+      names.emplace(n.str());
+      for (const InstallableUnit* u : units)
+        for (const PackageVersion& p : u->provides) names.emplace(p.name.str());
+    }
+  }
+  std::string_view rest = raw.substr(kVirtual.size());
+  const bool versioned = rest.substr(0, 11) == "-versioned-";
+  const std::string_view bare = versioned ? rest.substr(11) : rest;
+  const std::string plain(bare), unversioned = std::string(kVirtual) + std::string(bare);
+  if (names.count(plain) != 0 || (versioned && names.count(unversioned) != 0))
+    shown += versioned ? " (virtual, versioned)" : " (virtual)";
+  return shown;
 }
 
 std::string Explainer::shown_version(const InstallableUnit* u) const {

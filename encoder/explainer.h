@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -92,4 +93,7 @@ class Explainer {
   // first bound_version that needs it.
   mutable std::vector<std::pair<unsigned, const InstallableUnit*>> by_version;
   mutable bool by_version_made = false;
+  // The texts of the universe's names, made when a virtual name is first shown.
+  mutable std::unordered_set<std::string> names;
+  mutable bool names_made = false;
 };

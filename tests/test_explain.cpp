@@ -81,6 +81,14 @@ TEST(Explain, EachKindOfRelationInAChain) {
        "c conflict: install curl, remove libssl3\n"
        "c   curl 7.88 depends on libssl3 >= 3.0.0 | libssl >= 3.0.0\n"
        "c way out: without install curl, the rest of the request can be met\n"},
+      {"apt-cudf's virtual name where a package has the same name: told apart",
+       "package: mta\nversion: 1\n\npackage: postfix\nversion: 1\nprovides: --virtual-mta\n"
+       "conflicts: --virtual-mta\n\npackage: exim\nversion: 1\nprovides: --virtual-mta\n\n"
+       "request: \ninstall: postfix, exim\n",
+       "c conflict: install exim, install postfix\n"
+       "c   postfix 1 conflicts with mta (virtual)\n"
+       "c   exim 1 provides mta (virtual)\n"
+       "c way out: without install exim, the rest of the request can be met\n"},
       {"a request item with a version bound that no version meets",
        "preamble: \nproperty: opam-version: string\n\n"
        "package: ocaml\nversion: 4\nopam-version: 4.14.1\n\nrequest: \ninstall: ocaml > 4\n",
