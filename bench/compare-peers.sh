@@ -6,7 +6,8 @@
 # usage: compare-peers.sh [ID-PREFIX...]      (default: F, the full universe)
 # Environment: RUNS (default 3), PEER_RUNS (runs of each other solver;
 # default RUNS), CRITERIA (paranoid or trendy; default paranoid), WORK
-# (default /tmp/morvane-peers).
+# (default /tmp/morvane-peers), PLOT (an SVG path: the cactus plot of the
+# medians, documents solved against seconds per solver, with gnuplot).
 set -u
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
@@ -15,15 +16,20 @@ name=${CRITERIA:-paranoid}
 work=${WORK:-/tmp/morvane-peers}
 [ $# -gt 0 ] || set -- F
 prefixes=("$@")
-if ! command -v aspcud > /dev/null || ! command -v mccs > /dev/null; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update > /dev/null && $SUDO apt-get install -y aspcud mccs > /dev/null
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+need=()
+command -v aspcud > /dev/null || need+=(aspcud)
+command -v mccs > /dev/null || need+=(mccs)
+[ -z "${PLOT:-}" ] || command -v gnuplot > /dev/null || need+=(gnuplot-nox)
+if [ ${#need[@]} -gt 0 ]; then
+  $SUDO apt-get update > /dev/null && $SUDO apt-get install -y "${need[@]}" > /dev/null
 fi
 build=${BUILD_DIR:-build-rel}
 BUILD_DIR=$build scripts/build.sh -DMORVANE_TESTS=OFF > /dev/null
 ours=$build/morvane2
 mkdir -p "$work/docs" "$work/out"
+: > "$work/times.tsv"
 bench/make-docs.sh "$work/docs" "${prefixes[@]}"
 
 case $name in
@@ -61,4 +67,9 @@ for doc in "$work"/docs/*.cudf; do
   set -- $(measure "$peer_runs" mccs -i "$work/out/mccs.cudf" -o "$work/out/mccs.sol" "$mccs_c"); m_s=$1; m_m=$2
   ratio=$(awk -v o="$o_s" -v a="$a_s" -v m="$m_s" 'BEGIN {f = a < m ? a : m; printf "%.2f", o / f}')
   printf '%-32s %9s %9s %9s %7s %8s %8s %8s\n' "$id" "$o_s" "$a_s" "$m_s" "$ratio" "$o_m" "$a_m" "$m_m"
+  printf 'morvane2\t%s\naspcud\t%s\nmccs\t%s\n' "$o_s" "$a_s" "$m_s" >> "$work/times.tsv"
 done
+if [ -n "${PLOT:-}" ]; then
+  bench/cactus-plot.sh "$work/times.tsv" "$PLOT" \
+    "Debian documents ($name): solved within a time" morvane2 aspcud mccs
+fi
