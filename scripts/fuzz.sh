@@ -62,7 +62,8 @@ elif [ "$TARGET" = wcnf ]; then
 else
   for c in paranoid trendy-size upgrade '' '-count(removed),-count(changed)' \
            '-sum(solution,installedsize),+count(new)' '-aligned(solution,source,sourceversion)' \
-           '-unsat_recommends(solution),-notuptodate(changed)' '+count(up),-count(down)'; do
+           '-unsat_recommends(solution),-notuptodate(changed)' '+count(up),-count(down)' \
+           '-unsat_siblings(changed,source,sourceversion)'; do
     printf '%s' "$c" > "$SEEDS/$(printf '%s' "$c" | cksum | cut -d' ' -f1)"
   done
   MAXLEN=512
