@@ -78,7 +78,8 @@ for item in "$@"; do
             timeout "$limit" aspcud "$doc" "$out" "$c" > /dev/null 2>&1
           else
             # mccs refuses a preamble without properties
-            sed '1{/^preamble: *$/d}' "$doc" > "$work/mccs.cudf"
+            awk 'NR == 1 && /^preamble: *$/ {p = 1; next} p == 1 && NR == 2 && /^$/ {next}
+                 p == 1 && NR == 2 {print "preamble: "} {print}' "$doc" > "$work/mccs.cudf"
             timeout "$limit" mccs -i "$work/mccs.cudf" -o "$out" "$c" > /dev/null 2>&1
           fi ;;
         *) timeout "$limit" "$ours" -vv -m "$s" -c "$criteria" "$doc" > "$out" 2> /dev/null ;;
