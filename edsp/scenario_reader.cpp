@@ -503,8 +503,11 @@ void ScenarioReader::read_package() {
       p.source_version = p.source.substr(open + 2, p.source.size() - open - 3);
     p.source = p.source.substr(0, open);
   }
-  p.source = p.source == p.package ? std::string_view() : keep(p.source);
-  p.source_version = p.source_version == p.version ? std::string_view() : keep(p.source_version);
+  auto own = [&](std::string_view value, std::string_view same) {
+    return value.empty() || value == same ? std::string_view() : keep(value);
+  };
+  p.source = own(p.source, p.package);
+  p.source_version = own(p.source_version, p.version);
 
   const std::string arch =
       p.architecture == "all" ? request_.architecture : std::string(p.architecture);
