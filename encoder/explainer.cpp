@@ -263,6 +263,7 @@ void Explainer::chain(const std::vector<size_t>& conflict,
       return c.name == r.unit->name && c.op == NONE ? &r.unit->name : nullptr;
     }
     const UnitDisjunction& d = r.unit->depends[r.index];
+    if (d.empty()) return nullptr;
     for (const PackageVersions& alternative : d)
       if (alternative.name != d[0].name || alternative.op == NONE) return nullptr;
     return &d[0].name;
