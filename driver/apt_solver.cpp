@@ -326,11 +326,10 @@ void apt_solver_main(int argc, char** argv) {
       const Encoder* explained = encoder;
       if (!encoding.explain_relations) {
         // the chain needs the relations guarded, which the run leaves out
-        // for its speed: the request encoded again with them
-        set_signal_printer([] {
-          answer(edsp_error("No plan meets every dependency of the request"));
-          set_signal_exit_status(1);
-        });
+        // for its speed: the request encoded again with them (a signal
+        // meanwhile gives the failure without them, the answer it is)
+        set_signal_printer(
+            [] { answer(edsp_error("No plan meets every dependency of the request")); });
         auto* more_ids = new IDManager();
         SolverWrapper* guarded = make_wrapper(settings, *more_ids).release();
         EncoderSettings with_relations = encoding;
