@@ -318,8 +318,7 @@ void Encoder::encode_unsat_first_alternatives(uint64_t level, bool maximise, PAC
 void Encoder::encode_unsat_siblings(uint64_t level, bool maximise, PACKAGE_SET set, int64_t attr1,
                                     int64_t attr2) {
   const auto a1 = static_cast<size_t>(attr1), a2 = static_cast<size_t>(attr2);
-  struct Name1 {  // one name of a first value
-    Name name;
+  struct Name1 {                                // one name of a first value
     std::vector<const InstallableUnit*> units;  // of the value, in version order
     bool installed = false;                     // one of them installed before
     unsigned highest = 0;                       // the highest of those
@@ -334,7 +333,7 @@ void Encoder::encode_unsat_siblings(uint64_t level, bool maximise, PACKAGE_SET s
       const char* first = u->attribute(a1);
       const char* second = u->attribute(a2);
       if (first == nullptr || second == nullptr) continue;
-      Name1& n = own.emplace(first, Name1{entry.first, {}, false, 0}).first->second;
+      Name1& n = own.emplace(first, Name1{}).first->second;
       n.units.push_back(u);
       if (u->installed) {
         n.installed = true;

@@ -69,9 +69,10 @@ std::string Explainer::shown_name(Name name) const {
         for (const PackageVersion& p : u->provides) names.emplace(p.name.str());
     }
   }
+  constexpr std::string_view kVersioned = "-versioned-";
   std::string_view rest = raw.substr(kVirtual.size());
-  const bool versioned = rest.substr(0, 11) == "-versioned-";
-  const std::string_view bare = versioned ? rest.substr(11) : rest;
+  const bool versioned = rest.substr(0, kVersioned.size()) == kVersioned;
+  const std::string_view bare = versioned ? rest.substr(kVersioned.size()) : rest;
   const std::string plain(bare), unversioned = std::string(kVirtual) + std::string(bare);
   if (names.count(plain) != 0 || (versioned && names.count(unversioned) != 0))
     shown += versioned ? " (virtual, versioned)" : " (virtual)";
