@@ -12,6 +12,7 @@
 #include "base/process.h"
 #include "base/rusage.h"
 #include "maxsat/modes.h"
+#include "maxsat/oracle.h"
 #include "maxsat/outside_tool.h"
 #include "maxsat/wms_msu1.h"
 
@@ -39,6 +40,18 @@ std::vector<sat::Lit> BMOSolv::soft_wishes() const {
   for (uint64_t v = 1; v <= top; ++v)
     if (wish[v] != 0) wishes.push_back(sat::mkLit(v, wish[v] < 0));
   return wishes;
+}
+
+sat::lbool BMOSolv::wished_model(std::vector<bool>& bits) const {
+  sat::Oracle oracle;
+  oracle.new_vars(id_manager.top_id);
+  for (const sat::Clause* c : hard_clauses) oracle.add_clause(*c);
+  if (settings.timeout_exact > 0)
+    oracle.set_deadline(RUSAGE::read_cpu_time() + settings.timeout_exact);
+  const sat::lbool found = sat::solve_wishing(
+      oracle, soft_wishes(), [&](const std::vector<sat::Lit>& a) { return oracle.solve(a); });
+  if (found == sat::l_True) bits = sat::true_bits(oracle.model, static_cast<size_t>(orig_top));
+  return found;
 }
 
 Weight BMOSolv::level_cost(uint64_t level, const std::vector<bool>& bits) const {
@@ -103,13 +116,10 @@ void BMOExt::solve_exact() {
     if (current_level == 0 && on_first_model) {
       // a valid assignment before the first optimum, for a stop that comes
       // first; an unsatisfiable document ends here
-      status = engine->solve_hard(soft_wishes());
+      std::vector<bool> bits;
+      status = wished_model(bits);
       if (status == sat::l_False) return;
-      if (status == sat::l_True) {
-        std::vector<bool> bits;
-        extract_model(bits);
-        on_first_model(bits, unproven_lines(0, bits));
-      }
+      if (status == sat::l_True) on_first_model(bits, unproven_lines(0, bits));
     }
     solve_level(fallback, given);
     if (status != sat::l_True) return;

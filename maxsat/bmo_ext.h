@@ -59,6 +59,10 @@ class BMOSolv {
   // the usual first criterion). The later levels' would cost a search of
   // their own on large requests.
   std::vector<sat::Lit> soft_wishes() const;
+  // A model of the hard clauses under soft_wishes, on a SAT oracle of its
+  // own (an engine's keeps its state for the search): l_True with its bits,
+  // l_False when there is none, l_Undef when the time limit ends it.
+  sat::lbool wished_model(std::vector<bool>& bits) const;
 };
 
 class BMOExt : public BMOSolv {

@@ -93,21 +93,14 @@ bool BMOSat4j::solve() {
   // document ends here
   std::vector<bool> first;
   if (n > 0 && on_first_model) {
-    sat::Oracle oracle;
-    oracle.new_vars(id_manager.top_id);
-    for (const sat::Clause* c : hard_clauses) oracle.add_clause(*c);
-    const sat::lbool found = sat::solve_wishing(
-        oracle, soft_wishes(), [&](const std::vector<sat::Lit>& a) { return oracle.solve(a); });
+    const sat::lbool found = wished_model(first);
     if (found == sat::l_False) {
       print_out("s UNSATISFIABLE\n");
       status = sat::l_False;
       files->remove();
       return false;
     }
-    if (found == sat::l_True) {
-      first = sat::true_bits(oracle.model, id_manager.top_id);
-      on_first_model(first, unproven_lines(0, first));
-    }
+    if (found == sat::l_True) on_first_model(first, unproven_lines(0, first));
   }
   for (current_level = 0; current_level < n; ++current_level) {
     const uint64_t level = current_level;

@@ -110,7 +110,8 @@ lbool solve_wishing(Oracle& o, std::vector<Lit> wishes,
                     const std::function<lbool(const std::vector<Lit>&)>& ask) {
   lbool found = ask(wishes);
   std::vector<bool> failed;
-  while (found == l_False && !o.conflict.empty()) {
+  for (size_t round = 0; found == l_False && !o.conflict.empty(); ++round) {
+    if (round == kWishingRounds) return ask({});  // a model, whatever it grants
     failed.assign(o.var_count() + 1, false);
     for (Lit l : o.conflict)
       if (var(l) < failed.size()) failed[var(l)] = true;
