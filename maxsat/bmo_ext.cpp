@@ -42,14 +42,12 @@ std::vector<sat::Lit> BMOSolv::soft_wishes() const {
   return wishes;
 }
 
-sat::lbool BMOSolv::wished_model(std::vector<bool>& bits) const {
+sat::lbool BMOSolv::wished_model(std::vector<bool>& bits, double cpu_seconds) const {
   sat::Oracle oracle;
   oracle.new_vars(id_manager.top_id);
   for (const sat::Clause* c : hard_clauses) oracle.add_clause(*c);
-  if (settings.timeout_exact > 0)
-    oracle.set_deadline(RUSAGE::read_cpu_time() + settings.timeout_exact);
-  const sat::lbool found = sat::solve_wishing(
-      oracle, soft_wishes(), [&](const std::vector<sat::Lit>& a) { return oracle.solve(a); });
+  if (cpu_seconds > 0) oracle.set_deadline(RUSAGE::read_cpu_time() + cpu_seconds);
+  const sat::lbool found = sat::solve_wishing(oracle, soft_wishes());
   if (found == sat::l_True) bits = sat::true_bits(oracle.model, static_cast<size_t>(orig_top));
   return found;
 }
@@ -77,10 +75,8 @@ bool BMOExt::solve() {
   start_time = RUSAGE::read_cpu_time();
   solve_exact();
   if (status == sat::l_False) return false;
-  if (!settings.use_tavok_lib)
-    solve_approx_ext();
-  else if (status == sat::l_Undef)
-    stop_without_approximation();
+  if (settings.use_tavok_lib && status == sat::l_Undef) return stop_without_approximation();
+  if (!settings.use_tavok_lib) solve_approx_ext();
   if (status == sat::l_True && !engine) status = solve_without_soft();
   if (status != sat::l_True) return false;
   extract_model(model);
@@ -117,7 +113,7 @@ void BMOExt::solve_exact() {
       // a valid assignment before the first optimum, for a stop that comes
       // first; an unsatisfiable document ends here
       std::vector<bool> bits;
-      status = wished_model(bits);
+      status = wished_model(bits, settings.timeout_exact);
       if (status == sat::l_False) return;
       if (status == sat::l_True) on_first_model(bits, unproven_lines(0, bits));
     }
@@ -196,11 +192,11 @@ void BMOExt::refuse_weighted_level(const Mode& mode) {
 }
 
 // A quiet satisfiability run over the hard clauses, without time limit.
-sat::lbool BMOExt::solve_without_soft(bool wishing) {
+sat::lbool BMOExt::solve_without_soft() {
   engine.reset();
   engine = std::make_unique<WMSU1>(
       EngineArgs{hard_clauses, no_soft, no_weights, id_manager, -1.0, false, false, false});
-  return wishing ? engine->solve_hard(soft_wishes()) : engine->solve();
+  return engine->solve();
 }
 
 void BMOExt::extract_model(std::vector<bool>& bits) const {
@@ -238,13 +234,11 @@ void BMOExt::solve_approx_ext() {
   status = solve_without_soft();
 }
 
-void BMOExt::stop_without_approximation() {
-  start_time = RUSAGE::read_cpu_time();
-  status = solve_without_soft(true);
-  if (status != sat::l_True) return;
-  std::vector<bool> bits;
-  extract_model(bits);
-  print_out(unproven_lines(current_level, bits));
+bool BMOExt::stop_without_approximation() {
+  status = wished_model(model, 0);
+  if (status != sat::l_True) return false;
+  print_out(unproven_lines(current_level, model));
+  return true;
 }
 
 void BMOExt::remove_temp_files() {

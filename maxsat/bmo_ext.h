@@ -60,9 +60,10 @@ class BMOSolv {
   // their own on large requests.
   std::vector<sat::Lit> soft_wishes() const;
   // A model of the hard clauses under soft_wishes, on a SAT oracle of its
-  // own (an engine's keeps its state for the search): l_True with its bits,
-  // l_False when there is none, l_Undef when the time limit ends it.
-  sat::lbool wished_model(std::vector<bool>& bits) const;
+  // own (an engine's keeps its state for the search), within cpu_seconds
+  // (none when not positive): l_True with its bits, l_False when there is
+  // none, l_Undef when the time ends it.
+  sat::lbool wished_model(std::vector<bool>& bits, double cpu_seconds) const;
 };
 
 class BMOExt : public BMOSolv {
@@ -101,17 +102,16 @@ class BMOExt : public BMOSolv {
   // first engine added its literals).
   void solve_level(const Mode* fallback, const std::vector<sat::Clause>& given);
   [[noreturn]] void refuse_weighted_level(const struct Mode& mode);
-  // The hard clauses alone, by a fresh engine; wishing, with as many of the
-  // soft clauses' wishes as can hold (soft_wishes).
-  sat::lbool solve_without_soft(bool wishing = false);
+  sat::lbool solve_without_soft();
   void run_tavok_ext(uint64_t level, Weight& best);
   void calc_approx_model(const std::vector<int>& set, uint64_t level);
   void recover_soft();
   void extract_model(std::vector<bool>& bits) const;
   // The exact phase stopped by its budget with nothing to approximate with:
-  // a model of the hard clauses (the optima of the levels solved kept),
-  // its values printed as unproven.
-  void stop_without_approximation();
+  // a wished model of the hard clauses (the optima of the levels solved
+  // kept) as the model, its values printed as unproven; false when there is
+  // none.
+  bool stop_without_approximation();
   void remove_temp_files();
 
   std::unique_ptr<outside_tool::FilePair> files;  // only files made here are deleted

@@ -93,7 +93,7 @@ bool BMOSat4j::solve() {
   // document ends here
   std::vector<bool> first;
   if (n > 0 && on_first_model) {
-    const sat::lbool found = wished_model(first);
+    const sat::lbool found = wished_model(first, settings.timeout_exact);
     if (found == sat::l_False) {
       print_out("s UNSATISFIABLE\n");
       status = sat::l_False;

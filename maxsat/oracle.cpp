@@ -106,19 +106,18 @@ lbool Oracle::solve(const std::vector<Lit>& assumptions) {
   return l_Undef;
 }
 
-lbool solve_wishing(Oracle& o, std::vector<Lit> wishes,
-                    const std::function<lbool(const std::vector<Lit>&)>& ask) {
-  lbool found = ask(wishes);
+lbool solve_wishing(Oracle& o, std::vector<Lit> wishes) {
+  lbool found = o.solve(wishes);
   std::vector<bool> failed;
   for (size_t round = 0; found == l_False && !o.conflict.empty(); ++round) {
-    if (round == kWishingRounds) return ask({});  // a model, whatever it grants
+    if (round == kWishingRounds) return o.solve({});  // a model, whatever it grants
     failed.assign(o.var_count() + 1, false);
     for (Lit l : o.conflict)
       if (var(l) < failed.size()) failed[var(l)] = true;
     wishes.erase(std::remove_if(wishes.begin(), wishes.end(),
                                 [&](Lit l) { return var(l) < failed.size() && failed[var(l)]; }),
                  wishes.end());
-    found = ask(wishes);
+    found = o.solve(wishes);
   }
   return found;
 }

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,11 +65,9 @@ class Oracle {
 
 // Solves with as many of the wishes assumed as can hold together: after
 // each failure the wishes of its conflict are dropped, until the rest hold
-// (l_True, the model in o), the clauses alone fail (l_False) or ask stops
-// (l_Undef); past kWishingRounds failures, without the wishes. ask is the
-// call itself (o.solve, or one within a budget).
+// (l_True, the model in o), the clauses alone fail (l_False) or the deadline
+// stops a call (l_Undef); past kWishingRounds failures, without the wishes.
 constexpr size_t kWishingRounds = 256;
-lbool solve_wishing(Oracle& o, std::vector<Lit> wishes,
-                    const std::function<lbool(const std::vector<Lit>&)>& ask);
+lbool solve_wishing(Oracle& o, std::vector<Lit> wishes);
 
 }  // namespace sat

@@ -58,18 +58,11 @@ WMSAlgo::WMSAlgo(const EngineArgs& a)
 
 WMSAlgo::~WMSAlgo() = default;
 
-sat::lbool WMSAlgo::ask_sat_oracle() { return ask_sat_oracle(oracle_assumptions()); }
-
-sat::lbool WMSAlgo::solve_hard(const std::vector<sat::Lit>& wishes) {
-  return sat::solve_wishing(oracle(), wishes, [this](const std::vector<sat::Lit>& assumed) {
-    return ask_sat_oracle(assumed);
-  });
-}
-
-sat::lbool WMSAlgo::ask_sat_oracle(const std::vector<sat::Lit>& active) {
+sat::lbool WMSAlgo::ask_sat_oracle() {
   ++sat_calls;
   oracle_result = sat::l_Undef;
   sat::Oracle* o = &oracle();
+  std::vector<sat::Lit> active = oracle_assumptions();
   if (timeout == -1.0) {
     oracle_result = o->solve(active);  // no budget: nothing stops the call
     return oracle_result;

@@ -38,12 +38,6 @@ class WMSAlgo {
   // l_True: optimum found, cost is its weight, the model is in the oracle;
   // l_False: the hard clauses are unsatisfiable; l_Undef: budget spent.
   virtual sat::lbool solve();
-  // SAT calls over the hard clauses alone (no soft clause assumed), within
-  // the budget, with as many of the wishes assumed as can hold together
-  // (sat::solve_wishing): l_True with a model of them (model()), l_False
-  // when there is none, l_Undef when the budget is spent. Before solve, so
-  // that a stop has a valid assignment to give.
-  sat::lbool solve_hard(const std::vector<sat::Lit>& wishes = {});
 
   // The next possible cost above lb: the smallest subset sum of the weights
   // greater than lb (lb + 1 when unweighted).
@@ -67,7 +61,7 @@ class WMSAlgo {
   int64_t problem_top() const { return orig_top; }
   bool weighted_level() const { return weighted; }
   // After solve returned l_Undef: the engine stopped on its own, not for the
-  // budget (EngineArgs::give_up_on_splits).
+  // budget (EngineArgs::give_up_on_growth).
   virtual bool gave_up() const { return false; }
 
  protected:
@@ -76,8 +70,6 @@ class WMSAlgo {
   // One SAT call under oracle_assumptions(), within the budget; its answer
   // is also kept in oracle_result.
   sat::lbool ask_sat_oracle();
-  // The same under the given assumptions.
-  sat::lbool ask_sat_oracle(const std::vector<sat::Lit>& assumptions);
 
   sat::lbool oracle_result = sat::l_Undef;
   int64_t orig_top;

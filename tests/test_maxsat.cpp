@@ -696,17 +696,16 @@ TEST(Wishing, TheWishesThatHoldStay) {
   o.new_vars(5);
   o.add_clause(sat::clause_from_signed({-1, -2}));
   o.add_clause(sat::clause_from_signed({4, 5}));
-  auto ask = [&](const std::vector<sat::Lit>& a) { return o.solve(a); };
   const std::vector<sat::Lit> wishes{sat::from_signed(1), sat::from_signed(2), sat::from_signed(3),
                                      sat::from_signed(-4)};
-  ASSERT_EQ(sat::solve_wishing(o, wishes, ask), sat::l_True);
+  ASSERT_EQ(sat::solve_wishing(o, wishes), sat::l_True);
   EXPECT_EQ(o.model[3], sat::l_True);
   EXPECT_EQ(o.model[4], sat::l_False);
   EXPECT_EQ(o.model[5], sat::l_True);
   EXPECT_FALSE(o.model[1] == sat::l_True && o.model[2] == sat::l_True);
   o.add_clause(sat::clause_from_signed({-5}));
   o.add_clause(sat::clause_from_signed({-4}));
-  EXPECT_EQ(sat::solve_wishing(o, wishes, ask), sat::l_False);
+  EXPECT_EQ(sat::solve_wishing(o, wishes), sat::l_False);
 }
 
 }  // namespace
