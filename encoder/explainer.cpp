@@ -180,6 +180,7 @@ void Explainer::chain(const std::vector<size_t>& conflict,
     std::string text;
     std::vector<std::string> provided;  // the providers it reaches, said so
     std::vector<Name> reaches;
+    const Name* clash = nullptr;  // the name whose versions it holds one at a time or asks one of
   };
   std::vector<Step> steps;
   std::vector<Name> reached;
@@ -191,9 +192,7 @@ void Explainer::chain(const std::vector<size_t>& conflict,
       e.items.push_back(at - encoder.relations.size());
       // the -o mode's line without --explain stays as the document writes it
       const Encoder::RequestItem& item = encoder.request_items[at - encoder.relations.size()];
-      labels.push_back(encoder.settings_.explain_relations
-                           ? item.origin + shown_request(item.request)
-                           : item.label);
+      labels.push_back(encoder.settings_.explain_relations ? shown_item(item) : item.label);
       reached.push_back(item.request.name);
       continue;
     }
@@ -257,7 +256,7 @@ void Explainer::chain(const std::vector<size_t>& conflict,
   // a name whose versions clash: "one version at a time" and the relations
   // that ask for one version of it alone fold into one line, at the place
   // of the first of them
-  auto clash_of = [&](const Step& step) -> const Name* {
+  auto clash_of = [](const Step& step) -> const Name* {
     const Encoder::Relation& r = *step.relation;
     if (r.kind == Encoder::RelationKind::CONFLICTS) {
       const PackageVersions& c = r.unit->conflicts[r.index];
@@ -270,14 +269,14 @@ void Explainer::chain(const std::vector<size_t>& conflict,
     return &d[0].name;
   };
   std::vector<Name> clashing;  // names with versions one at a time in the chain
-  for (const Step* step : path) {
-    const Encoder::Relation& r = *step->relation;
-    if (r.kind == Encoder::RelationKind::CONFLICTS && clash_of(*step) != nullptr)
-      clashing.push_back(r.unit->name);
+  for (Step& step : steps) {
+    step.clash = clash_of(step);
+    if (step.clash != nullptr && step.relation->kind == Encoder::RelationKind::CONFLICTS)
+      clashing.push_back(*step.clash);
   }
   std::vector<Name> folded;
   for (const Step* step : path) {
-    const Name* name = clash_of(*step);
+    const Name* name = step->clash;
     const bool clash =
         name != nullptr && std::find(clashing.begin(), clashing.end(), *name) != clashing.end();
     if (!clash) {
@@ -289,8 +288,7 @@ void Explainer::chain(const std::vector<size_t>& conflict,
     folded.push_back(*name);
     std::vector<std::string> versions, asks;
     for (const Step* other : path) {
-      const Name* n = clash_of(*other);
-      if (n == nullptr || *n != *name) continue;
+      if (other->clash == nullptr || *other->clash != *name) continue;
       const Encoder::Relation& r = *other->relation;
       if (r.kind == Encoder::RelationKind::CONFLICTS) {
         versions.push_back(shown_version(r.unit));
@@ -353,9 +351,10 @@ std::string Explainer::way_out(const std::vector<int64_t>& guards,
                                const std::vector<size_t>& conflict_items) const {
   const size_t relations = encoder.relations.size(), items = encoder.request_items.size();
   if (conflict_items.empty()) return "";
+  std::vector<size_t> every_relation(relations);
+  for (size_t i = 0; i < relations; ++i) every_relation[i] = i;
   auto holds_with = [&](const std::vector<bool>& kept) {
-    std::vector<size_t> on(relations);
-    for (size_t i = 0; i < relations; ++i) on[i] = i;
+    std::vector<size_t> on(every_relation);
     for (size_t i = 0; i < items; ++i)
       if (kept[i]) on.push_back(relations + i);
     bool known = false;
@@ -364,10 +363,7 @@ std::string Explainer::way_out(const std::vector<int64_t>& guards,
   auto text = [&](const std::vector<bool>& kept, bool smallest) {
     std::vector<std::string> labels;
     for (size_t i = 0; i < items; ++i)
-      if (!kept[i]) {
-        const Encoder::RequestItem& item = encoder.request_items[i];
-        labels.push_back(item.origin + shown_request(item.request));
-      }
+      if (!kept[i]) labels.push_back(shown_item(encoder.request_items[i]));
     std::sort(labels.begin(), labels.end());
     std::string out = "c way out: without ";
     for (size_t k = 0; k < labels.size(); ++k)

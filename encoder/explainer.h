@@ -72,6 +72,10 @@ class Explainer {
   std::string shown_name(Name name) const;
   std::string shown_version(const InstallableUnit* u) const;
   std::string shown_request(const PackageVersions& r) const;
+  // A request item as the explanations name it ("install a >= 1.2").
+  std::string shown_item(const Encoder::RequestItem& item) const {
+    return item.origin + shown_request(item.request);
+  }
   std::string relation_text(const Encoder::Relation& r) const;
 
  private:
