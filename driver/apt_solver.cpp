@@ -293,16 +293,23 @@ void apt_solver_main(int argc, char** argv) {
 
     settings.mode = find_mode(options.mode);
     for (const Objective& o : criteria) settings.criteria.push_back(to_string(o, properties));
-    SolverWrapper* solver = make_wrapper(settings, ids).release();
     EncoderSettings encoding;
     encoding.explain = true;
     encoding.explain_relations = options.explain;
     encoding.count_unmeetable_recommends = false;  // as apt: nothing to install for them
-    auto* encoder = new Encoder(*solver, ids, *arena, encoding);
-    encoder->set_lexicographic(criteria, properties);
-    reader->deliver(*encoder, upgrade_items);
-    answer(edsp_progress(30, "Solving"));
-    encoder->encode();
+    // the request's encoding on a wrapper of its own (the first one says
+    // that solving begins once the request is read)
+    auto encode = [&](IDManager& with_ids, const EncoderSettings& with, bool first) {
+      SolverWrapper* wrapper = make_wrapper(settings, with_ids).release();
+      auto* made = new Encoder(*wrapper, with_ids, *arena, with);
+      made->set_lexicographic(criteria, properties);
+      reader->deliver(*made, upgrade_items);
+      if (first) answer(edsp_progress(30, "Solving"));
+      made->encode();
+      return made;
+    };
+    Encoder* encoder = encode(ids, encoding, true);
+    SolverWrapper* solver = &encoder->solver_wrapper();
     steps << "encoded (" << RUSAGE::read_cpu_time() << " s)" << std::endl;
     // from here a signal gives the best plan known
     const AutoremoveRules& rules = configuration->autoremove;
@@ -322,6 +329,7 @@ void apt_solver_main(int argc, char** argv) {
       std::cerr.clear();  // what the silenced writes set
     }
     std::string text;
+    const DebianTerms terms(*reader);
     if (!plan(*solver, *reader, rules, text)) {
       const Encoder* explained = encoder;
       if (!encoding.explain_relations) {
@@ -330,17 +338,10 @@ void apt_solver_main(int argc, char** argv) {
         // meanwhile gives the failure without them, the answer it is)
         set_signal_printer(
             [] { answer(edsp_error("No plan meets every dependency of the request")); });
-        auto* more_ids = new IDManager();
-        SolverWrapper* guarded = make_wrapper(settings, *more_ids).release();
         EncoderSettings with_relations = encoding;
         with_relations.explain_relations = true;
-        auto* again = new Encoder(*guarded, *more_ids, *arena, with_relations);
-        again->set_lexicographic(criteria, properties);
-        reader->deliver(*again, upgrade_items);
-        again->encode();
-        explained = again;
+        explained = encode(*new IDManager(), with_relations, false);
       }
-      const DebianTerms terms(*reader);
       const Explainer explainer(*explained, 5.0, &terms);
       text = edsp_error("No plan meets every dependency of the request\n" +
                         without_comment_marks(explainer.explain_failure().text));
@@ -349,7 +350,6 @@ void apt_solver_main(int argc, char** argv) {
     answer(text);
     if (options.explain && solver->has_solution()) {
       // after the answer: why the plan lets installed packages go
-      const DebianTerms terms(*reader);
       std::string why;
       for (const Explainer::Reason& r : Explainer(*encoder, 5.0, &terms).explain_changes())
         why += r.text;
