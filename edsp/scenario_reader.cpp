@@ -666,10 +666,6 @@ std::string_view ScenarioReader::version_text(unsigned number) const {
 void ScenarioReader::deliver(UnitSink& sink, bool upgrade_items) {
   sink.set_completer(this);
   requested_installs_.clear();
-  for (const AptPackage& p : packages_) {  // what an earlier sink's encoder set
-    p.unit->in_slice = false;
-    p.unit->variable = 0;
-  }
   // A request item names a package with or without its architecture.
   auto package_name = [&](const std::string& item) {
     return item.find(':') == std::string::npos ? qualified("", item, request_.architecture)
@@ -689,6 +685,8 @@ void ScenarioReader::deliver(UnitSink& sink, bool upgrade_items) {
     if (p.installed) installed_names.insert(p.unit->name);
   for (const AptPackage& p : packages_) {
     InstallableUnit* u = p.unit;
+    u->in_slice = false;  // what an earlier sink's encoder set
+    u->variable = 0;
     u->installed = p.installed;
     if (p.installed) {
       if (p.hold)
