@@ -132,8 +132,10 @@ void BMOExt::solve_exact() {
 }
 
 const Mode* BMOExt::fallback_mode() const {
-  return settings.mode->falls_back_to != nullptr ? find_mode(settings.mode->falls_back_to)
-                                                 : nullptr;
+  const Mode& m = *settings.mode;
+  if (m.falls_back_spread != nullptr && spread_weights(soft_weights[current_level]))
+    return find_mode(m.falls_back_spread);
+  return m.falls_back_to != nullptr ? find_mode(m.falls_back_to) : nullptr;
 }
 
 void BMOExt::solve_level(const Mode* fallback, const std::vector<sat::Clause>& given) {
@@ -173,6 +175,7 @@ void BMOExt::init_oracle(sat::ClauseList& soft, std::vector<Weight>& weights,
                   false,
                   settings.close_at_lower_bound};
   args.give_up_on_growth = gives_up_to != nullptr;
+  args.level_followed = current_level + 1 < soft_clauses.size();
   engine = mode->engine(args);
 }
 

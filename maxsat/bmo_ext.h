@@ -94,8 +94,9 @@ class BMOExt : public BMOSolv {
   // weights; one that may give the level up when gives_up_to is not null.
   void init_oracle(sat::ClauseList& soft, std::vector<Weight>& weights,
                    const Mode* gives_up_to = nullptr, const Mode* instead = nullptr);
-  // The mode that takes over a level when the run's mode gives it up; null
-  // for none.
+  // The mode that takes over the current level when the run's mode gives it
+  // up (the row's choice for spread-out weights, or its plain one); null for
+  // none.
   const Mode* fallback_mode() const;
   // The current level solved by the engine, or, when it gives the level up,
   // by the engine of fallback on the level's clauses as given (before the

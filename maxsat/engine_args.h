@@ -31,4 +31,8 @@ struct EngineArgs {
   // overlap without end (weights spread out, or many ways to meet one
   // need); the driver then solves it with another engine.
   bool give_up_on_growth = false;
+  // false: no level comes after this one, so append_level_as_hard need not
+  // make the optimum hard (engines whose level is not hard by itself skip
+  // building the bound that would keep it).
+  bool level_followed = true;
 };

@@ -1,7 +1,10 @@
 // The mode table.
 #include "maxsat/modes.h"
 
+#include <algorithm>
+
 #include "maxsat/wms_binc.h"
+#include "maxsat/wms_ihs.h"
 #include "maxsat/wms_msu1.h"
 #include "maxsat/wms_msu3.h"
 #include "maxsat/wms_pm2.h"
@@ -31,17 +34,26 @@ std::string join(bool only_built, bool only_weighted = false) {
 const std::vector<Mode>& modes() {
   static const std::vector<Mode> table = {
       // name, driver, engine, takes weighted levels, variant, solves again,
-      // falls back to
+      // falls back to, on spread-out weights
       {"binc", LevelDriver::CORE_GUIDED, make<WBinC>},
       {"bincb", LevelDriver::CORE_GUIDED, make<WBinC>, true, true},
+      {"ihs", LevelDriver::CORE_GUIDED, make<WIHS>},
       {"zorbic", LevelDriver::ZORBIC, nullptr},
-      {"msu1", LevelDriver::CORE_GUIDED, make<WMSU1>, true, false, nullptr, "binc"},
+      {"msu1", LevelDriver::CORE_GUIDED, make<WMSU1>, true, false, nullptr, "binc", "ihs"},
       {"msu3", LevelDriver::CORE_GUIDED, make<WMSU3>},
       {"pm2", LevelDriver::CORE_GUIDED, make<WPM2>, false},
       {"pm2l", LevelDriver::CORE_GUIDED, make<WPM2>, false, true},
       {"sat4j", LevelDriver::SAT4J, nullptr, true, false, "msu1"},
   };
   return table;
+}
+
+bool spread_weights(const std::vector<Weight>& weights) {
+  if (weights.size() < 2 || weights.size() > kSpreadLevelLimit) return false;
+  std::vector<Weight> distinct(weights);
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  return 2 * distinct.size() >= weights.size();
 }
 
 std::unique_ptr<WMSAlgo> Mode::engine(EngineArgs args) const {

@@ -36,12 +36,23 @@ struct Mode {
   // The mode whose engine takes over a level that this one's gives up
   // (WMSAlgo::gave_up); null: none.
   const char* falls_back_to = nullptr;
+  // The one that takes over instead when the level is small and its weights
+  // spread out (spread_weights); null: falls_back_to's.
+  const char* falls_back_spread = nullptr;
   bool built() const { return make != nullptr || driver != LevelDriver::CORE_GUIDED; }
   // The engine of a core-guided mode for one level, in the row's variant.
   std::unique_ptr<WMSAlgo> engine(EngineArgs args) const;
   // The core-guided mode that solves again for the explanations.
   const Mode* again() const;
 };
+
+// Whether a level of these weights is small and its weights spread out:
+// at most kSpreadLevelLimit soft clauses, at least half of their weights
+// distinct. There the sums of weights that a core-guided engine must refute
+// one by one are what the implicit hitting set engine settles at once; on
+// levels of few distinct weights its hitting sets are many and alike.
+constexpr size_t kSpreadLevelLimit = 1000;
+bool spread_weights(const std::vector<Weight>& weights);
 
 // Every mode, in usage order.
 const std::vector<Mode>& modes();

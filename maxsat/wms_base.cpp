@@ -58,11 +58,10 @@ WMSAlgo::WMSAlgo(const EngineArgs& a)
 
 WMSAlgo::~WMSAlgo() = default;
 
-sat::lbool WMSAlgo::ask_sat_oracle() {
+sat::lbool WMSAlgo::ask_sat_oracle(const std::vector<sat::Lit>& active) {
   ++sat_calls;
   oracle_result = sat::l_Undef;
   sat::Oracle* o = &oracle();
-  std::vector<sat::Lit> active = oracle_assumptions();
   if (timeout == -1.0) {
     oracle_result = o->solve(active);  // no budget: nothing stops the call
     return oracle_result;
@@ -254,7 +253,7 @@ void WMSAlgo::remove_unit_core() {
   for (sat::Lit l : *soft_clauses[s]) hard_clauses.push_back(new sat::Clause{~l});
 }
 
-void WMSAlgo::append_level_as_hard(sat::ClauseList& out) const {
+void WMSAlgo::append_level_as_hard(sat::ClauseList& out) {
   for (size_t i = 0; i < soft_clauses.size(); ++i)
     if (active_soft[i])
       out.push_back(new sat::Clause(sat::without_var(*soft_clauses[i], block_vars[i])));

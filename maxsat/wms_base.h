@@ -54,7 +54,7 @@ class WMSAlgo {
   // level as hard clauses that keep it: the engine's hard clauses and its
   // active soft clauses without their blocking literals.
   Weight cost_reached() const { return cost; }
-  void append_level_as_hard(sat::ClauseList& out) const;
+  virtual void append_level_as_hard(sat::ClauseList& out);
   // The highest variable the engine has made, and the highest of the
   // problem it was given.
   uint64_t top_id() const { return id_manager.top_id; }
@@ -69,7 +69,9 @@ class WMSAlgo {
 
   // One SAT call under oracle_assumptions(), within the budget; its answer
   // is also kept in oracle_result.
-  sat::lbool ask_sat_oracle();
+  sat::lbool ask_sat_oracle() { return ask_sat_oracle(oracle_assumptions()); }
+  // The same under assumptions of the engine's own.
+  sat::lbool ask_sat_oracle(const std::vector<sat::Lit>& assumptions);
 
   sat::lbool oracle_result = sat::l_Undef;
   int64_t orig_top;

@@ -2,7 +2,8 @@
 // core-guided engine (bench/families.py): weighted set cover and fillers of
 // slots, with sizes spread over six digits. Every mode that takes weighted
 // levels gives the optimum, checked by enumerating the packages' subsets;
-// on some of them msu1 gives the level up to binc.
+// on some of them msu1 gives the level up to the implicit hitting set
+// engine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,22 +117,25 @@ TEST(Families, WeightedLevelsAtTheirOptimumInEveryMode) {
   std::vector<Family> family;
   for (unsigned seed = 1; seed <= 4; ++seed) family.push_back(cover(seed, 14));
   for (unsigned seed = 1; seed <= 4; ++seed) family.push_back(slots(seed, 10));
-  int gave_up = 0;
+  int gave_up = 0, to_ihs = 0;
   for (size_t d = 0; d < family.size(); ++d) {
     const std::string doc = write_temp_file(family[d].text());
     const std::string expected = "o " + std::to_string(family[d].optimum()) + "\n";
-    for (const char* mode : {"msu1", "msu3", "binc", "bincb"}) {
+    for (const char* mode : {"msu1", "msu3", "binc", "bincb", "ihs"}) {
       const ProgramResult r = run_shell(std::string(MORVANE2_PATH) + " -v -m " + mode +
                                         " -c '-sum(solution,installedsize)' " + doc);
       EXPECT_EQ(r.status, 0) << mode << " on document " << d;
       EXPECT_NE(r.out.find("s OPTIMUM FOUND\n" + expected), std::string::npos)
           << mode << " on document " << d << ", expected " << expected << r.out;
       if (r.out.find("msu1 gives the level up") != std::string::npos) ++gave_up;
+      if (r.out.find("; ihs solves it") != std::string::npos) ++to_ihs;
     }
     std::remove(doc.c_str());
   }
-  // the engine that takes over is reached
+  // the engine that takes over is reached: on these small levels of
+  // spread-out sizes, the implicit hitting set engine
   EXPECT_GT(gave_up, 0);
+  EXPECT_EQ(to_ihs, gave_up);
 }
 
 }  // namespace

@@ -428,3 +428,36 @@ TEST(Solving, OpamDocumentsAgreeWithAspcud) {
 }
 
 }  // namespace
+
+namespace {
+
+// The documents of the slot-filler family (bench/families.py kofn 40) that
+// every core-guided engine once left unsolved for minutes: the default mode
+// proves their optimum within the suite's patience, the answer is valid
+// (cudf-check) and its total size is the optimum mccs 1.1 computed
+// independently (its linear relaxation settles them at once).
+TEST(Solving, SlotFillersOfSpreadSizesAtTheOptimum) {
+  const struct {
+    int seed;
+    const char* optimum;
+  } cases[] = {{2, "1794369"}, {3, "2265943"}};
+  for (const auto& c : cases) {
+    ProgramResult gen = run_shell("python3 '" + std::string(SOURCE_DIR) +
+                                  "/bench/families.py' kofn 40 " + std::to_string(c.seed));
+    ASSERT_EQ(gen.status, 0) << gen.err;
+    const std::string doc = write_temp_file(gen.out);
+    ProgramResult r = run_morvane("-vv -c '-sum(solution,installedsize)' " + doc);
+    ASSERT_EQ(r.status, 0) << c.seed << r.err;
+    EXPECT_NE(r.out.find(std::string("s OPTIMUM FOUND\no ") + c.optimum + "\n"), std::string::npos)
+        << c.seed << r.out;
+    const size_t begin = r.out.find("# beginning of solution");
+    ASSERT_NE(begin, std::string::npos) << c.seed << r.out;
+    const std::string sol = write_temp_file(r.out.substr(begin), ".sol");
+    ProgramResult check = run_shell("cudf-check -cudf " + doc + " -sol " + sol);
+    EXPECT_NE(check.out.find("is_solution: true"), std::string::npos) << c.seed << check.out;
+    std::remove(sol.c_str());
+    std::remove(doc.c_str());
+  }
+}
+
+}  // namespace
