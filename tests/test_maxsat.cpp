@@ -709,3 +709,28 @@ TEST(Wishing, TheWishesThatHoldStay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The level msu1 gives up goes to ihs only when it is small and at least
+// half of its weights are distinct; the rest goes to binc.
+TEST(HandOver, SmallLevelsOfSpreadOutWeights) {
+  const struct {
+    std::vector<Weight> weights;
+    bool spread;
+  } cases[] = {
+      {{1, 1, 1, 1}, false},           // unweighted
+      {{5, 9, 7, 3}, true},            // all distinct
+      {{1, 2, 1, 2, 1, 3}, true},      // three of six
+      {{1, 2, 1, 2, 1, 2, 1}, false},  // two of seven
+      {{7}, false},                    // nothing to sum
+  };
+  for (const auto& c : cases) EXPECT_EQ(spread_weights(c.weights), c.spread) << c.weights.size();
+  std::vector<Weight> many(kSpreadLevelLimit);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<Weight>(i + 1);
+  EXPECT_TRUE(spread_weights(many));
+  many.push_back(static_cast<Weight>(many.size() + 1));
+  EXPECT_FALSE(spread_weights(many));
+}
+
+}  // namespace

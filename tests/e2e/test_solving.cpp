@@ -382,11 +382,43 @@ long property_of(const std::string& problem, const std::string& name, const std:
   return std::stol(problem.substr(p + property.size() + 3));
 }
 
-// The same documents against an independent solver: aspcud's answer under
-// the same criteria (count[P,S] written sum(S,P), as aspcud reads them) and
-// msu1's have the same costs, criterion by criterion: cudf-eval computes
-// every one but the lag of the requested packages, which is read off the
-// documents (each request installs one package).
+// aspcud's answer to a document under opam's install criteria (count[P,S]
+// written sum(S,P), as aspcud reads them) and ours (the solution file)
+// have the same costs, criterion by criterion: cudf-eval computes every
+// one but the lag of the requested packages, which is summed here off the
+// document.
+void expect_aspcud_costs(const std::string& id, const std::string& text, const std::string& doc,
+                         const std::string& ours) {
+  const std::string theirs =
+      "-removed,-sum(changed,avoid-version),-sum(request,version-lag),"
+      "-sum(changed,version-lag),-sum(changed,missing-depexts),-changed";
+  const std::string evaluated =
+      "-removed,-sum(changed,avoid-version),-sum(changed,version-lag),"
+      "-sum(changed,missing-depexts),-changed";
+  const std::string aspcud = write_temp_file("", ".sol");
+  ProgramResult a = run_shell("timeout 300 aspcud " + doc + " " + aspcud + " '" + theirs + "'");
+  ASSERT_EQ(a.status, 0) << id << a.out << a.err;
+  ProgramResult eval = run_shell("python3 '" + eval_tool_path() + "' -c '" + evaluated + "' " +
+                                 doc + " " + ours + " --compare " + aspcud);
+  EXPECT_NE(eval.out.find("\nequal"), std::string::npos) << id << eval.out << eval.err;
+  const size_t request = text.find("\ninstall: ");
+  ASSERT_NE(request, std::string::npos) << id;
+  std::istringstream names(text.substr(request + 10, text.find('\n', request + 10) - request - 10));
+  long our_lag = 0, their_lag = 0;
+  for (std::string name; std::getline(names, name, ',');) {
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    const std::string our_version = installed_version(read_file(ours), name);
+    const std::string their_version = installed_version(read_file(aspcud), name);
+    ASSERT_FALSE(our_version.empty()) << id << " " << name;
+    our_lag += property_of(text, name, our_version, "version-lag");
+    their_lag += property_of(text, name, their_version, "version-lag");
+  }
+  EXPECT_EQ(our_lag, their_lag) << id;
+  std::remove(aspcud.c_str());
+}
+
+// The same documents against aspcud.
 TEST(Solving, OpamDocumentsAgreeWithAspcud) {
   const std::string corpus = corpus_dir();
   REQUIRE_SHARED(!corpus.empty() && !eval_tool_path().empty(), "the corpus and cudf-eval");
@@ -396,34 +428,38 @@ TEST(Solving, OpamDocumentsAgreeWithAspcud) {
   ASSERT_EQ(list,
             "-removed,-count[avoid-version,changed],-count[version-lag,request],"
             "-count[version-lag,changed],-count[missing-depexts,changed],-changed");
-  const std::string theirs =
-      "-removed,-sum(changed,avoid-version),-sum(request,version-lag),"
-      "-sum(changed,version-lag),-sum(changed,missing-depexts),-changed";
-  const std::string evaluated =
-      "-removed,-sum(changed,avoid-version),-sum(changed,version-lag),"
-      "-sum(changed,missing-depexts),-changed";
   for (const char* id : {"O-install-coq", "O-install-core_unix"}) {
     const std::string text = run_shell("xz -dc '" + corpus + "/opam/" + id + ".cudf.xz'").out;
     const std::string doc = write_temp_file(text);
-    const std::string ours = write_temp_file("", ".sol"), aspcud = write_temp_file("", ".sol");
+    const std::string ours = write_temp_file("", ".sol");
     ASSERT_EQ(run_morvane("-o " + ours + " -c '" + list + "' " + doc).status, 0) << id;
-    ProgramResult a = run_shell("timeout 300 aspcud " + doc + " " + aspcud + " '" + theirs + "'");
-    ASSERT_EQ(a.status, 0) << id << a.out << a.err;
-    ProgramResult eval = run_shell("python3 '" + eval_tool_path() + "' -c '" + evaluated + "' " +
-                                   doc + " " + ours + " --compare " + aspcud);
-    EXPECT_NE(eval.out.find("\nequal"), std::string::npos) << id << eval.out << eval.err;
-    const size_t request = text.find("\ninstall: ");
-    ASSERT_NE(request, std::string::npos) << id;
-    const std::string name =
-        text.substr(request + 10, text.find('\n', request + 10) - request - 10);
-    ASSERT_EQ(name.find(','), std::string::npos) << id;
-    const std::string our_version = installed_version(read_file(ours), name);
-    const std::string their_version = installed_version(read_file(aspcud), name);
-    ASSERT_FALSE(our_version.empty()) << id << " " << name;
-    EXPECT_EQ(property_of(text, name, our_version, "version-lag"),
-              property_of(text, name, their_version, "version-lag"))
-        << id;
-    for (const std::string& f : {doc, ours, aspcud}) std::remove(f.c_str());
+    expect_aspcud_costs(id, text, doc, ours);
+    for (const std::string& f : {doc, ours}) std::remove(f.c_str());
+  }
+}
+
+// Small documents of the opam-like family (bench/families.py opam 6 and 10)
+// where msu1 gives a level of version lags up: few distinct weights, so
+// binc takes it, not ihs. The answers cost what aspcud's do.
+TEST(Solving, OpamFamilyLevelsHandedToBincAgreeWithAspcud) {
+  REQUIRE_SHARED(!eval_tool_path().empty(), "cudf-eval");
+  ASSERT_EQ(access("/usr/bin/aspcud", X_OK), 0) << "aspcud is not installed";
+  const std::string family = "python3 '" + std::string(SOURCE_DIR) + "/bench/families.py' opam ";
+  const std::string list = run_shell(family + "--criteria").out;
+  for (const char* size_seed : {"6 2", "10 1"}) {
+    const std::string text = run_shell(family + size_seed).out;
+    const std::string doc = write_temp_file(text);
+    const std::string ours = write_temp_file("", ".sol");
+    ProgramResult r =
+        run_morvane("-v -o " + ours + " -c '" + list.substr(0, list.find('\n')) + "' " + doc);
+    ASSERT_EQ(r.status, 0) << size_seed << r.err;
+    EXPECT_NE(r.out.find("gives the level up"), std::string::npos) << size_seed << r.out;
+    EXPECT_EQ(r.out.find("ihs solves it"), std::string::npos) << size_seed << r.out;
+    EXPECT_NE(r.out.find("binc solves it"), std::string::npos) << size_seed << r.out;
+    ProgramResult check = run_shell("cudf-check -cudf " + doc + " -sol " + ours);
+    EXPECT_NE(check.out.find("is_solution: true"), std::string::npos) << size_seed << check.out;
+    expect_aspcud_costs(size_seed, text, doc, ours);
+    for (const std::string& f : {doc, ours}) std::remove(f.c_str());
   }
 }
 
