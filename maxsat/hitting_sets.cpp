@@ -394,14 +394,15 @@ struct HittingSets::Search {
     return u;
   }
 
-  // On the element whose relaxed value is the most fractional (largest
-  // below one), in first; without a relaxed value, on the free element in
+  // On the element whose relaxed value is the most fractional (nearest
+  // one half), in first; without a relaxed value, on the free element in
   // the most open sets.
   void branch(const std::vector<uint32_t>& rows, const std::vector<double>& y, bool solved) {
     int64_t pick = -1;
     if (solved)
       for (size_t r = 0; r < rows.size(); ++r)
-        if (y[r] > 1e-6 && y[r] < 1 - 1e-6 && (pick < 0 || y[r] > y[static_cast<size_t>(pick)]))
+        if (y[r] > 1e-6 && y[r] < 1 - 1e-6 &&
+            (pick < 0 || std::abs(y[r] - 0.5) < std::abs(y[static_cast<size_t>(pick)] - 0.5)))
           pick = static_cast<int64_t>(r);
     if (pick < 0) {
       branch_plain();

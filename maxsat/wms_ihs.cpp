@@ -15,8 +15,16 @@ constexpr double kShrinkCall = 0.02;
 constexpr double kShrinkBudget = 0.2;
 }  // namespace
 
+// The search tries first what keeps each soft clause of one literal: the
+// models the SAT calls give, which only falsify clauses of the hitting set
+// they assume around, then falsify no more of them than they must, and ub
+// falls faster.
 WIHS::WIHS(const EngineArgs& a)
-    : WMSAlgo(a), hitting_sets(a.weights), level_followed(a.level_followed) {}
+    : WMSAlgo(a), hitting_sets(a.weights), level_followed(a.level_followed) {
+  for (size_t i = 0; i < soft_clauses.size(); ++i)
+    if (soft_clauses[i]->size() == 2)  // its literal and the blocking one
+      oracle().set_polarity(sat::var((*soft_clauses[i])[0]), sat::sign((*soft_clauses[i])[0]));
+}
 
 sat::lbool WIHS::solve() {
   std::vector<uint32_t> chosen;  // the hitting set the next calls assume around
