@@ -130,24 +130,11 @@ Weight ensured(long double x) {
 // greedy packing instead.
 constexpr size_t kTableLimit = size_t{1} << 22;
 
-}  // namespace
-
-HittingSets::HittingSets(std::vector<Weight> ws)
-    : weights(std::move(ws)), sets_of(weights.size()) {}
-
-void HittingSets::add(std::vector<uint32_t> set) {
-  std::sort(set.begin(), set.end());
-  set.erase(std::unique(set.begin(), set.end()), set.end());
-  const auto index = static_cast<uint32_t>(sets.size());
-  for (uint32_t e : set) sets_of[e].push_back(index);
-  sets.push_back(std::move(set));
-}
-
 // The elements of chosen that every set they meet is also met by another
 // chosen element, dropped heaviest first.
-static void drop_redundant(const std::vector<std::vector<uint32_t>>& sets_of,
-                           const std::vector<Weight>& weights, std::vector<uint32_t>& chosen,
-                           std::vector<uint32_t>& hits) {
+void drop_redundant(const std::vector<std::vector<uint32_t>>& sets_of,
+                    const std::vector<Weight>& weights, std::vector<uint32_t>& chosen,
+                    std::vector<uint32_t>& hits) {
   std::sort(chosen.begin(), chosen.end(),
             [&](uint32_t a, uint32_t b) { return weights[a] > weights[b]; });
   std::vector<uint32_t> kept;
@@ -161,6 +148,25 @@ static void drop_redundant(const std::vector<std::vector<uint32_t>>& sets_of,
     for (uint32_t s : sets_of[e]) --hits[s];
   }
   chosen = std::move(kept);
+}
+
+}  // namespace
+
+HittingSets::HittingSets(std::vector<Weight> ws)
+    : weights(std::move(ws)), sets_of(weights.size()) {}
+
+Weight HittingSets::weight_of(const std::vector<uint32_t>& elements) const {
+  Weight w = 0;
+  for (uint32_t e : elements) w += weights[e];
+  return w;
+}
+
+void HittingSets::add(std::vector<uint32_t> set) {
+  std::sort(set.begin(), set.end());
+  set.erase(std::unique(set.begin(), set.end()), set.end());
+  const auto index = static_cast<uint32_t>(sets.size());
+  for (uint32_t e : set) sets_of[e].push_back(index);
+  sets.push_back(std::move(set));
 }
 
 std::vector<uint32_t> HittingSets::greedy() const {
@@ -272,9 +278,7 @@ struct HittingSets::Search {
   // The elements in along the branch, then the free ones in order until
   // every set is met, redundant ones dropped.
   void round(const std::vector<uint32_t>& order) {
-    std::vector<uint32_t> chosen, h = hits;
-    for (uint32_t e : trail)
-      if (state[e] == kIn) chosen.push_back(e);
+    std::vector<uint32_t> chosen = elements_in(), h = hits;
     for (uint32_t e : order) {
       bool useful = false;
       for (uint32_t s : hs.sets_of[e]) useful = useful || h[s] == 0;
@@ -285,9 +289,16 @@ struct HittingSets::Search {
     for (uint32_t c : h)
       if (c == 0) return;
     drop_redundant(hs.sets_of, hs.weights, chosen, h);
-    Weight cost = 0;
-    for (uint32_t e : chosen) cost += hs.weights[e];
+    const Weight cost = hs.weight_of(chosen);
     offer(cost, std::move(chosen));
+  }
+
+  // The elements in along the branch.
+  std::vector<uint32_t> elements_in() const {
+    std::vector<uint32_t> in;
+    for (uint32_t e : trail)
+      if (state[e] == kIn) in.push_back(e);
+    return in;
   }
 
   void node() {
@@ -301,81 +312,97 @@ struct HittingSets::Search {
     undo_to(mark);
   }
 
+  // The relaxation of a node: over the sets not met and the free elements
+  // in them (rows), each row's cap its weight over scale; the packing
+  // scaled back into its constraints (load per row, over the factor), its
+  // sound bound in weights, and the relaxed hitting set y when solved.
+  struct Relaxation {
+    std::vector<uint32_t> rows;
+    std::vector<double> caps, y;
+    std::vector<long double> load;
+    long double scale = 0, over = 1, bound = 0;
+    bool solved = false;
+  };
+
+  // False when every set is met.
+  bool relax(Relaxation& x) const {
+    std::vector<uint32_t> open;
+    std::vector<int32_t> row_of(hs.weights.size(), -1);
+    for (uint32_t s = 0; s < hs.sets.size(); ++s) {
+      if (hits[s] != 0) continue;
+      open.push_back(s);
+      for (uint32_t e : hs.sets[s])
+        if (state[e] == kFree && row_of[e] < 0) {
+          row_of[e] = static_cast<int32_t>(x.rows.size());
+          x.rows.push_back(e);
+        }
+    }
+    if (open.empty()) return false;
+    const std::vector<uint32_t>& rows = x.rows;
+    for (uint32_t e : rows) x.scale = std::max(x.scale, static_cast<long double>(hs.weights[e]));
+    for (uint32_t e : rows)
+      x.caps.push_back(static_cast<double>(static_cast<long double>(hs.weights[e]) / x.scale));
+    std::vector<std::vector<uint32_t>> columns(open.size());
+    for (size_t c = 0; c < open.size(); ++c)
+      for (uint32_t e : hs.sets[open[c]])
+        if (state[e] == kFree) columns[c].push_back(static_cast<uint32_t>(row_of[e]));
+    std::vector<double> u;
+    if (rows.size() * (rows.size() + open.size()) <= kTableLimit) {
+      Packing lp(columns, x.caps);
+      x.solved = lp.run(50 * (rows.size() + open.size()) + 100, deadline);
+      u = lp.packing();
+      if (x.solved) x.y = lp.cover();
+    } else {
+      u = greedy_packing(columns, x.caps);
+    }
+    x.load.assign(rows.size(), 0);
+    for (size_t c = 0; c < columns.size(); ++c)
+      for (uint32_t r : columns[c]) x.load[r] += u[c];
+    for (size_t r = 0; r < rows.size(); ++r) x.over = std::max(x.over, x.load[r] / x.caps[r]);
+    for (double v : u) x.bound += v;
+    x.bound = x.bound / x.over * x.scale;
+    return true;
+  }
+
+  // The free elements by falling relaxed value, or lightest first.
+  std::vector<uint32_t> rounding_order(const Relaxation& x) const {
+    std::vector<uint32_t> order(x.rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      if (x.solved && x.y[a] != x.y[b]) return x.y[a] > x.y[b];
+      return hs.weights[x.rows[a]] < hs.weights[x.rows[b]];
+    });
+    for (uint32_t& r : order) r = x.rows[r];
+    return order;
+  }
+
+  // Reduced cost fixing: an element whose slack would take the bound to
+  // the incumbent stays out below this node. Whether one did.
+  bool fix_by_reduced_costs(const Relaxation& x) {
+    bool fixed = false;
+    for (size_t r = 0; r < x.rows.size(); ++r) {
+      const long double slack = (x.caps[r] - x.load[r] / x.over) * x.scale;
+      if (slack > 0 && taken + ensured(x.bound + slack) >= best) {
+        fix(x.rows[r], kOut);
+        fixed = true;
+      }
+    }
+    return fixed;
+  }
+
   void explore() {
     for (int rounds = 0; rounds < 4; ++rounds) {
       if (!propagate() || taken >= best) return;
-      // the relaxation over the sets not met and the free elements in them
-      std::vector<uint32_t> open, rows;
-      std::vector<int32_t> row_of(hs.weights.size(), -1);
-      for (uint32_t s = 0; s < hs.sets.size(); ++s) {
-        if (hits[s] != 0) continue;
-        open.push_back(s);
-        for (uint32_t e : hs.sets[s])
-          if (state[e] == kFree && row_of[e] < 0) {
-            row_of[e] = static_cast<int32_t>(rows.size());
-            rows.push_back(e);
-          }
-      }
-      if (open.empty()) {
-        std::vector<uint32_t> chosen;
-        for (uint32_t e : trail)
-          if (state[e] == kIn) chosen.push_back(e);
-        offer(taken, std::move(chosen));
+      Relaxation x;
+      if (!relax(x)) {
+        offer(taken, elements_in());
         return;
       }
-      long double scale = 0;
-      for (uint32_t e : rows) scale = std::max(scale, static_cast<long double>(hs.weights[e]));
-      std::vector<double> caps(rows.size());
-      for (size_t r = 0; r < rows.size(); ++r)
-        caps[r] = static_cast<double>(static_cast<long double>(hs.weights[rows[r]]) / scale);
-      std::vector<std::vector<uint32_t>> columns(open.size());
-      for (size_t c = 0; c < open.size(); ++c)
-        for (uint32_t e : hs.sets[open[c]])
-          if (state[e] == kFree) columns[c].push_back(static_cast<uint32_t>(row_of[e]));
-
-      std::vector<double> u, y;
-      bool solved = false;
-      if (rows.size() * (rows.size() + open.size()) <= kTableLimit) {
-        Packing lp(columns, caps);
-        solved = lp.run(50 * (rows.size() + open.size()) + 100, deadline);
-        u = lp.packing();
-        if (solved) y = lp.cover();
-      } else {
-        u = greedy_packing(columns, caps);
-      }
-      // the packing scaled back into its constraints: a sound bound
-      std::vector<long double> load(rows.size(), 0);
-      for (size_t c = 0; c < columns.size(); ++c)
-        for (uint32_t r : columns[c]) load[r] += u[c];
-      long double over = 1;
-      for (size_t r = 0; r < rows.size(); ++r) over = std::max(over, load[r] / caps[r]);
-      long double bound = 0;
-      for (double v : u) bound += v;
-      bound = bound / over * scale;
-      if (taken + ensured(bound) >= best) return;
-      // the order to round in: by falling relaxed value, or lightest first
-      std::vector<uint32_t> order(rows.size());
-      std::iota(order.begin(), order.end(), 0);
-      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        if (solved && y[a] != y[b]) return y[a] > y[b];
-        return hs.weights[rows[a]] < hs.weights[rows[b]];
-      });
-      std::vector<uint32_t> elements;
-      for (uint32_t r : order) elements.push_back(rows[r]);
-      round(elements);
-      if (taken + ensured(bound) >= best) return;
-      // reduced cost fixing: an element whose slack would take the bound to
-      // the incumbent stays out below this node
-      bool fixed = false;
-      for (size_t r = 0; r < rows.size(); ++r) {
-        const long double slack = (caps[r] - load[r] / over) * scale;
-        if (slack > 0 && taken + ensured(bound + slack) >= best) {
-          fix(rows[r], kOut);
-          fixed = true;
-        }
-      }
-      if (fixed) continue;
-      branch(rows, y, solved);
+      if (taken + ensured(x.bound) >= best) return;
+      round(rounding_order(x));
+      if (taken + ensured(x.bound) >= best) return;
+      if (fix_by_reduced_costs(x)) continue;
+      branch(x.rows, x.y, x.solved);
       return;
     }
     branch_plain();
@@ -442,9 +469,7 @@ HittingSets::Outcome HittingSets::optimum(Weight below, double deadline,
   Search search(*this, below, deadline);
   // the greedy cover first: often near, and a bound for the first nodes
   std::vector<uint32_t> start = greedy();
-  Weight start_cost = 0;
-  for (uint32_t e : start) start_cost += weights[e];
-  search.offer(start_cost, start);
+  search.offer(weight_of(start), start);
   search.node();
   nodes = search.nodes;
   if (search.stopped) return Outcome::undecided;

@@ -35,7 +35,7 @@ class HittingSets {
   void add(std::vector<uint32_t> set);
   size_t set_count() const { return sets.size(); }
   const std::vector<uint32_t>& set(size_t i) const { return sets[i]; }
-  Weight weight(uint32_t e) const { return weights[e]; }
+  Weight weight_of(const std::vector<uint32_t>& elements) const;
 
   // A hitting set chosen greedily (most sets met per weight first, elements
   // that weigh nothing always in), redundant elements dropped.

@@ -52,9 +52,7 @@ sat::lbool WIHS::solve() {
               [this](uint32_t a, uint32_t b) { return weights[a] < weights[b]; }));
         }
         lightest = false;
-        Weight weight = 0;
-        for (uint32_t e : chosen) weight += weights[e];
-        if (weight < ub) continue;
+        if (hitting_sets.weight_of(chosen) < ub) continue;
         break;
       }
     }
@@ -134,17 +132,17 @@ void WIHS::shrink_core(std::vector<uint32_t>& core) {
       continue;
     }
     // the clauses the call's conflict names, in the core's order
-    std::vector<bool> in_conflict(soft_clauses.size(), false);
-    for (sat::Lit l : o.conflict) {
-      auto index = block_var_index.find(sat::var(l));
-      if (index != block_var_index.end()) in_conflict[index->second] = true;
-    }
+    calc_unsat_core();
+    std::sort(unsat_core.begin(), unsat_core.end());
+    auto in_conflict = [&](uint32_t c) {
+      return std::binary_search(unsat_core.begin(), unsat_core.end(), c);
+    };
     std::vector<uint32_t> kept;
     for (size_t j = 0; j < core.size(); ++j)
-      if (j != i && in_conflict[core[j]]) kept.push_back(core[j]);
+      if (j != i && in_conflict(core[j])) kept.push_back(core[j]);
     // the clauses before i were needed in a larger core: they stay tried
-    size_t before = 0;
-    for (size_t j = 0; j < i; ++j) before += in_conflict[core[j]] ? 1 : 0;
+    const auto before = static_cast<size_t>(
+        std::count_if(core.begin(), core.begin() + static_cast<ptrdiff_t>(i), in_conflict));
     core = std::move(kept);
     i = before;
   }

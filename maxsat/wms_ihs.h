@@ -57,7 +57,7 @@ class WIHS : public WMSAlgo {
   void take_model();
   // The weight of the soft clauses the oracle's model falsifies.
   Weight model_cost() const;
-  // Whether the budget leaves time for another step.
+  // The process CPU time at which the budget is spent; -1: none.
   double deadline() const { return timeout < 0 ? -1.0 : start_time + timeout; }
   void print_bounds(const char* what) const;
 
